@@ -1,0 +1,25 @@
+#pragma once
+// The system clock behind a seam, so that tests can fix "now".
+#include <chrono>
+
+namespace q7 {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::chrono::system_clock::time_point Now() const = 0;
+  // The real clock; lives for the whole process.
+  static const Clock& System();
+};
+
+struct LocalDate {
+  int year, month, day;
+};
+struct LocalDateTime {
+  int year, month, day, hour, minute, second;
+};
+// The local calendar date and time of `t` in the process's time zone.
+LocalDate ToLocalDate(std::chrono::system_clock::time_point t);
+LocalDateTime ToLocalDateTime(std::chrono::system_clock::time_point t);
+
+}  // namespace q7

@@ -1,0 +1,58 @@
+#pragma once
+// A database connection, as the system uses ADO's: a connection text, Open,
+// State (bit 0 = open), Execute and Close. A Connection is an Object so that
+// it can travel in a Variant (the message centre receives it).
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/database/driver.h"
+#include "platform/object.h"
+#include "platform/settings.h"
+
+namespace q7 {
+
+class Recordset;
+
+inline constexpr int32_t kStateClosed = 0;
+inline constexpr int32_t kStateOpen = 1;
+
+class Connection : public Object {
+ public:
+  explicit Connection(const Settings& settings);
+  ~Connection() override;
+
+  // Throws 3705 when the connection is open.
+  void SetConnectionString(std::string text);
+  const std::string& ConnectionString() const { return connection_string_; }
+
+  // Opens on the connection text. Throws 3705 when already open, 3001 for an
+  // ambiguous text, 3706 for an unknown provider, and the driver's error when
+  // the database does not open. user/password are accepted as ADO takes them.
+  void Open(const std::string& user = "", const std::string& password = "",
+            int32_t options = -1);
+  int32_t State() const { return session_ ? kStateOpen : kStateClosed; }
+
+  // Runs a statement and returns an open recordset on its rows (BOF and EOF
+  // both true when there are none). Throws 3704 when the connection is closed.
+  std::shared_ptr<Recordset> Execute(const std::string& sql, int32_t options = -1,
+                                     std::span<const Variant> params = {});
+  // Throws 3704 when already closed.
+  void Close();
+
+  // Transactions around many statements; throw 3704 when closed.
+  void BeginTrans();
+  void CommitTrans();
+  void RollbackTrans();
+
+  // The open session (throws 3704 when closed). For Recordset.
+  DriverSession& Session();
+
+ private:
+  const Settings& settings_;
+  std::string connection_string_;
+  std::unique_ptr<DriverSession> session_;
+};
+
+}  // namespace q7

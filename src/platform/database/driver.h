@@ -1,0 +1,50 @@
+#pragma once
+// The seam between the database layer and a database engine. A driver opens a
+// session from the parsed connection properties; a session runs one statement
+// at a time and hands back every row at once.
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/settings.h"
+#include "platform/variant.h"
+
+namespace q7 {
+
+// Keywords of a connection text, lower-cased, with their values.
+using ConnectionProperties = std::map<std::string, std::string>;
+
+struct ResultSet {
+  std::vector<std::string> columns;        // names as the statement gives them
+  std::vector<std::vector<Variant>> rows;  // each row has columns.size() values
+};
+
+class DriverSession {
+ public:
+  virtual ~DriverSession() = default;
+  // Runs `sql` with `params` bound to its "?" placeholders in order (String as
+  // Unicode text, Long/Integer as integers, Null as NULL). A statement that
+  // returns no rows gives an empty ResultSet. Throws Error with the engine's
+  // number and message.
+  virtual ResultSet Run(const std::string& sql, std::span<const Variant> params) = 0;
+  virtual void BeginTransaction() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+};
+
+class Driver {
+ public:
+  virtual ~Driver() = default;
+  // Opens a session. Throws Error when the properties do not name a database
+  // that exists or when it cannot be opened.
+  virtual std::unique_ptr<DriverSession> Open(const ConnectionProperties& properties,
+                                              const Settings& settings) = 0;
+};
+
+// The driver named by the Provider keyword ("SQLite"). Throws Error 3706 for a
+// provider that this build does not have.
+std::unique_ptr<Driver> DriverForProvider(const std::string& provider);
+
+}  // namespace q7

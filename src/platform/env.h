@@ -1,0 +1,45 @@
+#pragma once
+// What the system needs of its process: the settings, the class registry and
+// the clock. The host makes one Env and hands it to every object it creates;
+// tests make their own with fakes in the registry and a fixed clock. An Env
+// outlives every object created through it.
+#include <memory>
+#include <string_view>
+
+#include "platform/class_registry.h"
+#include "platform/clock.h"
+#include "platform/object.h"
+#include "platform/settings.h"
+
+namespace q7 {
+
+class Env {
+ public:
+  explicit Env(Settings settings = {}, const Clock& clock = Clock::System())
+      : settings_(std::move(settings)), clock_(&clock) {}
+  Env(const Env&) = delete;
+  Env& operator=(const Env&) = delete;
+
+  const Settings& settings() const { return settings_; }
+  Settings& settings() { return settings_; }
+  ClassRegistry& classes() { return classes_; }
+  const Clock& clock() const { return *clock_; }
+  void set_clock(const Clock& clock) { clock_ = &clock; }
+
+  // A new object by class name (Error 429 when the name is unknown).
+  std::shared_ptr<Object> CreateObject(std::string_view className) {
+    return classes_.Create(className, *this);
+  }
+  // A new object by class name, as the interface I (Error 13 when it is not one).
+  template <class I>
+  std::shared_ptr<I> Create(std::string_view className) {
+    return As<I>(CreateObject(className));
+  }
+
+ private:
+  Settings settings_;
+  ClassRegistry classes_;
+  const Clock* clock_;
+};
+
+}  // namespace q7

@@ -1,0 +1,49 @@
+#pragma once
+// The one error type of the system: a signed 32-bit number and a description.
+// Every failing operation throws an Error; the few traps of the component
+// catch it and turn it into a result.
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace q7 {
+
+class Error : public std::exception {
+ public:
+  Error(int32_t number, std::string description);
+
+  int32_t number() const noexcept { return number_; }
+  const std::string& description() const noexcept { return description_; }
+  const char* what() const noexcept override { return description_.c_str(); }
+
+  // The system's own conversion and object errors, with their usual texts.
+  static Error Overflow();             // 6
+  static Error TypeMismatch();         // 13
+  static Error ObjectNotSet();         // 91
+  static Error InvalidUseOfNull();     // 94
+
+ private:
+  int32_t number_;
+  std::string description_;
+};
+
+// Numbers of errors raised by the platform layer itself.
+namespace errnum {
+inline constexpr int32_t kOverflow = 6;
+inline constexpr int32_t kTypeMismatch = 13;
+inline constexpr int32_t kFileNotFound = 53;          // a library file that is not there
+inline constexpr int32_t kObjectNotSet = 91;
+inline constexpr int32_t kInvalidUseOfNull = 94;
+inline constexpr int32_t kCannotCreateObject = 429;   // no class under that name
+inline constexpr int32_t kNoSuchMethod = 438;         // object does not support the method
+inline constexpr int32_t kWrongArgumentCount = 450;
+inline constexpr int32_t kEntryPointNotFound = 453;   // a library function that is not there
+inline constexpr int32_t kBofOrEof = 3021;            // no current record
+inline constexpr int32_t kItemNotFound = 3265;        // no field of that name
+inline constexpr int32_t kObjectClosed = 3704;        // operation on a closed object
+inline constexpr int32_t kObjectOpen = 3705;          // operation on an open object
+inline constexpr int32_t kProviderNotFound = 3706;
+inline constexpr int32_t kBadConnectionString = 3001; // arguments of the wrong type or in conflict
+}  // namespace errnum
+
+}  // namespace q7

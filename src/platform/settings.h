@@ -1,0 +1,46 @@
+#pragma once
+// The settings of one host process, read from a TOML file by the host (or the
+// built-in defaults). Secrets live here and nowhere else; nothing prints them.
+#include <cstddef>
+#include <string>
+
+namespace q7 {
+
+struct Settings {
+  struct Login {
+    std::string user = "DEVOZO";
+    std::string password = "DEVOZO";
+  } login;
+  struct Resources {
+    std::string dir;  // the catalogs' folder; empty means the shipped catalogs
+    std::string default_locale = "en-US";
+  } resources;
+  struct Mail {
+    std::string library;  // empty means the library built beside the host
+    std::string transport = "maildir";  // "maildir" | "smtp"
+    std::string maildir = "outbox/maildir";
+    std::string url;  // smtp://host:port or smtps://host:port
+    std::string from = "q7faalert@localhost";
+    std::string username;
+    std::string password;
+    int timeout_s = 10;
+  } mail;
+  struct Sms {
+    std::string library;  // empty means the library built beside the host
+    std::string username;
+    std::string password;
+    int timeout_s = 10;
+  } sms;
+  struct Regional {
+    std::string locale;  // a POSIX locale name for number symbols; empty: "," and "."
+    std::string ansi_code_page = "UTF-8";
+  } regional;
+  struct Database {
+    int busy_timeout_ms = 5000;
+  } database;
+  struct Xml {
+    size_t max_text_bytes = 16u * 1024u * 1024u;
+  } xml;
+};
+
+}  // namespace q7
