@@ -20,12 +20,14 @@ struct Decimal {
   // rounds on conversion). Throws Error 6 when the result does not fit.
   Decimal Rescaled(int newScale) const;
 
-  // Parses "[-+]digits[.digits]" (surrounding blanks allowed). Nothing else.
+  // Parses "[-+]digits[.digits]" (surrounding blanks allowed). Nothing else,
+  // and nothing that does not fit exactly: more than 18 places or beyond int64.
   static std::optional<Decimal> Parse(std::string_view text);
   // The nearest decimal to `value` at `scale` places, through its shortest
   // round-trip text, so 0.1 becomes exactly 0.10.
   static Decimal FromDouble(double value, int scale);
 
+  // Equal values are equal whatever their scales: 1.5 == 1.50.
   friend bool operator==(const Decimal& a, const Decimal& b);
 };
 

@@ -35,7 +35,9 @@ class Connection : public Object {
   int32_t State() const { return session_ ? kStateOpen : kStateClosed; }
 
   // Runs a statement and returns an open recordset on its rows (BOF and EOF
-  // both true when there are none). Throws 3704 when the connection is closed.
+  // both true when there are none). A statement that returns no rows (DELETE,
+  // INSERT, ...) gives such an open, empty recordset too, never a closed one.
+  // Throws 3704 when the connection is closed.
   std::shared_ptr<Recordset> Execute(const std::string& sql, int32_t options = -1,
                                      std::span<const Variant> params = {});
   // Throws 3704 when already closed.

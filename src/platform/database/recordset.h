@@ -40,7 +40,7 @@ class Recordset : public Object {
   // Throw 3704 when closed.
   bool Bof() const;
   bool Eof() const;  // (EOF itself is a C macro)
-  void MoveFirst();
+  void MoveFirst();  // on a recordset without rows: stays at BOF and EOF
   // Throws 3021 when already at EOF.
   void MoveNext();
 

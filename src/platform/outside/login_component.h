@@ -24,3 +24,8 @@ class LoginComponent : public virtual Object {
 };
 
 }  // namespace q7
+
+namespace q7 {
+// The class name under which the registry holds the suite's login component.
+inline constexpr std::string_view kLoginComponentClassName = "Q7Login.LoginComponent";
+}  // namespace q7

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/object.h"
 #include "platform/variant.h"
@@ -27,7 +28,9 @@ class XmlNode {
   // Throws 91 on a node that is not an element.
   Variant GetAttribute(std::string_view name) const;
   // Sets the attribute, replacing its value in place so that it keeps its
-  // position among the attributes.
+  // position among the attributes. Bytes that are not UTF-8 and characters
+  // that XML cannot carry (control characters) are stored as "?". Throws 91 on
+  // a node that is not an element, 5 for a name that XML cannot carry.
   void SetAttribute(std::string_view name, std::string_view value);
 
  private:
@@ -52,20 +55,26 @@ class XmlDocument : public Object {
   std::optional<XmlNode> DocumentElement() const;
   // The first node in document order that `path` selects, or nothing. `path` is
   // one of the forms "//A/@b", "//A/B/@c", "//A/B" (built into the system, never
-  // taken from input).
+  // taken from input); any other form throws Error 5.
   std::optional<XmlNode> SelectSingleNode(std::string_view path) const;
-  // A new element of this document, not yet in the tree.
+  // A new element of this document, not yet in the tree. Throws 5 for a name
+  // that XML cannot carry.
   XmlNode CreateElement(std::string_view name);
   // Makes `node` the last child of the document; on an empty document it
-  // becomes the document element.
+  // becomes the document element. Throws 5 for a node of another document, an
+  // attribute, or a second document element.
   void AppendChild(XmlNode node);
   // The markup of the document, without an XML declaration.
   std::string Xml() const;
 
  private:
   void Reset();
+  void* EnsureDocument();
   size_t max_text_bytes_;
   void* doc_ = nullptr;  // xmlDocPtr
+  // Elements made by CreateElement; those never appended belong to no tree,
+  // so the document frees them itself when it is emptied.
+  std::vector<void*> created_;
 };
 
 // Helpers for the reads that the system makes over and over: the node's value,

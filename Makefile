@@ -1,0 +1,39 @@
+# Set-up on a fresh Debian machine, as root:
+#   make demo   install what is missing, build, create the demo data in demo/,
+#               run one alert with all three channels and show what was sent
+#   make test   install what is missing, build, run every test; then again
+#               built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   make bench  build the benchmarks (Release) and run them
+#   make clean  remove the build folders and the demo folder
+
+NPROC := $(shell nproc)
+SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
+                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+.PHONY: deps demo test bench clean
+
+deps:
+	scripts/install-deps
+
+# The demo folder is made anew each time: init never overwrites a file.
+demo: deps
+	cmake -S . -B build -G Ninja
+	cmake --build build
+	rm -rf demo
+	build/q7faalert demo --dir demo
+
+test: deps
+	cmake -S . -B build -G Ninja
+	cmake --build build
+	ctest --test-dir build --output-on-failure -j$(NPROC)
+	cmake -S . -B build-asan -G Ninja -DQ7_SANITIZE=ON
+	cmake --build build-asan
+	$(SANITIZER_ENV) ctest --test-dir build-asan --output-on-failure -j$(NPROC)
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DQ7_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-bench --target q7bench
+	build-bench/q7bench
+
+clean:
+	rm -rf build build-asan build-bench demo

@@ -1,0 +1,63 @@
+#pragma once
+// clsGetDatas: does all the work of a run. Creating one sets up this thread's
+// resource reader; Alert runs one alert and always answers with a result
+// document unless even that cannot be built.
+#include <cstdint>
+#include <string>
+
+#include "data/get_datas_members.h"
+#include "platform/database/recordset.h"
+#include "platform/env.h"
+#include "platform/method_table.h"
+#include "platform/object.h"
+#include "platform/xml/xml_document.h"
+
+namespace q7 {
+
+// The three log strings of the last Alert call, for a host that shows them.
+struct RunLogs {
+  std::string SmsString;
+  std::string MailString;
+  std::string sInfoString;
+};
+
+class clsGetDatas : public Object {
+ public:
+  // Throws when the resource reader cannot be created or its Init fails.
+  explicit clsGetDatas(Env& env);
+
+  // The public methods, in interface order.
+  int32_t Warn_NoFile(int32_t sendType, std::string sAddress, std::string sContend_type,
+                      std::string sContendValue, std::string sTopic, std::string sError);
+  std::string Alert(const std::string& strAlertXml, int32_t eAlertType);
+  Variant AlertForTermData(XmlDocument& dom, std::string& SmsString, std::string& MailString,
+                           std::string& sInfoString);
+  void SendInfoTermData(XmlDocument& dom, Recordset& rsOperator, Recordset& rsAlert,
+                        std::string& sInfoString, Connection& cn);
+  void SendMsgTermData(XmlDocument& dom, Recordset& rsOperator, Recordset& rsAlert,
+                       Variant& SmsString, Variant& Gsm);
+  Variant FilterAlertRecord(Variant& dom, Variant& rsAlert, Variant& NotifyType, Variant& Name);
+  void GetLoginAndConnection();
+  std::string GetResString(const std::string& sResNo);
+  std::string LoadString(int32_t MsgID);
+  Variant NullToZero(const Variant& vValue);
+  Variant NullToStr(const Variant& vValue);
+
+  std::vector<std::string_view> Methods() const override { return methods_.Names(); }
+  Variant Invoke(std::string_view name, std::span<Variant> args) override;
+
+  // The member state, for the host and for tests.
+  GetDatasMembers& members() { return members_; }
+  const RunLogs& last_logs() const { return last_logs_; }
+
+ private:
+  std::string RunAlert(const std::string& strAlertXml, int32_t eAlertType, RunLogs& logs);
+  std::string BuildResultXml(const std::string& flag, const std::string& description);
+  MethodTable BuildMethodTable();
+
+  GetDatasMembers members_;
+  RunLogs last_logs_;
+  MethodTable methods_;
+};
+
+}  // namespace q7

@@ -1,0 +1,19 @@
+#pragma once
+// Set-up of a run: account and year, the connection to the account's catalog,
+// and the suite login. It never fails outward: at the first failure it stops
+// where it is, and a connection that did not open shows at the run's first
+// statement.
+#include <string>
+
+#include "data/get_datas_members.h"
+
+namespace q7 {
+
+// "ZKDATA_" + account + "_" + year.
+std::string CatalogName(const std::string& account, const std::string& year);
+// ConnString followed directly by "Initial CATALOG=" and the catalog name.
+std::string AccountConnectionText(const std::string& connString, const std::string& catalog);
+
+void GetLoginAndConnection(GetDatasMembers& members);
+
+}  // namespace q7

@@ -1,0 +1,86 @@
+#include "data/operators.h"
+
+#include <cmath>
+#include <vector>
+
+#include "data/recipient_filter.h"
+#include "platform/conversions.h"
+#include "platform/error.h"
+
+namespace q7 {
+namespace {
+
+constexpr const char* kOperatorColumns =
+    "SELECT cUser_id, cUser_Name, cUserEmail, cUserHand, localeid FROM ZKSystem..ua_user ";
+constexpr const char* kAuthorities = "(cAuth_Id = 'FA18082' Or cAuth_Id = 'admin')";
+
+std::string FilterCondition(const std::string& filter) {
+  return filter.empty() ? std::string() : " And (" + filter + ")";
+}
+
+std::vector<std::string> SplitIds(const std::string& ids) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (size_t comma; (comma = ids.find(',', start)) != std::string::npos; start = comma + 1) {
+    pieces.push_back(ids.substr(start, comma - start));
+  }
+  pieces.push_back(ids.substr(start));
+  return pieces;
+}
+
+std::shared_ptr<Recordset> OpenClientSide(const std::string& sql, Connection& cn,
+                                          const std::vector<Variant>& params) {
+  auto rs = std::make_shared<Recordset>();
+  rs->SetCursorLocation(kUseClient);
+  rs->Open(sql, cn, -1, -1, kCmdText, params);
+  return rs;
+}
+
+// The year is compared as a number: text that is no whole number is a type
+// mismatch before any statement runs.
+int32_t YearNumber(const Variant& year) {
+  const double value = ToDouble(year);
+  if (std::trunc(value) != value) throw Error::TypeMismatch();
+  return ToLong(Variant(value));
+}
+
+}  // namespace
+
+std::string AllModeOperatorSql(const std::string& filter) {
+  const std::string narrowed = FilterCondition(filter);
+  return std::string(kOperatorColumns) +
+         "WHERE cUser_id IN ("
+         "SELECT a.cUser_Id FROM zksystem..Ua_User a WHERE a.cUser_Id IN "
+         "(SELECT DISTINCT cUser_Id FROM zksystem..ua_holdauth WHERE cacc_id = ? AND iYear = ? "
+         "AND iisuser = 1 AND " + kAuthorities + ")" + narrowed +
+         " UNION "
+         "SELECT a.cUser_Id FROM zksystem..Ua_User a WHERE a.cUser_Id IN "
+         "(SELECT DISTINCT cUser_Id FROM zksystem..UA_role WHERE cGroup_Id IN "
+         "(SELECT DISTINCT cUser_Id FROM zksystem..ua_holdauth WHERE cacc_id = ? AND iYear = ? "
+         "AND iisuser = 0 AND " + kAuthorities + "))" + narrowed + ")";
+}
+
+std::string ListModeOperatorSql(size_t idCount) {
+  std::string marks;
+  for (size_t i = 0; i < idCount; ++i) marks += i == 0 ? "?" : ", ?";
+  return std::string(kOperatorColumns) + "WHERE cUser_id IN (" + marks + ")";
+}
+
+std::shared_ptr<Recordset> GetOperators(XmlDocument& dom, Connection& cn) {
+  const bool allMode = NodeValue(dom.SelectSingleNode("//Notify/Object/@all")) == "checked";
+  if (allMode) {
+    const std::string filter = NodeValue(dom.SelectSingleNode("//Notify/Object/@filter"));
+    auto root = dom.DocumentElement();
+    const std::string account = ToText(NodeAttribute(root, "account"));
+    const int32_t year = YearNumber(NodeAttribute(root, "year"));
+    CheckRecipientFilter(filter);
+    const std::vector<Variant> params{account, year, account, year};
+    return OpenClientSide(AllModeOperatorSql(filter), cn, params);
+  }
+  const std::vector<std::string> ids =
+      SplitIds(NodeValue(dom.SelectSingleNode("//Notify/Object/@ids")));
+  std::vector<Variant> params(ids.begin(), ids.end());
+  return OpenClientSide(ListModeOperatorSql(ids.size()), cn, params);
+}
+
+}  // namespace q7

@@ -1,0 +1,26 @@
+#pragma once
+// The operators to be told: every holder of the fixed-asset alert authority in
+// the account and year (directly or through a role), narrowed by the request's
+// filter, or the request's explicit list of user ids.
+#include <memory>
+#include <string>
+
+#include "platform/database/connection.h"
+#include "platform/database/recordset.h"
+#include "platform/xml/xml_document.h"
+
+namespace q7 {
+
+// The statement text of all mode; empty `filter` adds no condition. The
+// parameters are account, year, account, year.
+std::string AllModeOperatorSql(const std::string& filter);
+// The statement text of list mode for `idCount` ids, one parameter each.
+std::string ListModeOperatorSql(size_t idCount);
+
+// Opens the operator recordset (cUser_id, cUser_Name, cUserEmail, cUserHand,
+// localeid), client side, on its first row. Throws 91 when a node that the mode
+// needs is missing, 94 for an absent account or year, 13 for a year that is no
+// number, 5 for a filter that could leave its parentheses, and database errors.
+std::shared_ptr<Recordset> GetOperators(XmlDocument& dom, Connection& cn);
+
+}  // namespace q7

@@ -1,0 +1,31 @@
+#pragma once
+// What IniSend opens and CloseSend ends: the sender and the transport that
+// every e-mail of the session goes through.
+#include <memory>
+#include <string>
+
+#include "delivery/mail/mail_settings.h"
+#include "delivery/mail/mail_transport.h"
+#include "delivery/mail/send_outcome.h"
+
+namespace q7 {
+
+class MailSession {
+ public:
+  // Opens the transport the settings name. The sender is settings.from, or
+  // "q7faalert@" and this host when that is empty. Throws Error 5 when the
+  // sender is not one plain mailbox, and the transport's errors.
+  explicit MailSession(const MailSettings& settings);
+
+  // Composes and delivers one e-mail to `to` in the given media type.
+  // kNotAttempted for an address that is not one plain mailbox or a content
+  // type that is not a media type; throws the transport's errors.
+  SendOutcome Send(const std::string& to, const std::string& content_type, std::string subject,
+                   std::string body);
+
+ private:
+  std::string from_;
+  std::unique_ptr<MailTransport> transport_;
+};
+
+}  // namespace q7

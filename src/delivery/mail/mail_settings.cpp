@@ -1,0 +1,48 @@
+#include "delivery/mail/mail_settings.h"
+
+#include <charconv>
+
+namespace q7 {
+namespace {
+
+constexpr long kLongestTimeout = 3600;
+
+bool ApplyTransport(MailSettings& settings, std::string_view value) {
+  if (value == "maildir") {
+    settings.transport = MailTransportKind::kMaildir;
+  } else if (value == "smtp") {
+    settings.transport = MailTransportKind::kSmtp;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ApplyTimeout(MailSettings& settings, std::string_view value) {
+  long seconds = 0;
+  const char* end = value.data() + value.size();
+  auto [stop, failure] = std::from_chars(value.data(), end, seconds);
+  if (failure != std::errc() || stop != end || seconds < 1 || seconds > kLongestTimeout) {
+    return false;
+  }
+  settings.timeout_s = seconds;
+  return true;
+}
+
+}  // namespace
+
+bool ApplyMailSetting(MailSettings& settings, std::string_view name, std::string_view value) {
+  if (name == "transport") return ApplyTransport(settings, value);
+  if (name == "timeout_s") return ApplyTimeout(settings, value);
+  std::string* text = name == "maildir"    ? &settings.maildir
+                      : name == "url"      ? &settings.url
+                      : name == "from"     ? &settings.from
+                      : name == "username" ? &settings.username
+                      : name == "password" ? &settings.password
+                                           : nullptr;
+  if (text == nullptr) return false;
+  text->assign(value);
+  return true;
+}
+
+}  // namespace q7

@@ -1,0 +1,40 @@
+#pragma once
+// The C entries of the mail library, as the component loads them by name after
+// dlopen. Texts are zero-terminated UTF-16; a null pointer is an empty text.
+// No entry throws, and none keeps a pointer it was given after it returns.
+// The entries share one library state (settings and the open session) and
+// take its lock for the whole call: any thread may call, one call at a time.
+#include <cstdint>
+
+#define Q7_MAIL_ENTRY extern "C" __attribute__((visibility("default")))
+
+// Stores one setting for the next IniSend; a session already open keeps the
+// settings it was opened with. Keys: "transport" ("maildir" | "smtp"),
+// "maildir" (the outbox folder), "url" (smtp://host:port or smtps://host:port),
+// "from" (the sender mailbox), "username" and "password" (SMTP AUTH; an empty
+// username sends no AUTH), "timeout_s" (1..3600, default 10).
+// 1 when the setting was taken; 0 for an unknown key or an unusable value,
+// which leaves the previous value in place.
+Q7_MAIL_ENTRY int32_t ConfigureDelivery(const char* name, const char* value);
+
+// Opens a session with the current settings, replacing (and closing) one that
+// is open. maildir: DIR, DIR/tmp, DIR/new and DIR/cur exist afterwards. smtp:
+// the server's connection is made by the first send and kept until CloseSend.
+// 1 when the session is open, 0 when the settings do not allow one (no
+// session is open then).
+Q7_MAIL_ENTRY int32_t IniSend(void);
+
+// Sends one e-mail through the open session. Only sendType 3 (an e-mail now)
+// sends; every other type gives 0. The error text is not used.
+// Results: 1 sent; 0 not attempted (no session, another send type, an address
+// that is not one plain mailbox, a content type that is not a media type);
+// 2 the server refused sender, recipient or message; 3 the server refused the
+// login; -1 the server could not be reached or the connection failed;
+// -2 the message could not be written or sent for another reason.
+Q7_MAIL_ENTRY int32_t Warn_NoFile(int32_t sendType, const char16_t* address,
+                                  const char16_t* contentType, const char16_t* content,
+                                  const char16_t* subject, const char16_t* error);
+
+// Ends the session (SMTP: QUIT and disconnect). Without a session it does
+// nothing. Always 1.
+Q7_MAIL_ENTRY int32_t CloseSend(void);

@@ -1,0 +1,66 @@
+// The C entries of the mail library (see postlink.h). Each one holds the
+// library state's lock for the whole call and lets no exception out.
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "delivery/mail/library_state.h"
+#include "delivery/mail/postlink.h"
+#include "delivery/mail/send_outcome.h"
+#include "delivery/mail/utf16_text.h"
+
+namespace {
+
+constexpr int32_t kEmailNow = 3;
+
+int32_t ResultOf(q7::SendOutcome outcome) { return static_cast<int32_t>(outcome); }
+
+}  // namespace
+
+Q7_MAIL_ENTRY int32_t ConfigureDelivery(const char* name, const char* value) {
+  try {
+    if (name == nullptr) return 0;
+    q7::LibraryState& state = q7::TheLibraryState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    return q7::ApplyMailSetting(state.settings, name, value == nullptr ? "" : value) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+Q7_MAIL_ENTRY int32_t IniSend(void) {
+  try {
+    q7::LibraryState& state = q7::TheLibraryState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.session.reset();
+    state.session = std::make_unique<q7::MailSession>(state.settings);
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+Q7_MAIL_ENTRY int32_t Warn_NoFile(int32_t sendType, const char16_t* address, const char16_t* contentType,
+                                  const char16_t* content, const char16_t* subject, const char16_t*) {
+  try {
+    if (sendType != kEmailNow) return ResultOf(q7::SendOutcome::kNotAttempted);
+    q7::LibraryState& state = q7::TheLibraryState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (!state.session) return ResultOf(q7::SendOutcome::kNotAttempted);
+    return ResultOf(state.session->Send(q7::Utf8FromUtf16(address), q7::Utf8FromUtf16(contentType),
+                                        q7::Utf8FromUtf16(subject), q7::Utf8FromUtf16(content)));
+  } catch (...) {
+    return ResultOf(q7::SendOutcome::kFailed);
+  }
+}
+
+Q7_MAIL_ENTRY int32_t CloseSend(void) {
+  try {
+    q7::LibraryState& state = q7::TheLibraryState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.session.reset();
+  } catch (...) {
+  }
+  return 1;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Names that no other message of this or any other host carries.
+#include <cstdint>
+#include <string>
+
+namespace q7 {
+
+// This host's name as far as it can stand in a domain: letters, digits, dots
+// and hyphens; "localhost" when nothing usable is left.
+std::string LocalHostName();
+
+// A Message-ID value: "<" random "." seconds "@" host ">".
+std::string NewMessageId();
+
+// A Maildir file name "seconds.pid_counter_random.host". `counter` tells
+// apart the deliveries of one process in one second; the random part covers a
+// process id used again.
+std::string NewMaildirName(uint64_t counter);
+
+}  // namespace q7

@@ -1,0 +1,46 @@
+#include "delivery/sms/server_text.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace q7::sms {
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+  const std::string_view blanks = " \t";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+bool HasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
+
+}  // namespace
+
+ServerTarget ParseServerText(std::string_view server) {
+  std::string_view text = TrimBlanks(server);
+  if (HasControlCharacter(text)) return {};
+  if (StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://")) {
+    return {Transport::kKannel, std::string(text)};
+  }
+  const std::string_view outbox_prefix = "file:";
+  if (StartsWithNoCase(text, outbox_prefix) && text.size() > outbox_prefix.size()) {
+    return {Transport::kOutbox, std::string(text.substr(outbox_prefix.size()))};
+  }
+  return {};
+}
+
+}  // namespace q7::sms

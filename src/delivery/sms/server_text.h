@@ -1,0 +1,23 @@
+#pragma once
+// The server text of the request, which picks how a message leaves: a Kannel
+// sendsms URL, or a folder that collects messages as JSON lines.
+#include <string>
+#include <string_view>
+
+namespace q7::sms {
+
+enum class Transport { kNone, kKannel, kOutbox };
+
+struct ServerTarget {
+  Transport transport = Transport::kNone;
+  // kKannel: the sendsms URL; kOutbox: the folder. Blanks around the server
+  // text are not part of it, since the request's attribute reaches us untrimmed.
+  std::string where;
+};
+
+// "http://..." or "https://..." (any letter case) names Kannel; "file:DIR"
+// names the outbox folder DIR. Anything else, an empty folder, or a text with
+// control characters names no transport.
+ServerTarget ParseServerText(std::string_view server);
+
+}  // namespace q7::sms

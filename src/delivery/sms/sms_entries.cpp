@@ -1,0 +1,30 @@
+#include "delivery/sms/sms_entries.h"
+
+#include "delivery/sms/library_state.h"
+#include "delivery/sms/sms_delivery.h"
+#include "delivery/sms/sms_settings.h"
+
+using q7::sms::LibraryState;
+using q7::sms::SmsResult;
+using q7::sms::TheLibraryState;
+
+extern "C" int32_t SMSCall(char* server, char* /*unused*/, const char* message) {
+  try {
+    LibraryState& state = TheLibraryState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    return static_cast<int32_t>(q7::sms::DeliverSms(state, server, message));
+  } catch (...) {
+    return static_cast<int32_t>(SmsResult::kTransportFailure);
+  }
+}
+
+extern "C" int32_t ConfigureDelivery(const char* name, const char* value) {
+  if (name == nullptr || value == nullptr) return 0;
+  try {
+    LibraryState& state = TheLibraryState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    return q7::sms::ApplySetting(state.settings, name, value) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}

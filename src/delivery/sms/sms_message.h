@@ -1,0 +1,19 @@
+#pragma once
+// One message as the caller hands it over: "number,text" in one string.
+#include <optional>
+#include <string>
+
+namespace q7::sms {
+
+struct SmsMessage {
+  std::string number;
+  std::string text;  // may itself hold commas
+};
+
+// Splits `message` at its first comma. Empty when there is nothing to send: no
+// message, no comma (a message without text tells the operator nothing), or an
+// empty number. The number is taken as it stands, blanks included: what makes
+// a number the gateway's business.
+std::optional<SmsMessage> SplitMessage(const char* message);
+
+}  // namespace q7::sms

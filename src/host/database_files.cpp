@@ -1,0 +1,143 @@
+#include "host/database_files.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "host/embedded_schema.h"
+#include "platform/error.h"
+#include "suite/password_hash.h"
+
+namespace q7 {
+namespace {
+
+constexpr int32_t kFileExists = 58;    // "File already exists"
+constexpr int32_t kPathError = 75;     // "Path/File access error"
+constexpr int32_t kBadName = 5;
+
+struct SqliteCloser {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+
+SqliteHandle OpenExisting(const std::string& path) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  SqliteHandle db(raw);
+  if (rc != SQLITE_OK) {
+    throw Error(rc, path + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  }
+  return db;
+}
+
+void Exec(sqlite3* db, const std::string& path, const std::string& sql) {
+  char* message = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    std::string why = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    throw Error(rc, path + ": " + why);
+  }
+}
+
+void ExecBound(sqlite3* db, const std::string& path, const char* sql,
+               std::initializer_list<std::string> values) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    throw Error(sqlite3_errcode(db), path + ": " + sqlite3_errmsg(db));
+  }
+  int i = 1;
+  for (const std::string& v : values) {
+    sqlite3_bind_text(stmt, i++, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  int rc = sqlite3_step(stmt);
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) throw Error(sqlite3_errcode(db), path + ": " + sqlite3_errmsg(db));
+}
+
+// Claims `path` as a new, empty file; an existing file is an error.
+void ClaimNewFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+  if (fd < 0) {
+    if (errno == EEXIST) throw Error(kFileExists, "File already exists: " + path);
+    throw Error(kPathError, "Cannot create " + path + ": " + std::strerror(errno));
+  }
+  ::close(fd);
+}
+
+// Creates `path` and fills it with `fill`; on any failure the file goes again.
+template <class Fill>
+void CreateDatabaseFile(const std::string& path, Fill fill) {
+  ClaimNewFile(path);
+  try {
+    SqliteHandle db = OpenExisting(path);
+    Exec(db.get(), path, "BEGIN");
+    fill(db.get());
+    Exec(db.get(), path, "COMMIT");
+  } catch (...) {
+    std::filesystem::remove(path);
+    throw;
+  }
+}
+
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
+  }
+  return true;
+}
+
+std::string Schema(const char* name) {
+  std::string_view sql = EmbeddedSql(name);
+  if (sql.empty()) throw Error(kPathError, std::string("The program has no schema ") + name);
+  return std::string(sql);
+}
+
+}  // namespace
+
+std::string SystemDatabasePath(const std::string& dir) { return dir + "/ZKSystem.db"; }
+
+std::string AccountDatabasePath(const std::string& dir, const std::string& account,
+                                const std::string& year) {
+  return dir + "/ZKDATA_" + account + "_" + year + ".db";
+}
+
+void CreateSystemDatabase(const std::string& dir, const Settings& settings) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) throw Error(kPathError, "Cannot create " + dir + ": " + ec.message());
+  const std::string path = SystemDatabasePath(dir);
+  CreateDatabaseFile(path, [&](sqlite3* db) {
+    Exec(db, path, Schema("system"));
+    ExecBound(db, path, "INSERT INTO UA_Login (cUser_Id, cPasswordHash) VALUES (?, ?)",
+              {settings.login.user, HashPassword(settings.login.password)});
+  });
+}
+
+void CreateAccountDatabase(const std::string& dir, const std::string& account,
+                           const std::string& year) {
+  if (!IsPlainName(account) || !IsPlainName(year)) {
+    throw Error(kBadName, "Account and year must be plain names: '" + account + "', '" + year + "'");
+  }
+  SqliteHandle system = OpenExisting(SystemDatabasePath(dir));
+  const std::string path = AccountDatabasePath(dir, account, year);
+  CreateDatabaseFile(path, [&](sqlite3* db) { Exec(db, path, Schema("account")); });
+  ExecBound(system.get(), SystemDatabasePath(dir),
+            "INSERT OR IGNORE INTO UA_AccountInfo (cAcc_Id, iYear, iItem, cValue) "
+            "VALUES (?, ?, 401, ?)",
+            {account, year, year + "-01-01"});
+}
+
+void RunSqlOnFile(const std::string& path, const std::string& sql) {
+  SqliteHandle db = OpenExisting(path);
+  Exec(db.get(), path, sql);
+}
+
+}  // namespace q7

@@ -1,0 +1,147 @@
+#include "notify/dispatch_loop.h"
+
+#include "data/operators.h"
+#include "data/period_check.h"
+#include "notify/log_item.h"
+#include "notify/mail_notice.h"
+#include "notify/message_centre_notice.h"
+#include "notify/sms_notice.h"
+#include "platform/conversions.h"
+#include "text/multi_lang.h"
+
+namespace q7 {
+namespace {
+
+constexpr int32_t kAlertTitleText = 15457;
+constexpr const char* kNoMobileKey = "Q7.nb.nbalert.clssendmsg.00002";
+constexpr const char* kNoEmailKey = "Q7.nb.nbalert.clssendmsg.00003";
+
+struct ChannelFlags {
+  bool mail = false;
+  bool sms = false;
+  bool infoCentre = false;
+};
+
+bool SwitchOn(XmlDocument& dom, const char* path) {
+  auto node = dom.SelectSingleNode(path);
+  return node && node->Value() == "checked";
+}
+
+// Blanks only, as the suite trims.
+std::string TrimBlanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool IsEmptyText(const Variant& value) { return !value.IsNull() && ToText(value).empty(); }
+bool Missing(const Variant& value) { return value.IsNull() || IsEmptyText(value); }
+
+class Run {
+ public:
+  Run(GetDatasMembers& members, XmlDocument& dom, std::string& sms, std::string& mail,
+      std::string& info)
+      : m_(members), dom_(dom), sms_(sms), mail_(mail), info_(info) {}
+
+  void Go(std::shared_ptr<Recordset> rsAlert) {
+    rsAlert_ = std::move(rsAlert);
+    m_.m_sTitle = LoadString(kAlertTitleText);
+    rsOperator_ = GetOperators(dom_, m_.cn());
+    if (rsOperator_->Bof() && rsOperator_->Eof()) {
+      rsOperator_->Close();
+      m_.cn().Close();
+      return;
+    }
+    try {
+      PrepareChannels();
+      while (!rsOperator_->Eof()) TakeTurn();
+    } catch (...) {
+      CloseMailSessionQuietly();
+      throw;
+    }
+    if (mailSessionOpen_) {
+      mailSessionOpen_ = false;
+      m_.libraries.Mail().CloseSend();
+    }
+    rsAlert_->Close();
+    rsOperator_->Close();
+    m_.cn().Close();
+  }
+
+ private:
+  void PrepareChannels() {
+    flags_.mail = SwitchOn(dom_, "//Notify/@mail");
+    if (flags_.mail) {
+      m_.libraries.Mail().IniSend();
+      mailSessionOpen_ = true;
+    }
+    flags_.sms = SwitchOn(dom_, "//Notify/@sms");
+    flags_.infoCentre = SwitchOn(dom_, "//Notify/@infocenter");
+    if (flags_.infoCentre) PurgeAlertMessages(m_);
+    if (flags_.sms) {
+      gateway_ = m_.env.CreateObject("SMSGATE.SmsGateInterface");
+      m_.m_sSmsServer = ToText(NodeAttribute(dom_.SelectSingleNode("//Communication/Sms"), "server"));
+    }
+  }
+
+  std::string OperatorName() { return ToText(rsOperator_->Field("cUser_Name")); }
+
+  void TakeTurn() {
+    std::string smsNote, mailNote;
+    rsAlert_->MoveFirst();
+    if (flags_.infoCentre) SendInfoTermData(m_, *rsOperator_, *rsAlert_, info_);
+    if (flags_.sms &&
+        (Missing(rsOperator_->Field("cUserHand")) || TrimBlanks(m_.m_sSmsServer).empty())) {
+      smsNote = FormatLogItem(OperatorName(), kNoMobileKey);
+    }
+    if (flags_.mail && Missing(rsOperator_->Field("cUserEmail"))) {
+      mailNote = FormatLogItem(OperatorName(), kNoEmailKey);
+    }
+    const bool served = (mailNote.empty() || smsNote.empty()) &&
+                        (mailNote.empty() || flags_.sms) && (smsNote.empty() || flags_.mail);
+    if (served) {
+      rsAlert_->MoveFirst();
+      if (flags_.sms) SendMsgTermData(m_, *rsOperator_, *rsAlert_, sms_);
+      rsAlert_->MoveFirst();
+      if (flags_.mail) SendMailTermData(m_, *rsOperator_, *rsAlert_, mail_);
+    } else {
+      sms_ += smsNote;
+      mail_ += mailNote;
+    }
+    rsOperator_->MoveNext();
+  }
+
+  // On the error path the run's own error is what counts; a failing close of
+  // the mail session must not replace it.
+  void CloseMailSessionQuietly() noexcept {
+    if (!mailSessionOpen_) return;
+    mailSessionOpen_ = false;
+    try {
+      m_.libraries.Mail().CloseSend();
+    } catch (...) {
+    }
+  }
+
+  GetDatasMembers& m_;
+  XmlDocument& dom_;
+  std::string& sms_;
+  std::string& mail_;
+  std::string& info_;
+  ChannelFlags flags_;
+  bool mailSessionOpen_ = false;
+  std::shared_ptr<Object> gateway_;
+  std::shared_ptr<Recordset> rsAlert_;
+  std::shared_ptr<Recordset> rsOperator_;
+};
+
+}  // namespace
+
+Variant AlertForTermData(GetDatasMembers& members, XmlDocument& dom, std::string& SmsString,
+                         std::string& MailString, std::string& sInfoString) {
+  std::shared_ptr<Recordset> rsAlert = OpenExpiringAssets(members);
+  if (!rsAlert) return Variant();
+  Run(members, dom, SmsString, MailString, sInfoString).Go(std::move(rsAlert));
+  return Variant();
+}
+
+}  // namespace q7

@@ -1,0 +1,120 @@
+#include "notify/mail_notice.h"
+
+#include <cstdio>
+
+#include "notify/html_text.h"
+#include "notify/log_item.h"
+#include "platform/conversions.h"
+#include "platform/number_format.h"
+#include "platform/text_codec.h"
+#include "text/multi_lang.h"
+
+namespace q7 {
+namespace {
+
+struct Column {
+  int width;
+  const char* labelKey;  // a full key, or empty for a module text
+  int32_t moduleText;
+};
+
+// Left to right: card number, asset number, asset name, department, life,
+// value, accumulated depreciation, book value.
+constexpr Column kColumns[8] = {
+    {33, "", 7616},
+    {53, "Q7.CW.FA.Prjzksvr.clszksvr.00069", 0},
+    {53, "Q7.CW.FA.GDZCSQL.clsvouchers.00593", 0},
+    {63, "", 15176},
+    {40, "Q7.CW.FA.GDZCSQL.clsdataset.00193", 0},
+    {40, "Q7.CW.FA.GDZCSQL.clsdataset.00184", 0},
+    {40, "Q7.CW.FA.Prjzksvr.clszksvr.00083", 0},
+    {40, "", 50304},
+};
+
+std::string ColumnLabel(const Column& column, const std::string& localeId) {
+  const std::string key = column.moduleText ? ModuleTextKey(column.moduleText) : column.labelKey;
+  return GetLangString(key, localeId);
+}
+
+void AppendCell(std::string& doc, int width, const std::string& content) {
+  doc.append("<td width='").append(std::to_string(width)).append("'>");
+  doc.append(content).append("</td>");
+}
+
+std::string TextCell(const Variant& value) {
+  return value.IsNull() ? "&nbsp;&nbsp;" : EscapeHtml(ToText(value));
+}
+
+std::string NumberCell(const Variant& value, int decimals, const NumberSymbols& symbols) {
+  return FormatNumber(value.IsNull() ? Variant(int16_t{0}) : value, decimals, symbols);
+}
+
+std::string TodayText(const Clock& clock) {
+  const LocalDate today = ToLocalDate(clock.Now());
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", today.year, today.month, today.day);
+  return text;
+}
+
+void AppendAssetRow(std::string& doc, Recordset& rsAlert, const NumberSymbols& symbols) {
+  doc += "<tr>";
+  AppendCell(doc, kColumns[0].width, TextCell(rsAlert.Field("sCardNum")));
+  AppendCell(doc, kColumns[1].width, TextCell(rsAlert.Field("sAssetNum")));
+  AppendCell(doc, kColumns[2].width, TextCell(rsAlert.Field("sAssetName")));
+  AppendCell(doc, kColumns[3].width, TextCell(rsAlert.Field("sDeptName")));
+  AppendCell(doc, kColumns[4].width, NumberCell(rsAlert.Field("lLife"), 0, symbols));
+  AppendCell(doc, kColumns[5].width, NumberCell(rsAlert.Field("dblValue"), 2, symbols));
+  AppendCell(doc, kColumns[6].width, NumberCell(rsAlert.Field("dblDeprTotal"), 2, symbols));
+  AppendCell(doc, kColumns[7].width, NumberCell(rsAlert.Field("dblBV"), 2, symbols));
+  doc += "</tr>";
+}
+
+}  // namespace
+
+std::string MailDocument(GetDatasMembers& members, const std::string& localeId,
+                         Recordset& rsAlert) {
+  std::string doc = "<html><head><style>body{FONT-SIZE: 9pt;}table{FONT-SIZE: 9pt;}</style>";
+  doc += "\r\n";
+  doc += "</head><body>";
+  doc += "<p style='margin-top: -10' align='center'><font size='5'>";
+  doc += EscapeHtml(members.m_sTitle);
+  doc += "</font></p>";
+  doc += "<p style='margin-top: 0; margin-bottom: 10'>";
+  doc += GetLangString(ModuleTextKey(15515), localeId);
+  doc += TodayText(members.env.clock());
+  doc += "</p>";
+  doc += "<table border='1' cellspacing='0' width='1528' bordercolordark='#FFFFFF' "
+         "bordercolorlight='#800000'>";
+  doc += "<tr  align='center'>";
+  for (const Column& column : kColumns) AppendCell(doc, column.width, ColumnLabel(column, localeId));
+  doc += "</tr>";
+  const NumberSymbols symbols = RegionalSymbols(members.env.settings().regional.locale);
+  while (!rsAlert.Eof()) {
+    AppendAssetRow(doc, rsAlert, symbols);
+    rsAlert.MoveNext();
+  }
+  doc += "</table></body></html>";
+  return doc;
+}
+
+int32_t Warn_NoFile(GetDatasMembers& members, int32_t sendType, const std::string& sAddress,
+                    const std::string& sContend_type, const std::string& sContendValue,
+                    const std::string& sTopic, const std::string& sError) {
+  return members.libraries.Mail().Warn_NoFile(sendType, Utf8ToUtf16(sAddress),
+                                              Utf8ToUtf16(sContend_type),
+                                              Utf8ToUtf16(sContendValue), Utf8ToUtf16(sTopic),
+                                              Utf8ToUtf16(sError));
+}
+
+void SendMailTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
+                      std::string& MailString) {
+  const std::string localeId = ToText(rsOperator.Field("localeid"));
+  const std::string document = MailDocument(members, localeId, rsAlert);
+  const std::string address = ToText(rsOperator.Field("cUserEmail"));
+  const int32_t result =
+      Warn_NoFile(members, 3, address, "text/html", document, members.m_sTitle, "");
+  AppendLogItem(MailString, ToText(rsOperator.Field("cUser_name")),
+                result == 1 ? "Q7.nb.nbalert.clssendmsg.00009" : "Q7.nb.nbalert.clssendmsg.00010");
+}
+
+}  // namespace q7

@@ -1,0 +1,28 @@
+#pragma once
+// The mail channel: one HTML e-mail per operator listing every expiring asset,
+// in the operator's language, through the mail library.
+#include <cstdint>
+#include <string>
+
+#include "data/get_datas_members.h"
+#include "platform/database/recordset.h"
+
+namespace q7 {
+
+// The mail document for the operator's locale: title, today's date and a table
+// with one row per asset from the current row of `rsAlert` to its end.
+std::string MailDocument(GetDatasMembers& members, const std::string& localeId, Recordset& rsAlert);
+
+// Hands one mail to the mail library: private copies of the texts, the
+// library's Warn_NoFile, its result unchanged.
+int32_t Warn_NoFile(GetDatasMembers& members, int32_t sendType, const std::string& sAddress,
+                    const std::string& sContend_type, const std::string& sContendValue,
+                    const std::string& sTopic, const std::string& sError);
+
+// Sends the operator on the current row of `rsOperator` one mail about the
+// assets from the current row of `rsAlert` to its end (left at EOF) and appends
+// one log item to `MailString`. Throws 94 for a Null locale, address or name.
+void SendMailTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
+                      std::string& MailString);
+
+}  // namespace q7

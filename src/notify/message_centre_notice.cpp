@@ -1,0 +1,45 @@
+#include "notify/message_centre_notice.h"
+
+#include "notify/log_item.h"
+#include "platform/conversions.h"
+#include "platform/outside/message_centre.h"
+
+namespace q7 {
+
+std::string PurgeAlertMessagesSql() {
+  return std::string("delete from ZKSystem..UA_Message where nMsgType = ") + kAlertMessageType;
+}
+
+void PurgeAlertMessages(GetDatasMembers& members) {
+  members.cn().Execute(PurgeAlertMessagesSql());
+}
+
+std::string MessageParamText(const GetDatasMembers& members, const std::string& cardNum) {
+  const char tab = '\t';
+  return members.m_sTitle + tab + cardNum + tab + "FA18082" + tab + "" + tab + "a:" +
+         members.m_sAccount + tab + "y:" + members.m_sYear;
+}
+
+void SendInfoTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
+                      std::string& sInfoString) {
+  auto centre = members.env.Create<MessageCentre>(kMessageCentreClassId);
+  members.login();
+  centre->SetLogin(std::shared_ptr<Object>(members.m_login));
+  members.cn();
+  Variant connection(std::shared_ptr<Object>(members.m_cn));
+  rsAlert.MoveFirst();
+  while (!rsAlert.Eof()) {
+    std::string cardNum = ToText(rsAlert.Field("sCardNum"));
+    std::string param = MessageParamText(members, cardNum);
+    std::string msgType = kAlertMessageType, sender = "admin", authId = "FA18082", extra;
+    std::string receiver = ToText(rsOperator.Field("cUser_id"));
+    std::string title = members.m_sTitle;
+    const bool posted = centre->SendMessage(connection, msgType, sender, receiver, title, cardNum,
+                                            authId, extra, param);
+    AppendLogItem(sInfoString, ToText(rsOperator.Field("cUser_Name")),
+                  posted ? "Q7.nb.nbalert.clssendmsg.00005" : "Q7.nb.nbalert.clssendmsg.00006");
+    rsAlert.MoveNext();
+  }
+}
+
+}  // namespace q7

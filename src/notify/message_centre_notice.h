@@ -1,0 +1,29 @@
+#pragma once
+// The message-centre channel: the purge of earlier alert messages, once per
+// run, and one message per operator and asset through the suite's message
+// centre.
+#include <string>
+
+#include "data/get_datas_members.h"
+#include "platform/database/recordset.h"
+
+namespace q7 {
+
+inline constexpr const char* kAlertMessageType = "312058";
+
+// The purge statement: every message of the alert's type, of every user.
+std::string PurgeAlertMessagesSql();
+// Runs the purge on m_cn.
+void PurgeAlertMessages(GetDatasMembers& members);
+
+// The parameter text of one message: title, card number, "FA18082", "",
+// "a:"+account, "y:"+year, joined by TABs.
+std::string MessageParamText(const GetDatasMembers& members, const std::string& cardNum);
+
+// Tells the operator on the current row of `rsOperator` about every asset of
+// `rsAlert` (moved to its first row and left at EOF), one message each, and
+// appends one log item per message to `sInfoString`. Messages go through m_cn.
+void SendInfoTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
+                      std::string& sInfoString);
+
+}  // namespace q7

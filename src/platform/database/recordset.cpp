@@ -1,0 +1,73 @@
+#include "platform/database/recordset.h"
+
+#include "platform/database/ado_errors.h"
+#include "platform/database/ascii_case.h"
+#include "platform/database/connection.h"
+
+namespace q7 {
+
+Recordset::Recordset(ResultSet rows) : open_(true), result_(std::move(rows)) {}
+
+void Recordset::Open(const std::string& source, Connection& cn, int32_t /*cursorType*/,
+                     int32_t /*lockType*/, int32_t /*options*/, std::span<const Variant> params) {
+  if (open_) throw ObjectOpenError();
+  // Every cursor type is served by fetching all rows now: a static cursor then
+  // rewinds without running the statement again.
+  result_ = cn.Session().Run(source, params);
+  position_ = 0;
+  open_ = true;
+}
+
+int32_t Recordset::State() const { return open_ ? 1 : 0; }
+
+void Recordset::Close() {
+  RequireOpen();
+  result_ = ResultSet{};
+  position_ = 0;
+  open_ = false;
+}
+
+bool Recordset::Bof() const {
+  RequireOpen();
+  // Moving only forward, the position is never before the first row unless
+  // there is no row at all.
+  return result_.rows.empty();
+}
+
+bool Recordset::Eof() const {
+  RequireOpen();
+  return position_ >= result_.rows.size();
+}
+
+void Recordset::MoveFirst() {
+  RequireOpen();
+  position_ = 0;
+}
+
+void Recordset::MoveNext() {
+  RequireOpen();
+  if (position_ >= result_.rows.size()) throw NoCurrentRowError();
+  ++position_;
+}
+
+const Variant& Recordset::Field(std::string_view name) const {
+  RequireOpen();
+  const auto& columns = result_.columns;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!EqualsIgnoringAsciiCase(columns[i], name)) continue;
+    if (position_ >= result_.rows.size()) throw NoCurrentRowError();
+    return result_.rows[position_][i];
+  }
+  throw ItemNotFoundError(name);
+}
+
+size_t Recordset::RecordCount() const {
+  RequireOpen();
+  return result_.rows.size();
+}
+
+void Recordset::RequireOpen() const {
+  if (!open_) throw ObjectClosedError();
+}
+
+}  // namespace q7

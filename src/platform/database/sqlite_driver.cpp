@@ -1,0 +1,125 @@
+#include "platform/database/sqlite_driver.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/database/account_functions.h"
+#include "platform/database/ado_errors.h"
+#include "platform/database/ascii_case.h"
+#include "platform/database/sqlite_session.h"
+#include "platform/error.h"
+
+namespace q7 {
+namespace {
+
+constexpr std::string_view kSystemCatalog = "ZKSystem";
+
+std::string RequiredProperty(const ConnectionProperties& properties, const std::string& keyword,
+                             std::string_view shownAs) {
+  auto found = properties.find(keyword);
+  if (found == properties.end() || found->second.empty()) {
+    throw BadArgumentsError("no " + std::string(shownAs) + " is given");
+  }
+  if (found->second.find('\0') != std::string::npos) {
+    throw BadArgumentsError(std::string(shownAs) + " holds a NUL character");
+  }
+  return found->second;
+}
+
+// The catalog becomes a file name inside DIR and must not reach beyond it.
+void RequirePlainFileName(const std::string& catalog) {
+  if (catalog == "." || catalog == ".." || catalog.find_first_of(std::string("/\\:\0", 4)) != std::string::npos) {
+    throw BadArgumentsError("Initial Catalog must be a plain file name");
+  }
+}
+
+// A "file:" URI for `path`, so that mode=rw can forbid creating the file.
+std::string ReadWriteUri(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = path.starts_with('/') ? "file://" : "file:";
+  for (char c : path) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[u >> 4];
+      uri += kHex[u & 0xF];
+    }
+  }
+  return uri + "?mode=rw";
+}
+
+Error LastError(sqlite3* db) { return Error(sqlite3_extended_errcode(db), sqlite3_errmsg(db)); }
+
+// Owns a handle until it is handed to the session.
+class PendingHandle {
+ public:
+  ~PendingHandle() { sqlite3_close_v2(db_); }
+  sqlite3** Out() { return &db_; }
+  sqlite3* Get() const { return db_; }
+  sqlite3* Release() { return std::exchange(db_, nullptr); }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+void OpenMain(PendingHandle& handle, const std::string& uri, const std::string& shownPath) {
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(uri.c_str(), handle.Out(), flags, nullptr) == SQLITE_OK) return;
+  if (!handle.Get()) throw Error(SQLITE_NOMEM, "out of memory");
+  sqlite3_extended_result_codes(handle.Get(), 1);
+  throw Error(sqlite3_extended_errcode(handle.Get()),
+              std::string(sqlite3_errmsg(handle.Get())) + " (" + shownPath + ")");
+}
+
+// Runs a statement that returns nothing the caller needs, with `text` bound
+// to its one placeholder when given.
+void RunOnce(sqlite3* db, const char* sql, const std::string* text = nullptr) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) throw LastError(db);
+  if (text) sqlite3_bind_text(statement, 1, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+  int rc = SQLITE_ROW;
+  while (rc == SQLITE_ROW) rc = sqlite3_step(statement);
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_DONE) throw LastError(db);
+}
+
+void Configure(sqlite3* db, const Settings& settings) {
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, settings.database.busy_timeout_ms);
+  // Statements cannot corrupt the file through writable_schema and the like.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<DriverSession> SqliteDriver::Open(const ConnectionProperties& properties,
+                                                  const Settings& settings) {
+  const std::string dir = RequiredProperty(properties, "data source", "Data Source");
+  const std::string catalog = RequiredProperty(properties, "initial catalog", "Initial Catalog");
+  RequirePlainFileName(catalog);
+  const bool isSystem = EqualsIgnoringAsciiCase(catalog, kSystemCatalog);
+  const std::string mainPath = dir + "/" + catalog + ".db";
+  const std::string systemPath = dir + "/" + std::string(kSystemCatalog) + ".db";
+
+  PendingHandle handle;
+  OpenMain(handle, isSystem ? std::string(":memory:") : ReadWriteUri(mainPath), mainPath);
+  sqlite3* db = handle.Get();
+  Configure(db, settings);
+  // SQLite reads a file only when first asked: ask now, so that a file that is
+  // no database fails the open rather than the first statement.
+  if (!isSystem) RunOnce(db, "SELECT count(*) FROM main.sqlite_master");
+  const std::string systemUri = ReadWriteUri(systemPath);
+  RunOnce(db, "ATTACH DATABASE ?1 AS ZKSystem", &systemUri);
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);
+  RegisterAccountFunctions(db);
+  return std::make_unique<SqliteSession>(handle.Release());
+}
+
+}  // namespace q7

@@ -1,0 +1,72 @@
+#include "platform/database/sqlite_session.h"
+
+#include <sqlite3.h>
+
+#include "platform/database/sqlite_values.h"
+#include "platform/error.h"
+
+namespace q7 {
+namespace {
+
+// Enough for every statement of a run and the insert loops of bulk loads.
+constexpr size_t kCachedStatements = 32;
+
+// Returns a statement to its unbound, not-running state on every way out, so
+// that it holds no lock and is ready for its next use.
+class StatementUse {
+ public:
+  explicit StatementUse(sqlite3_stmt* statement) : statement_(statement) {}
+  ~StatementUse() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+  StatementUse(const StatementUse&) = delete;
+  StatementUse& operator=(const StatementUse&) = delete;
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+std::vector<std::string> ColumnNames(sqlite3_stmt* statement) {
+  const int count = sqlite3_column_count(statement);
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(statement, i);
+    names.emplace_back(name ? name : "");
+  }
+  return names;
+}
+
+}  // namespace
+
+void SqliteSession::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+SqliteSession::SqliteSession(sqlite3* db) : db_(db), statements_(db, kCachedStatements) {}
+
+SqliteSession::~SqliteSession() = default;
+
+ResultSet SqliteSession::Run(const std::string& sql, std::span<const Variant> params) {
+  sqlite3_stmt* statement = statements_.Get(sql);
+  StatementUse use(statement);
+  BindParameters(statement, params);
+  int rc = sqlite3_step(statement);
+  // The columns are known only after the first step: a statement prepared
+  // before a schema change is prepared again there, "*" then naming more.
+  ResultSet result;
+  result.columns = ColumnNames(statement);
+  const int width = static_cast<int>(result.columns.size());
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
+    std::vector<Variant>& row = result.rows.emplace_back();
+    row.reserve(static_cast<size_t>(width));
+    for (int i = 0; i < width; ++i) row.push_back(ColumnValue(statement, i));
+  }
+  if (rc != SQLITE_DONE) throw Error(sqlite3_extended_errcode(db_.get()), sqlite3_errmsg(db_.get()));
+  return result;
+}
+
+void SqliteSession::BeginTransaction() { Run("BEGIN", {}); }
+void SqliteSession::Commit() { Run("COMMIT", {}); }
+void SqliteSession::Rollback() { Run("ROLLBACK", {}); }
+
+}  // namespace q7

@@ -1,0 +1,38 @@
+#pragma once
+// A session on one SQLite connection: statements as the system writes them
+// (rewritten by tsql_rewrite.h), prepared once per text and kept in a small
+// cache, every row fetched before Run returns. One thread at a time.
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/database/driver.h"
+#include "platform/database/statement_cache.h"
+
+struct sqlite3;
+
+namespace q7 {
+
+class SqliteSession : public DriverSession {
+ public:
+  // Takes `db`, open and set up by SqliteDriver, and closes it at the end (an
+  // open transaction then rolls back).
+  explicit SqliteSession(sqlite3* db);
+  ~SqliteSession() override;
+
+  // Errors carry SQLite's extended result code and its message as they are.
+  ResultSet Run(const std::string& sql, std::span<const Variant> params) override;
+  void BeginTransaction() override;
+  void Commit() override;
+  void Rollback() override;
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const;
+  };
+
+  std::unique_ptr<sqlite3, Closer> db_;
+  StatementCache statements_;  // declared after db_: finalised before it closes
+};
+
+}  // namespace q7

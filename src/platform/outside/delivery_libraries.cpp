@@ -1,0 +1,114 @@
+#include "platform/outside/delivery_libraries.h"
+
+#include <utility>
+#include <vector>
+
+#include "platform/shared_library.h"
+#include "platform/text_codec.h"
+
+namespace q7 {
+namespace {
+
+using ConfigureFn = int32_t (*)(const char*, const char*);
+using SmsCallFn = int32_t (*)(char*, char*, const char*);
+using NoArgFn = int32_t (*)();
+using WarnNoFileFn = int32_t (*)(int32_t, const char16_t*, const char16_t*, const char16_t*,
+                                 const char16_t*, const char16_t*);
+
+std::string LibraryPath(const std::string& configured, const char* builtName) {
+  return configured.empty() ? ProgramDirectory() + "/" + builtName : configured;
+}
+
+// Hands the library its settings, when it takes any.
+void Configure(const SharedLibrary& library,
+               const std::vector<std::pair<const char*, std::string>>& settings) {
+  auto configure = reinterpret_cast<ConfigureFn>(library.OptionalFunction("ConfigureDelivery"));
+  if (!configure) return;
+  for (const auto& [name, value] : settings) configure(name, value.c_str());
+}
+
+const char16_t* TextOrNull(const std::u16string& text) {
+  return text.empty() ? nullptr : text.c_str();
+}
+
+class LoadedSmsLibrary final : public SmsLibrary {
+ public:
+  explicit LoadedSmsLibrary(const Settings& settings)
+      : library_(LibraryPath(settings.sms.library, "libq7smsclient.so")),
+        code_page_(settings.regional.ansi_code_page) {
+    Configure(library_, {{"username", settings.sms.username},
+                         {"password", settings.sms.password},
+                         {"timeout_s", std::to_string(settings.sms.timeout_s)},
+                         {"charset", code_page_}});
+  }
+
+  int32_t SMSCall(std::string& server, const std::string& message) override {
+    auto call = reinterpret_cast<SmsCallFn>(library_.Function("SMSCall"));
+    std::string serverBytes = EncodeText(server, code_page_);
+    // The library may rewrite the server text in place, within its length.
+    std::vector<char> writable(serverBytes.begin(), serverBytes.end());
+    writable.push_back('\0');
+    const std::string messageBytes = EncodeText(message, code_page_);
+    int32_t result = call(writable.data(), nullptr, messageBytes.c_str());
+    server = DecodeText(std::string(writable.data()), code_page_);
+    return result;
+  }
+
+ private:
+  SharedLibrary library_;
+  std::string code_page_;
+};
+
+class LoadedMailLibrary final : public MailLibrary {
+ public:
+  explicit LoadedMailLibrary(const Settings& settings)
+      : library_(LibraryPath(settings.mail.library, "libq7postlink.so")) {
+    const Settings::Mail& mail = settings.mail;
+    Configure(library_, {{"transport", mail.transport},
+                         {"maildir", mail.maildir},
+                         {"url", mail.url},
+                         {"from", mail.from},
+                         {"username", mail.username},
+                         {"password", mail.password},
+                         {"timeout_s", std::to_string(mail.timeout_s)}});
+  }
+
+  int32_t IniSend() override {
+    return reinterpret_cast<NoArgFn>(library_.Function("IniSend"))();
+  }
+  int32_t CloseSend() override {
+    return reinterpret_cast<NoArgFn>(library_.Function("CloseSend"))();
+  }
+  int32_t Warn_NoFile(int32_t sendType, const std::u16string& address,
+                      const std::u16string& contentType, const std::u16string& content,
+                      const std::u16string& topic, const std::u16string& error) override {
+    auto send = reinterpret_cast<WarnNoFileFn>(library_.Function("Warn_NoFile"));
+    return send(sendType, TextOrNull(address), TextOrNull(contentType), TextOrNull(content),
+                TextOrNull(topic), TextOrNull(error));
+  }
+
+ private:
+  SharedLibrary library_;
+};
+
+}  // namespace
+
+std::shared_ptr<SmsLibrary> LoadSmsLibrary(const Settings& settings) {
+  return std::make_shared<LoadedSmsLibrary>(settings);
+}
+
+std::shared_ptr<MailLibrary> LoadMailLibrary(const Settings& settings) {
+  return std::make_shared<LoadedMailLibrary>(settings);
+}
+
+SmsLibrary& DeliveryLibraries::Sms() {
+  if (!sms_) sms_ = LoadSmsLibrary(settings_);
+  return *sms_;
+}
+
+MailLibrary& DeliveryLibraries::Mail() {
+  if (!mail_) mail_ = LoadMailLibrary(settings_);
+  return *mail_;
+}
+
+}  // namespace q7

@@ -1,0 +1,56 @@
+#pragma once
+// The two delivery libraries as the channels call them. The real ones are
+// shared libraries loaded with dlopen at the first call (a missing file or
+// function is an error raised at that call) and kept loaded for the life of
+// the clsGetDatas, so that a session or kept-alive connection lasts the run.
+// Tests put their own implementations in place through DeliveryLibraries.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/settings.h"
+
+namespace q7 {
+
+class SmsLibrary {
+ public:
+  virtual ~SmsLibrary() = default;
+  // SMSCall(server, no string, message): `server` is passed writable and
+  // holds afterwards what the library left in it. The raw 32-bit result.
+  virtual int32_t SMSCall(std::string& server, const std::string& message) = 0;
+};
+
+class MailLibrary {
+ public:
+  virtual ~MailLibrary() = default;
+  virtual int32_t IniSend() = 0;
+  // Texts are UTF-16 for the library; an empty text goes as a null pointer.
+  virtual int32_t Warn_NoFile(int32_t sendType, const std::u16string& address,
+                              const std::u16string& contentType, const std::u16string& content,
+                              const std::u16string& topic, const std::u16string& error) = 0;
+  virtual int32_t CloseSend() = 0;
+};
+
+// The libraries of one clsGetDatas: loaded on first use from the settings'
+// paths (empty: the library built beside the program).
+class DeliveryLibraries {
+ public:
+  explicit DeliveryLibraries(const Settings& settings) : settings_(settings) {}
+
+  SmsLibrary& Sms();
+  MailLibrary& Mail();
+
+  void UseSms(std::shared_ptr<SmsLibrary> library) { sms_ = std::move(library); }
+  void UseMail(std::shared_ptr<MailLibrary> library) { mail_ = std::move(library); }
+
+ private:
+  const Settings& settings_;
+  std::shared_ptr<SmsLibrary> sms_;
+  std::shared_ptr<MailLibrary> mail_;
+};
+
+// The real libraries. Throw Error 53 / 453 when the file or an entry is missing.
+std::shared_ptr<SmsLibrary> LoadSmsLibrary(const Settings& settings);
+std::shared_ptr<MailLibrary> LoadMailLibrary(const Settings& settings);
+
+}  // namespace q7

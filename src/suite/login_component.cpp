@@ -1,0 +1,136 @@
+#include "suite/login_component.h"
+
+#include <array>
+#include <charconv>
+#include <memory>
+#include <optional>
+
+#include "platform/conversions.h"
+#include "platform/database/connection.h"
+#include "platform/database/recordset.h"
+#include "platform/error.h"
+#include "suite/password_hash.h"
+
+namespace q7 {
+namespace {
+
+constexpr char kPasswordHashSql[] = "SELECT cPasswordHash FROM UA_Login WHERE cUser_Id = ?";
+constexpr char kAccountItemsSql[] =
+    "SELECT iItem, cValue FROM UA_AccountInfo WHERE cAcc_Id = ? AND iYear = ?";
+constexpr char kWrongCredentials[] = "wrong user name or password";
+constexpr char kUnknownAccount[] = "unknown account or year";
+
+std::string TextOrEmpty(const Variant& v) {
+  if (v.IsNull() || v.IsEmpty()) return "";
+  if (v.kind() == VariantKind::String) return v.AsString();
+  return ToText(v);
+}
+
+// An unknown user costs as much time as a wrong password, so that the answer
+// time does not tell which user names exist.
+const std::string& UnknownUserHash() {
+  static const std::string hash = HashPassword("");
+  return hash;
+}
+
+bool PasswordMatches(Connection& cn, const std::string& user, const std::string& password) {
+  const std::array<Variant, 1> params{Variant(user)};
+  auto rs = cn.Execute(kPasswordHashSql, -1, params);
+  if (rs->Eof()) {
+    VerifyPassword(password, UnknownUserHash());
+    return false;
+  }
+  return VerifyPassword(password, TextOrEmpty(rs->Field("cPasswordHash")));
+}
+
+// The year is an INTEGER column: only a whole decimal number can name one.
+std::optional<int32_t> ParseYear(const std::string& text) {
+  int32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::map<int32_t, std::string> LoadAccountItems(Connection& cn, const std::string& account,
+                                                int32_t year) {
+  const std::array<Variant, 2> params{Variant(account), Variant(year)};
+  auto rs = cn.Execute(kAccountItemsSql, -1, params);
+  std::map<int32_t, std::string> items;
+  for (; !rs->Eof(); rs->MoveNext()) {
+    items[ToLong(rs->Field("iItem"))] = TextOrEmpty(rs->Field("cValue"));
+  }
+  return items;
+}
+
+}  // namespace
+
+SuiteLogin::SuiteLogin(Env& env) : env_(env), methods_(BuildMethods()) {}
+
+bool SuiteLogin::Login(std::string& /*subsystem*/, std::string& account, std::string& year,
+                       std::string& user, std::string& password, std::string& /*date*/,
+                       std::string& server, std::string& /*serial*/) {
+  loggedIn_ = false;
+  accountItems_.clear();
+  failureReason_ = "the login check did not complete";
+  Connection cn(env_.settings());
+  cn.SetConnectionString(server + "Initial CATALOG=ZKSystem");
+  cn.Open();
+  const bool ok = CheckAndLoad(cn, account, year, user, password);
+  cn.Close();
+  return ok;
+}
+
+bool SuiteLogin::CheckAndLoad(Connection& cn, const std::string& account, const std::string& year,
+                              const std::string& user, const std::string& password) {
+  if (!PasswordMatches(cn, user, password)) return Refuse(kWrongCredentials);
+  const auto yearNumber = ParseYear(year);
+  if (!yearNumber) return Refuse(kUnknownAccount);
+  auto items = LoadAccountItems(cn, account, *yearNumber);
+  if (items.empty()) return Refuse(kUnknownAccount);
+  accountItems_ = std::move(items);
+  failureReason_.clear();
+  loggedIn_ = true;
+  return true;
+}
+
+bool SuiteLogin::Refuse(std::string reason) {
+  failureReason_ = std::move(reason);
+  return false;
+}
+
+bool SuiteLogin::GetAccountInfo(int32_t item, std::string& value) {
+  if (!loggedIn_) {
+    throw Error(kLoginNotLoggedIn, "Login component: not logged in (" + failureReason_ + ")");
+  }
+  const auto it = accountItems_.find(item);
+  value = it == accountItems_.end() ? std::string() : it->second;
+  return it != accountItems_.end();
+}
+
+Variant SuiteLogin::Invoke(std::string_view name, std::span<Variant> args) {
+  return methods_.Invoke(name, args);
+}
+
+MethodTable SuiteLogin::BuildMethods() {
+  MethodTable table;
+  table.Add("Login", 8, [this](std::span<Variant> a) {
+    std::array<std::string, 8> t;
+    for (size_t i = 0; i < t.size(); ++i) t[i] = ToText(a[i]);
+    return Variant(Login(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]));
+  });
+  table.Add("GetAccountInfo", 2, [this](std::span<Variant> a) {
+    std::string value;
+    const bool found = GetAccountInfo(ToLong(a[0]), value);
+    a[1] = Variant(std::move(value));
+    return Variant(found);
+  });
+  table.Add("IsLoggedIn", 0, [this](std::span<Variant>) { return Variant(IsLoggedIn()); });
+  return table;
+}
+
+void RegisterSuiteLogin(ClassRegistry& registry) {
+  registry.Register(kLoginComponentClassName,
+                    [](Env& env) { return std::make_shared<SuiteLogin>(env); });
+}
+
+}  // namespace q7

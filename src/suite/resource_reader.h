@@ -1,0 +1,128 @@
+#pragma once
+// The suite's resource store: locale catalogs read from JSON files, the reader
+// that answers in the default locale and the formatter that answers in a
+// given one.
+//
+// A catalog is one file "<localeid>.json" in the catalogs folder holding one
+// flat JSON object from resource key to text. Locale ids match without regard
+// to case, blanks around them and "_" or "-" ("zh_CN" is "zh-CN"). A lookup
+// in locale L tries L, then L's language ("zh" for "zh-CN"), then the default
+// locale, then the default locale's language; the first catalog that has the
+// key answers, so a catalog may leave keys to the default one.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/method_table.h"
+#include "platform/outside/resource_reader.h"
+#include "platform/settings.h"
+
+namespace q7 {
+
+// Numbers of the errors that the resource store raises.
+namespace resource_errnum {
+inline constexpr int32_t kInvalidArgument = 5;  // an unknown lookup mode
+inline constexpr int32_t kFileAccess = 75;      // a catalog that cannot be read
+inline constexpr int32_t kPathNotFound = 76;    // no catalogs folder
+// A catalog that is not a flat JSON object of strings, or two files for one
+// locale: an automation component's own error (vbObjectError + 513).
+inline constexpr int32_t kInvalidCatalog = -2147221504 + 513;
+}  // namespace resource_errnum
+
+// The texts of every locale, as loaded by one Init. Immutable once loaded, so
+// readers and formatters on any thread may share one instance.
+class ResourceCatalogs {
+ public:
+  // No catalogs at all: every lookup finds nothing.
+  ResourceCatalogs() = default;
+
+  // Reads every "*.json" in `dir`. Throws Error kPathNotFound naming `dir` when
+  // it is not a folder, kFileAccess naming a file that cannot be read, and
+  // kInvalidCatalog naming the file and the fault for a catalog that is not a
+  // flat object of strings or that repeats a locale. An empty `defaultLocale`
+  // means "en-US".
+  static ResourceCatalogs Load(const std::string& dir, const std::string& defaultLocale);
+
+  // The text of `key` for `localeId` (lookup order above); nullptr when no
+  // catalog in the order has the key. The text lives as long as this object.
+  const std::string* Find(const std::string& key, std::string_view localeId) const;
+  // The same in the default locale.
+  const std::string* FindDefault(const std::string& key) const;
+
+ private:
+  using Catalog = std::map<std::string, std::string, std::less<>>;
+  std::map<std::string, Catalog, std::less<>> catalogs_;  // by normalised locale id
+  std::string defaultLocale_ = "en-us";
+};
+
+// Answers in any locale over catalogs that it shares with its reader; it
+// stays valid after the reader is gone or has loaded other catalogs.
+class ResourceStoreFormatter final : public ResourceFormatter {
+ public:
+  explicit ResourceStoreFormatter(std::shared_ptr<const ResourceCatalogs> catalogs);
+  ResourceStoreFormatter(const ResourceStoreFormatter&) = delete;
+  ResourceStoreFormatter& operator=(const ResourceStoreFormatter&) = delete;
+
+  std::string GetLocaleString(const std::string& key, const std::string& localeId) override;
+
+  // By name: GetLocaleString(key, localeId).
+  std::vector<std::string_view> Methods() const override;
+  Variant Invoke(std::string_view name, std::span<Variant> args) override;
+
+ private:
+  std::shared_ptr<const ResourceCatalogs> catalogs_;
+  MethodTable methods_;
+};
+
+// The resource reader. One thread uses an instance; Init replaces the
+// catalogs as a whole, so formatters fetched before keep the old ones.
+class ResourceStoreReader final : public ResourceReader {
+ public:
+  // `settings` names the catalogs folder (empty: the catalogs shipped with the
+  // system) and the default locale. Nothing is read before Init.
+  explicit ResourceStoreReader(Settings::Resources settings);
+  ResourceStoreReader(const ResourceStoreReader&) = delete;
+  ResourceStoreReader& operator=(const ResourceStoreReader&) = delete;
+
+  // Loads the catalogs from folder `dir` with default locale `defaultLocale`;
+  // either one empty takes the setting. Returns true. On failure throws (see
+  // ResourceCatalogs::Load) and keeps the catalogs loaded before, if any.
+  bool Init(const std::string& dir, const std::string& defaultLocale) override;
+
+  // The text of `key` in the default locale, "" when there is none, shaped by
+  // `mode` (enmMlngOp):
+  //   0 mlng_simple         the text as it stands;
+  //   1 mlng_param_default  "{n}" becomes the text of args[n]; an index beyond
+  //                         the arguments, or an argument without a value
+  //                         (Empty or Null), becomes "";
+  //   2 mlng_param_extend   as 1, but an argument that is itself a key with a
+  //                         text in the default locale stands for that text;
+  //   3 mlng_enum           the text lists "value=label" entries separated by
+  //                         "|"; the result is the label of value args[0];
+  //   4 mlng_enum_reverse   the same list; the result is the value of label
+  //                         args[0].
+  // Modes 3 and 4 answer "" when nothing matches. Any other mode throws
+  // Error 5. `args` is only read.
+  std::string GetString(const std::string& key, int32_t mode, std::vector<Variant>& args) override;
+
+  // A new formatter over the catalogs loaded now (none before Init).
+  std::shared_ptr<ResourceFormatter> GetFormatter() override;
+
+  // By name: Init(dir, defaultLocale), GetString(key, mode, values...) with
+  // any number of parameter values after the mode, GetFormatter().
+  std::vector<std::string_view> Methods() const override;
+  Variant Invoke(std::string_view name, std::span<Variant> args) override;
+
+ private:
+  Variant InvokeGetString(std::span<Variant> args);
+
+  Settings::Resources settings_;
+  std::shared_ptr<const ResourceCatalogs> catalogs_;
+  MethodTable methods_;
+};
+
+}  // namespace q7

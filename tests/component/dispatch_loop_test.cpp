@@ -1,0 +1,159 @@
+// The dispatch loop: which channels each operator gets, what is prepared once,
+// and what is closed at the end.
+#include "notify/dispatch_loop.h"
+
+#include <gtest/gtest.h>
+
+#include "alert_fixture.h"
+#include "platform/error.h"
+
+namespace q7::test {
+namespace {
+
+constexpr const char* kNoMobile = "Q7.nb.nbalert.clssendmsg.00002";
+constexpr const char* kNoEmail = "Q7.nb.nbalert.clssendmsg.00003";
+
+class DispatchLoopTest : public AlertFixture {
+ protected:
+  void SetUp() override {
+    AlertFixture::SetUp();
+    AddExpiringAsset(1, "C1", "Desk");
+    AddExpiringAsset(2, "C2", "Chair");
+  }
+  std::string Switches(bool sms, bool mail, bool info = false) {
+    return std::string("sms=\"") + (sms ? "checked" : "") + "\" mail=\"" + (mail ? "checked" : "") +
+           "\" infocenter=\"" + (info ? "checked" : "") + "\"";
+  }
+  RequestSpec Spec(bool sms, bool mail, const std::string& server = "file:/tmp/x") {
+    RequestSpec spec;
+    spec.notify = Switches(sms, mail);
+    spec.communication = "<Sms server=\"" + server + "\"/>";
+    return spec;
+  }
+};
+
+TEST_F(DispatchLoopTest, DecisionTableForFlagsAndContactData) {
+  struct Row {
+    bool sms, mail, hand, email;
+    size_t smsCalls, mailCalls;  // per operator: two assets, one mail
+    std::string smsLog, mailLog;
+  };
+  const std::string smsNote = std::string("{resid:") + kNoMobile + "}Lee  ";
+  const std::string mailNote = std::string("{resid:") + kNoEmail + "}Lee  ";
+  const std::string smsSent = "{resid:Q7.nb.nbalert.clssendmsg.00007}Lee  ";
+  const std::string mailSent = "{resid:Q7.nb.nbalert.clssendmsg.00009}Lee  ";
+  const Row rows[] = {
+      {false, false, true, true, 0, 0, "", ""},
+      {true, false, true, false, 2, 0, smsSent + smsSent, ""},
+      {true, false, false, true, 0, 0, smsNote, ""},
+      {false, true, false, true, 0, 1, "", mailSent},
+      {false, true, true, false, 0, 0, "", mailNote},
+      {true, true, true, true, 2, 1, smsSent + smsSent, mailSent},
+      {true, true, false, true, 2, 1, smsSent + smsSent, mailSent},
+      {true, true, true, false, 2, 1, smsSent + smsSent, mailSent},
+      {true, true, false, false, 0, 0, smsNote, mailNote},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "sms " << row.sms << " mail " << row.mail << " hand "
+                                    << row.hand << " email " << row.email);
+    SystemSql("DELETE FROM Ua_User; DELETE FROM ua_holdauth;");
+    AddOperator("u1", "Lee", row.email ? "lee@example.org" : "", row.hand ? "138" : nullptr);
+    sms_->calls.clear();
+    mail_->calls.clear();
+    RunLogs logs;
+    RunAlert(Request(Spec(row.sms, row.mail)), &logs);
+    EXPECT_EQ(sms_->calls.size(), row.smsCalls);
+    EXPECT_EQ(mail_->calls.size(), row.mailCalls);
+    EXPECT_EQ(logs.SmsString, row.smsLog);
+    EXPECT_EQ(logs.MailString, row.mailLog);
+    EXPECT_EQ(logs.sInfoString, "");
+  }
+}
+
+TEST_F(DispatchLoopTest, ServerOfBlanksMeansNoSmsContactButHandOfBlanksCounts) {
+  AddOperator("u1", "Lee", nullptr, "138");
+  AddOperator("u2", "Kim", nullptr, "   ");
+  RunLogs logs;
+  RunAlert(Request(Spec(true, false, "   ")), &logs);
+  EXPECT_TRUE(sms_->calls.empty());
+  EXPECT_EQ(logs.SmsString, std::string("{resid:") + kNoMobile + "}Lee  {resid:" + kNoMobile +
+                                "}Kim  ");
+  RunAlert(Request(Spec(true, false)), &logs);
+  EXPECT_EQ(sms_->calls.size(), 4u) << "a mobile number of blanks is present";
+}
+
+TEST_F(DispatchLoopTest, NoOperatorPreparesNothing) {
+  SystemSql("INSERT INTO UA_Message (nMsgType, cReceiver) VALUES (312058, 'old')");
+  int gateways = 0;
+  env_->classes().Register("SMSGATE.SmsGateInterface", [&gateways](Env&) {
+    ++gateways;
+    return std::make_shared<Object>();
+  });
+  RequestSpec spec = Spec(true, true);
+  spec.notify = "sms=\"checked\" mail=\"checked\" infocenter=\"checked\"";
+  auto getDatas = NewGetDatas();
+  const std::string result = getDatas->Alert(Request(spec), 0);
+  EXPECT_EQ(Attribute(result, "success"), "0") << result;
+  EXPECT_EQ(mail_->iniSends, 0);
+  EXPECT_EQ(gateways, 0);
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 1) << "no purge";
+  EXPECT_EQ(getDatas->members().m_cn->State(), 0) << "the connection is closed";
+}
+
+TEST_F(DispatchLoopTest, MailSessionIsOpenedOnceAndClosedAfterTheLastOperator) {
+  AddOperator("u1", "Lee", "lee@example.org", nullptr);
+  AddOperator("u2", "Kim", "kim@example.org", nullptr);
+  RunLogs logs;
+  const std::string result = RunAlert(Request(Spec(false, true)), &logs);
+  EXPECT_EQ(Attribute(result, "success"), "1");
+  EXPECT_EQ(mail_->iniSends, 1);
+  EXPECT_EQ(mail_->closeSends, 1);
+  EXPECT_EQ(mail_->calls.size(), 2u);
+}
+
+TEST_F(DispatchLoopTest, ErrorAfterIniSendStillClosesTheMailSession) {
+  AddOperator("u1", "Lee", "lee@example.org", nullptr);
+  RequestSpec spec = Spec(true, true);
+  spec.communication.clear();  // SMS on without Communication/Sms: the run fails
+  const std::string result = RunAlert(Request(spec));
+  EXPECT_EQ(Attribute(result, "success"), std::to_string(errnum::kObjectNotSet)) << result;
+  EXPECT_EQ(mail_->iniSends, 1);
+  EXPECT_EQ(mail_->closeSends, 1);
+}
+
+TEST_F(DispatchLoopTest, SmsWithoutServerAttributeFails) {
+  AddOperator("u1", "Lee", nullptr, "138");
+  RequestSpec spec = Spec(true, false);
+  spec.communication = "<Sms/>";
+  EXPECT_EQ(Attribute(RunAlert(Request(spec)), "success"), std::to_string(errnum::kInvalidUseOfNull));
+}
+
+TEST_F(DispatchLoopTest, SwitchesAreOnOnlyForTheExactWordAndTheFirstNotifyCounts) {
+  AddOperator("u1", "Lee", "lee@example.org", "138");
+  RequestSpec spec;
+  spec.notify = "mail=\"Checked\" sms=\"checked \" infocenter=\"CHECKED\"";
+  spec.communication = "<Sms server=\"x\"/>";
+  RunLogs logs;
+  EXPECT_EQ(Attribute(RunAlert(Request(spec), &logs), "success"), "0");
+  EXPECT_EQ(mail_->iniSends, 0);
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 0);
+
+  const std::string twoNotify =
+      "<r account=\"001\" year=\"2026\" ConnString=\"" + ConnString() + "\" AppServer=\"" +
+      ConnString() + "\"><Notify><Object all=\"checked\" filter=\"\"/></Notify>"
+      "<x><Notify mail=\"checked\"/></x></r>";
+  RunAlert(twoNotify, &logs);
+  EXPECT_EQ(mail_->calls.size(), 1u);
+}
+
+TEST_F(DispatchLoopTest, NullNameOfAnOperatorWithANoteEndsTheRun) {
+  AddOperator("u1", "Lee", nullptr, "138");
+  SystemSql("INSERT INTO Ua_User VALUES ('u2', NULL, NULL, NULL, 'en-US');"
+            "INSERT INTO ua_holdauth VALUES ('001',2026,'u2',1,'FA18082');");
+  RunLogs logs;
+  const std::string result = RunAlert(Request(Spec(false, true)), &logs);
+  EXPECT_EQ(Attribute(result, "success"), std::to_string(errnum::kInvalidUseOfNull));
+}
+
+}  // namespace
+}  // namespace q7::test

@@ -1,0 +1,118 @@
+// The message-centre channel: the purge, one message per operator and asset,
+// and what stays when a run fails halfway.
+#include "notify/message_centre_notice.h"
+
+#include <gtest/gtest.h>
+
+#include "alert_fixture.h"
+#include "platform/error.h"
+#include "platform/outside/message_centre.h"
+
+namespace q7::test {
+namespace {
+
+constexpr const char* kPosted = "Q7.nb.nbalert.clssendmsg.00005";
+constexpr const char* kNotPosted = "Q7.nb.nbalert.clssendmsg.00006";
+
+std::string Item(const std::string& name, const char* key) {
+  return std::string("{resid:") + key + "}" + name + "  ";
+}
+
+class MessageCentreNoticeTest : public AlertFixture {
+ protected:
+  void SetUp() override {
+    AlertFixture::SetUp();
+    AddExpiringAsset(1, "C1", "Desk");
+    AddExpiringAsset(2, "C2", "Chair");
+    AddExpiringAsset(3, "C3", "Lamp");
+  }
+};
+
+TEST_F(MessageCentreNoticeTest, EveryOperatorGetsOneMessagePerAssetWithTheParameterText) {
+  AddOperator("u1", "Lee", nullptr, nullptr);  // no contact data: still told
+  AddOperator("u2", "Kim", "kim@example.org", "139");
+  RunLogs logs;
+  EXPECT_EQ(Attribute(RunAlert(Request({}), &logs), "success"), "1");
+  EXPECT_EQ(logs.sInfoString, Item("Lee", kPosted) + Item("Lee", kPosted) + Item("Lee", kPosted) +
+                                  Item("Kim", kPosted) + Item("Kim", kPosted) + Item("Kim", kPosted));
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE nMsgType = 312058"), 6);
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE cReceiver = 'u1' AND cSender = "
+                        "'admin' AND cAuthId = 'FA18082' AND cExtra = '' AND cContent = 'C2' AND "
+                        "cTitle = '" + Text("Q7.CW.FA.GDZCSQL_Res.15457") + "'"),
+            1);
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE cParam = '" +
+                        Text("Q7.CW.FA.GDZCSQL_Res.15457") +
+                        "' || char(9) || 'C3' || char(9) || 'FA18082' || char(9) || char(9) || "
+                        "'a:001' || char(9) || 'y:2026'"),
+            2);
+}
+
+TEST_F(MessageCentreNoticeTest, PurgeRemovesTheAlertTypeOfEveryUserAndNothingElse) {
+  AddOperator("u1", "Lee", nullptr, nullptr);
+  SystemSql("INSERT INTO UA_Message (nMsgType, cReceiver) VALUES (312058, 'someone-else'), "
+            "(312058, 'u1'), (100, 'u1'), (312059, 'x')");
+  RunAlert(Request({}));
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE cReceiver = 'someone-else'"), 0);
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE nMsgType <> 312058"), 2);
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE nMsgType = 312058"), 3);
+  EXPECT_EQ(PurgeAlertMessagesSql(), "delete from ZKSystem..UA_Message where nMsgType = 312058");
+}
+
+// A message centre that refuses chosen sends and records the rest.
+class ScriptedCentre : public MessageCentre {
+ public:
+  explicit ScriptedCentre(std::vector<bool>* results) : results_(results) {}
+  void SetLogin(const std::shared_ptr<Object>& login) override { login_ = login; }
+  bool SendMessage(Variant&, std::string&, std::string&, std::string&, std::string&,
+                   std::string&, std::string&, std::string&, std::string&) override {
+    if (!login_) throw Error(91, "SetLogin was not called");
+    bool result = results_->empty() ? true : results_->front();
+    if (!results_->empty()) results_->erase(results_->begin());
+    return result;
+  }
+
+ private:
+  std::vector<bool>* results_;
+  std::shared_ptr<Object> login_;
+};
+
+TEST_F(MessageCentreNoticeTest, RefusedMessageIsLoggedAndTheWalkGoesOn) {
+  AddOperator("u1", "Lee", nullptr, nullptr);
+  std::vector<bool> results{true, false, true};
+  int created = 0;
+  env_->classes().Register(kMessageCentreClassId, [&](Env&) {
+    ++created;
+    return std::make_shared<ScriptedCentre>(&results);
+  });
+  RunLogs logs;
+  RunAlert(Request({}), &logs);
+  EXPECT_EQ(logs.sInfoString, Item("Lee", kPosted) + Item("Lee", kNotPosted) + Item("Lee", kPosted));
+  EXPECT_EQ(created, 1) << "one message centre per operator";
+}
+
+TEST_F(MessageCentreNoticeTest, ErrorOnTheThirdOperatorKeepsWhatTheFirstTwoGot) {
+  AddOperator("u1", "Lee", nullptr, nullptr);
+  AddOperator("u2", "Kim", nullptr, nullptr);
+  SystemSql("INSERT INTO Ua_User VALUES ('u3', NULL, NULL, NULL, 'en-US');"
+            "INSERT INTO ua_holdauth VALUES ('001',2026,'u3',1,'FA18082');");
+  RunLogs logs;
+  const std::string result = RunAlert(Request({}), &logs);
+  EXPECT_EQ(Attribute(result, "success"), std::to_string(errnum::kInvalidUseOfNull)) << result;
+  EXPECT_EQ(logs.sInfoString, Item("Lee", kPosted) + Item("Lee", kPosted) + Item("Lee", kPosted) +
+                                  Item("Kim", kPosted) + Item("Kim", kPosted) + Item("Kim", kPosted));
+  // The third operator's first message was stored before its name was read.
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE cReceiver IN ('u1','u2')"), 6);
+}
+
+TEST_F(MessageCentreNoticeTest, WrongLoginPasswordAnswersTheLoginComponentsError) {
+  AddOperator("u1", "Lee", nullptr, nullptr);
+  env_->settings().login.password = "not the password";
+  const std::string result = RunAlert(Request({}));
+  EXPECT_NE(Attribute(result, "success"), "1") << result;
+  EXPECT_NE(Attribute(result, "success"), "0") << result;
+  EXPECT_EQ(Attribute(result, "account"), "001");
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 0);
+}
+
+}  // namespace
+}  // namespace q7::test

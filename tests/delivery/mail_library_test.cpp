@@ -1,0 +1,501 @@
+// The mail library as the component uses it: loaded with dlopen and driven
+// through its C entries only.
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "delivery/mail/postlink.h"
+#include "harness/smtp_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kSent = 1;
+constexpr int32_t kNotAttempted = 0;
+constexpr int32_t kRefused = 2;
+constexpr int32_t kLoginRefused = 3;
+constexpr int32_t kUnreachable = -1;
+constexpr int32_t kEmailNow = 3;
+
+// ---- reading a message back -------------------------------------------------
+
+std::string DecodeBase64(std::string_view text) {
+  static const std::string kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    std::size_t value = kAlphabet.find(c);
+    if (value == std::string::npos) continue;  // line breaks and padding
+    bits = (bits << 6) | static_cast<uint32_t>(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// Whether `text` is a sequence of whole UTF-8 characters.
+bool IsWholeUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3 : lead >> 3 == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// A header value with RFC 2047 B-encoded UTF-8 words decoded; blanks between
+// two adjacent encoded words vanish, as a mail reader drops them. Each word
+// must hold whole characters, since readers decode the words one by one.
+std::string DecodeEncodedWords(const std::string& value) {
+  static const std::regex kWord(R"(=\?UTF-8\?B\?([A-Za-z0-9+/=]*)\?=)");
+  std::string out;
+  auto rest = value.cbegin();
+  bool after_word = false;
+  for (std::sregex_iterator it(value.begin(), value.end(), kWord), end; it != end; ++it) {
+    std::string between(rest, (*it)[0].first);
+    if (!(after_word && between.find_first_not_of(" \t") == std::string::npos)) out += between;
+    std::string word = DecodeBase64((*it)[1].str());
+    EXPECT_TRUE(IsWholeUtf8(word)) << "encoded word splits a character: " << (*it)[0].str();
+    out += word;
+    rest = (*it)[0].second;
+    after_word = true;
+  }
+  out.append(rest, value.cend());
+  return out;
+}
+
+struct ParsedMail {
+  std::vector<std::pair<std::string, std::string>> headers;  // unfolded, in order
+  std::string body;                                            // as written, still encoded
+  std::vector<std::string> header_lines;                       // physical lines, CRLF removed
+
+  std::vector<std::string> All(std::string_view name) const {
+    std::vector<std::string> values;
+    for (const auto& [key, value] : headers) {
+      if (key == name) values.push_back(value);
+    }
+    return values;
+  }
+  std::string One(std::string_view name) const {
+    std::vector<std::string> values = All(name);
+    EXPECT_EQ(values.size(), 1u) << "header " << name;
+    return values.empty() ? "" : values.front();
+  }
+};
+
+ParsedMail ParseMail(const std::string& raw) {
+  ParsedMail mail;
+  std::size_t end_of_headers = raw.find("\r\n\r\n");
+  EXPECT_NE(end_of_headers, std::string::npos) << "no blank line after the headers";
+  std::string head = raw.substr(0, end_of_headers + 2);
+  mail.body = end_of_headers == std::string::npos ? "" : raw.substr(end_of_headers + 4);
+  for (std::size_t at = 0; at < head.size();) {
+    std::size_t eol = head.find("\r\n", at);
+    std::string line = head.substr(at, eol - at);
+    mail.header_lines.push_back(line);
+    at = eol + 2;
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !mail.headers.empty()) {
+      mail.headers.back().second += line;
+      continue;
+    }
+    std::size_t colon = line.find(':');
+    EXPECT_NE(colon, std::string::npos) << "not a header line: " << line;
+    std::size_t value = line.find_first_not_of(' ', colon + 1);
+    mail.headers.emplace_back(line.substr(0, colon), value == std::string::npos ? "" : line.substr(value));
+  }
+  return mail;
+}
+
+// Every line of the message ends in CRLF, and none passes the length that
+// mail readers and relays are guaranteed to take.
+void ExpectWellFormedLines(const std::string& raw) {
+  ASSERT_TRUE(raw.size() >= 2 && raw.compare(raw.size() - 2, 2, "\r\n") == 0) << "no CRLF at the end";
+  for (std::size_t at = 0; at < raw.size();) {
+    std::size_t eol = raw.find('\n', at);
+    ASSERT_TRUE(eol != std::string::npos && eol > at && raw[eol - 1] == '\r') << "bare line end after " << at;
+    EXPECT_LE(eol - 1 - at, 78u) << raw.substr(at, eol - 1 - at);
+    at = eol + 1;
+  }
+}
+
+void ExpectMimeHeaders(const ParsedMail& mail, const std::string& media_type) {
+  static const std::regex kDate(
+      R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d{2} (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d{2}:\d{2}:\d{2} [+-]\d{4})");
+  static const std::regex kMessageId(R"(<[^<>@\s]+@[^<>@\s]+>)");
+  EXPECT_TRUE(std::regex_match(mail.One("Date"), kDate)) << mail.One("Date");
+  EXPECT_TRUE(std::regex_match(mail.One("Message-ID"), kMessageId)) << mail.One("Message-ID");
+  EXPECT_EQ(mail.One("MIME-Version"), "1.0");
+  EXPECT_EQ(mail.One("Content-Type"), media_type + "; charset=UTF-8");
+  EXPECT_EQ(mail.One("Content-Transfer-Encoding"), "base64");
+}
+
+// ---- the library --------------------------------------------------------------
+
+class MailLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string path = std::string(Q7_BUILD_DIR) + "/libq7postlink.so";
+    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library_, nullptr) << dlerror();
+    configure_ = Entry<decltype(&ConfigureDelivery)>("ConfigureDelivery");
+    ini_send_ = Entry<decltype(&IniSend)>("IniSend");
+    warn_ = Entry<decltype(&Warn_NoFile)>("Warn_NoFile");
+    close_send_ = Entry<decltype(&CloseSend)>("CloseSend");
+    ASSERT_TRUE(configure_ && ini_send_ && warn_ && close_send_);
+
+    std::string pattern = (fs::temp_directory_path() / "q7mail.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    scratch_ = pattern;
+    outbox_ = scratch_ / "outbox" / "Maildir";  // made by IniSend, parents included
+    // The library keeps its settings while it stays loaded, so every test
+    // states all of them.
+    Configure({{"transport", "maildir"}, {"maildir", outbox_.c_str()}, {"url", ""},
+               {"from", "alerts@example.com"}, {"username", ""}, {"password", ""}, {"timeout_s", "5"}});
+  }
+
+  void TearDown() override {
+    if (close_send_) close_send_();
+    if (library_) dlclose(library_);
+    std::error_code ignored;
+    if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
+  }
+
+  template <class Function>
+  Function Entry(const char* name) {
+    return reinterpret_cast<Function>(dlsym(library_, name));
+  }
+
+  void Configure(std::initializer_list<std::pair<const char*, std::string>> settings) {
+    for (const auto& [name, value] : settings) {
+      EXPECT_EQ(configure_(name, value.c_str()), 1) << name << " = " << value;
+    }
+  }
+
+  int32_t Send(const char16_t* to, const char16_t* subject = u"Assets due",
+               const char16_t* body = u"<html><body>due</body></html>",
+               const char16_t* content_type = u"text/html") {
+    return warn_(kEmailNow, to, content_type, body, subject, nullptr);
+  }
+
+  std::vector<fs::path> FilesIn(const char* sub) const {
+    std::vector<fs::path> files;
+    std::error_code failure;
+    for (const auto& entry : fs::directory_iterator(outbox_ / sub, failure)) files.push_back(entry.path());
+    return files;
+  }
+
+  // The one message in new/, taken out of the outbox.
+  std::string TakeDelivered() {
+    std::vector<fs::path> delivered = FilesIn("new");
+    EXPECT_EQ(delivered.size(), 1u);
+    if (delivered.empty()) return "";
+    std::ifstream in(delivered.front(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    in.close();
+    fs::remove(delivered.front());
+    return text.str();
+  }
+
+  void* library_ = nullptr;
+  decltype(&ConfigureDelivery) configure_ = nullptr;
+  decltype(&IniSend) ini_send_ = nullptr;
+  decltype(&Warn_NoFile) warn_ = nullptr;
+  decltype(&CloseSend) close_send_ = nullptr;
+  fs::path scratch_;
+  fs::path outbox_;
+};
+
+// ---- Maildir ----------------------------------------------------------------
+
+struct NoticeCase {
+  const char* name;
+  const char16_t* subject;
+  std::string expected_subject;
+  const char16_t* body;
+  std::string expected_body;
+};
+
+TEST_F(MailLibrary, MaildirHoldsEachMessageWholeAndDecodable) {
+  const NoticeCase cases[] = {
+      {"plain ASCII", u"Assets due", "Assets due", u"<html>due &amp; gone</html>", "<html>due &amp; gone</html>"},
+      {"zh-CN", u"固定资产使用年限到期提醒", "固定资产使用年限到期提醒",
+       u"<html><body><p>资产：笔记本电脑</p>\r\n<td>1,234.50</td></body></html>",
+       "<html><body><p>资产：笔记本电脑</p>\r\n<td>1,234.50</td></body></html>"},
+      {"long mixed zh-CN, folded over several words",
+       u"FA-2025 固定资产使用年限到期提醒：下列资产的折旧年限将于本期结束，请及时处理相关业务并通知资产管理部门",
+       "FA-2025 固定资产使用年限到期提醒：下列资产的折旧年限将于本期结束，请及时处理相关业务并通知资产管理部门",
+       u"x", "x"},
+      {"long ASCII",
+       u"Fixed assets reaching the end of their depreciation life in the current period of the account",
+       "Fixed assets reaching the end of their depreciation life in the current period of the account",
+       u"", ""},
+      {"outside the BMP", u"\U0001F4E6 boxes", "\U0001F4E6 boxes", u"\U0001F4E6", "\U0001F4E6"},
+      {"looks encoded already", u"=?UTF-8?B?SGk=?=", "=?UTF-8?B?SGk=?=", u"b", "b"},
+      {"line breaks cannot add headers", u"Due\r\nBcc: spy@example.net\nX-Evil: 1", "Due  Bcc: spy@example.net X-Evil: 1",
+       u"b", "b"},
+  };
+  ASSERT_EQ(ini_send_(), 1);
+  for (const NoticeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Send(u"ops.team@example.com", c.subject, c.body), kSent);
+    EXPECT_TRUE(FilesIn("tmp").empty());
+    std::string raw = TakeDelivered();
+    ExpectWellFormedLines(raw);
+    ParsedMail mail = ParseMail(raw);
+    ExpectMimeHeaders(mail, "text/html");
+    EXPECT_EQ(mail.One("From"), "alerts@example.com");
+    EXPECT_EQ(mail.One("To"), "ops.team@example.com");
+    EXPECT_EQ(DecodeEncodedWords(mail.One("Subject")), c.expected_subject);
+    EXPECT_TRUE(mail.All("Bcc").empty());
+    EXPECT_TRUE(mail.All("X-Evil").empty());
+    EXPECT_EQ(DecodeBase64(mail.body), c.expected_body);
+  }
+}
+
+TEST_F(MailLibrary, NullTextsAreEmptyTexts) {
+  ASSERT_EQ(ini_send_(), 1);
+  ASSERT_EQ(warn_(kEmailNow, u"ops@example.com", nullptr, nullptr, nullptr, nullptr), kSent);
+  ParsedMail mail = ParseMail(TakeDelivered());
+  ExpectMimeHeaders(mail, "text/plain");
+  EXPECT_EQ(mail.One("Subject"), "");
+  EXPECT_EQ(mail.body, "");
+}
+
+TEST_F(MailLibrary, MessagesOfOneSessionGetNamesOfTheirOwn) {
+  ASSERT_EQ(ini_send_(), 1);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Send(u"ops@example.com"), kSent);
+  std::vector<fs::path> delivered = FilesIn("new");
+  ASSERT_EQ(delivered.size(), 3u);
+  for (const fs::path& file : delivered) {
+    EXPECT_EQ(file.filename().string().find_first_of(":/"), std::string::npos) << file;
+  }
+  EXPECT_TRUE(FilesIn("tmp").empty());
+  EXPECT_TRUE(fs::is_directory(outbox_ / "cur"));
+}
+
+TEST_F(MailLibrary, NothingGoesWithoutOnePlainMailboxAndAMediaType) {
+  struct Case {
+    const char* name;
+    int32_t send_type;
+    const char16_t* address;
+    const char16_t* content_type;
+  };
+  const Case cases[] = {
+      {"null address", kEmailNow, nullptr, u"text/html"},
+      {"empty address", kEmailNow, u"", u"text/html"},
+      {"comma", kEmailNow, u"a,b@x", u"text/html"},
+      {"blank", kEmailNow, u"a b@x", u"text/html"},
+      {"header injection", kEmailNow, u"a@x\r\nBcc: y@z", u"text/html"},
+      {"angle brackets", kEmailNow, u"<a@x>", u"text/html"},
+      {"display name", kEmailNow, u"Ops <a@x>", u"text/html"},
+      {"two addresses", kEmailNow, u"a@x, b@y", u"text/html"},
+      {"two addresses, blank", kEmailNow, u"a@x b@y", u"text/html"},
+      {"two at signs", kEmailNow, u"a@b@x", u"text/html"},
+      {"no domain", kEmailNow, u"a@", u"text/html"},
+      {"no local part", kEmailNow, u"@x", u"text/html"},
+      {"leading dot", kEmailNow, u".a@x", u"text/html"},
+      {"empty label", kEmailNow, u"a@x..com", u"text/html"},
+      {"hyphen edge", kEmailNow, u"a@-x.com", u"text/html"},
+      {"non-ASCII", kEmailNow, u"张@example.com", u"text/html"},
+      {"content type with a header", kEmailNow, u"a@x", u"text/html\r\nBcc: y@z"},
+      {"content type without subtype", kEmailNow, u"a@x", u"html"},
+      {"another send type", 1, u"a@x", u"text/html"},
+  };
+  ASSERT_EQ(ini_send_(), 1);
+  for (const Case& c : cases) {
+    EXPECT_EQ(warn_(c.send_type, c.address, c.content_type, u"b", u"s", nullptr), kNotAttempted) << c.name;
+  }
+  EXPECT_TRUE(FilesIn("new").empty());
+  EXPECT_TRUE(FilesIn("tmp").empty());
+}
+
+TEST_F(MailLibrary, SendsOnlyWithinASession) {
+  EXPECT_EQ(Send(u"ops@example.com"), kNotAttempted);
+  ASSERT_EQ(ini_send_(), 1);
+  ASSERT_EQ(ini_send_(), 1);  // opening again replaces the session
+  EXPECT_EQ(Send(u"ops@example.com"), kSent);
+  EXPECT_EQ(close_send_(), 1);
+  EXPECT_EQ(close_send_(), 1);
+  EXPECT_EQ(Send(u"ops@example.com"), kNotAttempted);
+  EXPECT_EQ(FilesIn("new").size(), 1u);
+}
+
+TEST_F(MailLibrary, NoSessionOpensOnUnusableSettings) {
+  fs::create_directories(scratch_);
+  std::ofstream(scratch_ / "plain-file") << "x";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> settings;
+  };
+  const Case cases[] = {
+      {"no maildir", {{"maildir", ""}}},
+      {"maildir is a file", {{"maildir", (scratch_ / "plain-file").string()}}},
+      {"maildir below a file", {{"maildir", (scratch_ / "plain-file" / "Maildir").string()}}},
+      {"sender not a mailbox", {{"from", "Alerts <alerts@example.com>"}}},
+      {"no SMTP URL", {{"transport", "smtp"}, {"url", ""}}},
+      {"URL of another protocol", {{"transport", "smtp"}, {"url", "http://127.0.0.1:1/"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Configure({{"transport", "maildir"}, {"maildir", outbox_.string()}, {"from", "alerts@example.com"}});
+    for (const auto& [name, value] : c.settings) Configure({{name, value}});
+    EXPECT_EQ(ini_send_(), 0);
+    EXPECT_EQ(Send(u"ops@example.com"), kNotAttempted);
+  }
+}
+
+TEST_F(MailLibrary, ConfigureDeliveryTakesOnlyKnownKeysAndUsableValues) {
+  struct Case {
+    const char* name;
+    const char* value;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"transport", "smtp", 1},   {"transport", "maildir", 1}, {"transport", "SMTP", 0},
+      {"transport", "pigeon", 0}, {"timeout_s", "30", 1},      {"timeout_s", "0", 0},
+      {"timeout_s", "10s", 0},    {"timeout_s", "", 0},        {"colour", "blue", 0},
+      {nullptr, "x", 0},          {"password", nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(configure_(c.name, c.value), c.expected) << (c.name ? c.name : "(null)") << " = "
+                                                        << (c.value ? c.value : "(null)");
+  }
+}
+
+// ---- SMTP -------------------------------------------------------------------
+
+class MailLibrarySmtp : public MailLibrary {
+ protected:
+  void UseServer(const q7::testing::SmtpServer& server) {
+    Configure({{"transport", "smtp"}, {"url", server.Url()}});
+  }
+};
+
+TEST_F(MailLibrarySmtp, MailsOfOneSessionShareOneConnection) {
+  q7::testing::SmtpServer server;
+  ASSERT_TRUE(server.Start());
+  UseServer(server);
+  ASSERT_EQ(ini_send_(), 1);
+  EXPECT_EQ(Send(u"first@example.com", u"固定资产到期提醒", u"<html>资产一</html>"), kSent);
+  EXPECT_EQ(Send(u"second@example.com", u"Second notice", u"<html>asset two</html>"), kSent);
+
+  std::vector<q7::testing::ReceivedMail> received = server.Received();
+  ASSERT_EQ(received.size(), 2u);
+  const std::string recipients[] = {"first@example.com", "second@example.com"};
+  const std::string subjects[] = {"固定资产到期提醒", "Second notice"};
+  const std::string bodies[] = {"<html>资产一</html>", "<html>asset two</html>"};
+  for (std::size_t i = 0; i < received.size(); ++i) {
+    SCOPED_TRACE(recipients[i]);
+    EXPECT_EQ(received[i].mail_from, "alerts@example.com");
+    EXPECT_EQ(received[i].recipients, std::vector<std::string>{recipients[i]});
+    ParsedMail mail = ParseMail(received[i].content);
+    EXPECT_EQ(mail.One("To"), recipients[i]);
+    EXPECT_EQ(DecodeEncodedWords(mail.One("Subject")), subjects[i]);
+    EXPECT_EQ(DecodeBase64(mail.body), bodies[i]);
+  }
+  EXPECT_EQ(received[0].peer, received[1].peer);
+}
+
+TEST_F(MailLibrarySmtp, LogsInWithTheConfiguredCredentials) {
+  struct Case {
+    const char* name;
+    const char* username;
+    const char* password;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"right credentials", "q7user", "s3cret pass", kSent},
+      {"wrong password", "q7user", "guess", kLoginRefused},
+      {"no credentials", "", "", kRefused},
+  };
+  q7::testing::SmtpServer server({.username = "q7user", .password = "s3cret pass", .refused_recipients = {}});
+  ASSERT_TRUE(server.Start());
+  UseServer(server);
+  std::size_t expected_received = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Configure({{"username", c.username}, {"password", c.password}});
+    ASSERT_EQ(ini_send_(), 1);
+    EXPECT_EQ(Send(u"ops@example.com"), c.expected);
+    close_send_();
+    if (c.expected == kSent) ++expected_received;
+    std::vector<q7::testing::ReceivedMail> received = server.Received();
+    ASSERT_EQ(received.size(), expected_received);
+    if (c.expected == kSent) {
+      EXPECT_EQ(received.back().login, "q7user");
+    }
+  }
+}
+
+TEST_F(MailLibrarySmtp, ServerThatIsDownGetsNothing) {
+  q7::testing::SmtpServer server;
+  ASSERT_TRUE(server.Start());
+  UseServer(server);
+  server.Stop();
+  ASSERT_EQ(ini_send_(), 1);
+  EXPECT_EQ(Send(u"ops@example.com"), kUnreachable);
+}
+
+TEST_F(MailLibrarySmtp, RefusedRecipientLeavesTheSessionUsable) {
+  q7::testing::SmtpServer server({.username = "", .password = "", .refused_recipients = {"gone@example.com"}});
+  ASSERT_TRUE(server.Start());
+  UseServer(server);
+  ASSERT_EQ(ini_send_(), 1);
+  EXPECT_EQ(Send(u"gone@example.com"), kRefused);
+  EXPECT_EQ(Send(u"ops@example.com"), kSent);
+  std::vector<q7::testing::ReceivedMail> received = server.Received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].recipients, std::vector<std::string>{"ops@example.com"});
+}
+
+TEST_F(MailLibrarySmtp, ConnectionLostWhileTakenUpAgainIsMadeAgainOnce) {
+  q7::testing::SmtpServer server({.username = "", .password = "", .refused_recipients = {},
+                                  .drop_second_transaction = true});
+  ASSERT_TRUE(server.Start());
+  UseServer(server);
+  ASSERT_EQ(ini_send_(), 1);
+  ASSERT_EQ(Send(u"first@example.com"), kSent);
+  EXPECT_EQ(Send(u"second@example.com"), kSent);
+  std::vector<q7::testing::ReceivedMail> received = server.Received();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[1].recipients, std::vector<std::string>{"second@example.com"});
+  EXPECT_NE(received[0].peer, received[1].peer);
+}
+
+TEST_F(MailLibrarySmtp, SessionConnectsAgainAfterTheServerRestarted) {
+  q7::testing::SmtpServer server;
+  ASSERT_TRUE(server.Start());
+  UseServer(server);
+  ASSERT_EQ(ini_send_(), 1);
+  ASSERT_EQ(Send(u"first@example.com"), kSent);
+  server.Stop();
+  ASSERT_TRUE(server.Start());  // the same port again
+  EXPECT_EQ(Send(u"second@example.com"), kSent);
+  std::vector<q7::testing::ReceivedMail> received = server.Received();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[1].recipients, std::vector<std::string>{"second@example.com"});
+}
+
+}  // namespace

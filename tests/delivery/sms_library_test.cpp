@@ -1,0 +1,582 @@
+// The SMS library through its C entries, as the component loads it: the
+// outbox transport, the results of SMSCall, and the Kannel transport against a
+// small loopback HTTP server (for what only the wire shows) and a real Kannel.
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness/kannel_harness.h"
+
+namespace q7 {
+namespace {
+
+using SmsCallEntry = int32_t (*)(char*, char*, const char*);
+using ConfigureEntry = int32_t (*)(const char*, const char*);
+
+constexpr int32_t kSent = 1;
+constexpr int32_t kNothingToSend = 0;
+constexpr int32_t kRefused = 2;
+constexpr int32_t kTransportFailure = -1;
+constexpr int32_t kNoTransport = 3;
+
+const char kUsername[] = "sms-user";
+const char kPassword[] = "Pa55-w0rd-never-shown";
+
+// ---------------------------------------------------------------------------
+// The library, loaded the way the component loads it.
+
+class SmsLibrary {
+ public:
+  SmsLibrary() : handle_(dlopen(Q7_BUILD_DIR "/libq7smsclient.so", RTLD_NOW | RTLD_LOCAL)) {
+    if (!handle_) return;
+    sms_call_ = reinterpret_cast<SmsCallEntry>(dlsym(handle_, "SMSCall"));
+    configure_ = reinterpret_cast<ConfigureEntry>(dlsym(handle_, "ConfigureDelivery"));
+  }
+  ~SmsLibrary() {
+    if (handle_) dlclose(handle_);
+  }
+  SmsLibrary(const SmsLibrary&) = delete;
+  SmsLibrary& operator=(const SmsLibrary&) = delete;
+
+  bool loaded() const { return sms_call_ && configure_; }
+
+  // Passes `server` in a heap buffer of exactly its size, as the caller does.
+  int32_t Send(const std::string& server, const char* message) {
+    auto buffer = std::make_unique<char[]>(server.size() + 1);
+    std::memcpy(buffer.get(), server.c_str(), server.size() + 1);
+    return sms_call_(buffer.get(), nullptr, message);
+  }
+  int32_t Send(const std::string& server, const std::string& message) {
+    return Send(server, message.c_str());
+  }
+  int32_t Call(char* server, const char* message) { return sms_call_(server, nullptr, message); }
+  int32_t Configure(const char* name, const char* value) { return configure_(name, value); }
+
+ private:
+  void* handle_;
+  SmsCallEntry sms_call_ = nullptr;
+  ConfigureEntry configure_ = nullptr;
+};
+
+// The library keeps its settings while it stays loaded, so every test states
+// the ones it relies on.
+class SmsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(library_.loaded()) << dlerror();
+    ASSERT_EQ(library_.Configure("username", kUsername), 1);
+    ASSERT_EQ(library_.Configure("password", kPassword), 1);
+    ASSERT_EQ(library_.Configure("timeout_s", "10"), 1);
+    ASSERT_EQ(library_.Configure("charset", "UTF-8"), 1);
+  }
+
+  SmsLibrary library_;
+};
+
+// ---------------------------------------------------------------------------
+// Helpers for the outbox.
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "q7sms-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? pattern : "";
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// ---------------------------------------------------------------------------
+// A loopback HTTP server that answers every request with one fixed answer and
+// counts the connections it accepts.
+
+struct CannedAnswer {
+  int status = 202;
+  std::string body = "0: Accepted for delivery";
+  std::string extra_headers;  // each ending in "\r\n"
+};
+
+class FakeSendsms {
+ public:
+  explicit FakeSendsms(CannedAnswer answer = {}) : answer_(std::move(answer)) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener_, 16) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        pipe(wake_) != 0) {
+      ADD_FAILURE() << "the fake sendsms server cannot listen";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~FakeSendsms() {
+    if (thread_.joinable()) {
+      (void)!write(wake_[1], "x", 1);
+      thread_.join();
+    }
+    for (int descriptor : {listener_, wake_[0], wake_[1]}) {
+      if (descriptor >= 0) close(descriptor);
+    }
+  }
+  FakeSendsms(const FakeSendsms&) = delete;
+  FakeSendsms& operator=(const FakeSendsms&) = delete;
+
+  std::string Url() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/cgi-bin/sendsms";
+  }
+  int Connections() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return connections_;
+  }
+  size_t Requests() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return requests_;
+  }
+
+ private:
+  struct Client {
+    int descriptor;
+    std::string pending;
+  };
+
+  void Serve() {
+    std::vector<Client> clients;
+    for (;;) {
+      std::vector<pollfd> watched = {{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+      for (const Client& client : clients) watched.push_back({client.descriptor, POLLIN, 0});
+      if (poll(watched.data(), watched.size(), -1) < 0) continue;
+      if (watched[0].revents) break;
+      if (watched[1].revents) Accept(clients);
+      for (size_t i = 2; i < watched.size(); ++i) {
+        if (watched[i].revents && !Reply(clients[i - 2])) {
+          close(clients[i - 2].descriptor);
+          clients[i - 2].descriptor = -1;
+        }
+      }
+      std::erase_if(clients, [](const Client& client) { return client.descriptor < 0; });
+    }
+    for (const Client& client : clients) close(client.descriptor);
+  }
+
+  void Accept(std::vector<Client>& clients) {
+    int descriptor = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (descriptor < 0) return;
+    clients.push_back({descriptor, ""});
+    std::lock_guard<std::mutex> hold(mutex_);
+    ++connections_;
+  }
+
+  // Reads what arrived and answers every complete request; false when the
+  // client has gone.
+  bool Reply(Client& client) {
+    char chunk[4096];
+    ssize_t got = recv(client.descriptor, chunk, sizeof chunk, 0);
+    if (got <= 0) return false;
+    client.pending.append(chunk, static_cast<size_t>(got));
+    for (size_t end; (end = client.pending.find("\r\n\r\n")) != std::string::npos;) {
+      client.pending.erase(0, end + 4);
+      {
+        std::lock_guard<std::mutex> hold(mutex_);
+        ++requests_;
+      }
+      std::string reply = "HTTP/1.1 " + std::to_string(answer_.status) + " Answer\r\n" +
+                          "Content-Length: " + std::to_string(answer_.body.size()) + "\r\n" +
+                          answer_.extra_headers + "\r\n" + answer_.body;
+      if (send(client.descriptor, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) return false;
+    }
+    return true;
+  }
+
+  CannedAnswer answer_;
+  int listener_ = -1;
+  int wake_[2] = {-1, -1};
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  int connections_ = 0;
+  size_t requests_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The outbox transport.
+
+using SmsOutbox = SmsTest;
+
+TEST_F(SmsOutbox, AppendsOneUtf8LinePerMessageToACreatedFolder) {
+  struct Case {
+    const char* charset;
+    const char* message;
+    const char* to;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"UTF-8", "13800000001,Card[C-1];Asset[A,1]", "13800000001", "Card[C-1];Asset[A,1]"},
+      {"UTF-8", "13800000002,卡片[C-2];资产名称[打印机]", "13800000002", "卡片[C-2];资产名称[打印机]"},
+      {"GBK", "13800000003,\xD6\xD0\xCE\xC4\xD7\xCA\xB2\xFA", "13800000003", "中文资产"},
+      {"CP1252", "13800000004,caf\xE9 \"quoted\"", "13800000004", "café \"quoted\""},
+      {"UTF-8", "13800000005,\xFFok\xE4", "13800000005", "?ok?"},
+      {"GBK", "13800000006,end\x81", "13800000006", "end?"},
+  };
+  TempFolder temp;
+  const std::string folder = temp.path() + "/not/yet/there";
+  const std::string server = "file:" + folder;
+  for (const Case& c : cases) {
+    ASSERT_EQ(library_.Configure("charset", c.charset), 1) << c.charset;
+    EXPECT_EQ(library_.Send(server, c.message), kSent) << c.message;
+  }
+
+  std::string written = ReadWholeFile(folder + "/sms.jsonl");
+  std::vector<std::string> lines = Lines(written);
+  ASSERT_EQ(lines.size(), std::size(cases));
+  EXPECT_EQ(written.back(), '\n');
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(cases[i].message);
+    auto line = nlohmann::json::parse(lines[i]);
+    EXPECT_EQ(line.size(), 3u);
+    EXPECT_EQ(line.value("to", ""), cases[i].to);
+    EXPECT_EQ(line.value("text", ""), cases[i].text);
+    EXPECT_EQ(line.value("server", ""), server);
+  }
+  EXPECT_EQ(written.find(kPassword), std::string::npos);
+  EXPECT_EQ(written.find(kUsername), std::string::npos);
+}
+
+TEST_F(SmsOutbox, RejectedCharsetKeepsTheOneBefore) {
+  TempFolder temp;
+  ASSERT_EQ(library_.Configure("charset", "GBK"), 1);
+  EXPECT_EQ(library_.Configure("charset", "NO-SUCH-CODE-PAGE"), 0);
+  ASSERT_EQ(library_.Send("file:" + temp.path(), "138,\xD6\xD0\xCE\xC4"), kSent);
+
+  auto line = nlohmann::json::parse(ReadWholeFile(temp.path() + "/sms.jsonl"));
+  EXPECT_EQ(line.value("text", ""), "中文");
+}
+
+// Lines far longer than any stdio buffer, from several processes at once:
+// each must still arrive whole.
+TEST_F(SmsOutbox, LinesOfConcurrentWritersNeverInterleave) {
+  constexpr int kWriters = 4;
+  constexpr int kMessagesEach = 25;
+  TempFolder temp;
+  const std::string server = "file:" + temp.path();
+  std::vector<pid_t> writers;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::string message = std::to_string(writer) + "," + std::string(64 * 1024, 'a' + writer);
+      bool all_sent = true;
+      for (int i = 0; i < kMessagesEach; ++i) all_sent &= library_.Send(server, message) == kSent;
+      _exit(all_sent ? 0 : 1);
+    }
+    writers.push_back(pid);
+  }
+  for (pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  std::map<std::string, int> lines_per_writer;
+  for (const std::string& text : Lines(ReadWholeFile(temp.path() + "/sms.jsonl"))) {
+    auto line = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_FALSE(line.is_discarded()) << "a line is broken";
+    std::string to = line.value("to", "");
+    ASSERT_FALSE(to.empty());
+    EXPECT_EQ(line.value("text", ""), std::string(64 * 1024, 'a' + std::stoi(to)));
+    ++lines_per_writer[to];
+  }
+  EXPECT_EQ(lines_per_writer.size(), static_cast<size_t>(kWriters));
+  for (const auto& [to, count] : lines_per_writer) EXPECT_EQ(count, kMessagesEach) << to;
+}
+
+// ---------------------------------------------------------------------------
+// Results for messages and server texts that cannot be sent.
+
+using SmsCallResult = SmsTest;
+
+TEST_F(SmsCallResult, UnsendableInputsWriteNothing) {
+  TempFolder temp;
+  const std::string outbox = "file:" + temp.path();
+  struct Case {
+    std::string server;
+    const char* message;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {outbox, ",text without number", kNothingToSend},
+      {outbox, "13800000001", kNothingToSend},
+      {outbox, "", kNothingToSend},
+      {outbox, nullptr, kNothingToSend},
+      {"", "138,text", kNoTransport},
+      {"   ", "138,text", kNoTransport},
+      {"file:", "138,text", kNoTransport},
+      {"ftp://127.0.0.1/sendsms", "138,text", kNoTransport},
+      {"mailto:ops@example.com", "138,text", kNoTransport},
+      {"http://bad host/cgi-bin/sendsms", "138,text", kNoTransport},
+      {"http://127.0.0.1:1/x\r\nX-Injected: 1", "138,text", kNoTransport},
+      {outbox + "\n", "138,text", kNoTransport},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(library_.Send(c.server, c.message), c.result)
+        << "server [" << c.server << "] message [" << (c.message ? c.message : "(null)") << "]";
+  }
+  EXPECT_EQ(library_.Call(nullptr, "138,text"), kNoTransport);
+  EXPECT_FALSE(std::filesystem::exists(temp.path() + "/sms.jsonl"));
+}
+
+TEST_F(SmsCallResult, UnusableOutboxIsATransportFailure) {
+  TempFolder temp;
+  const std::string blocker = temp.path() + "/a-file";
+  std::ofstream(blocker) << "not a folder";
+  EXPECT_EQ(library_.Send("file:" + blocker, "138,text"), kTransportFailure);
+  EXPECT_EQ(library_.Send("file:" + blocker + "/below", "138,text"), kTransportFailure);
+}
+
+// The first argument may be rewritten, never beyond its own length: each
+// server text sits in a heap buffer of exactly its size (ASan sees overruns).
+TEST_F(SmsCallResult, ServerBufferIsLeftAsItCame) {
+  FakeSendsms gateway;
+  TempFolder temp;
+  const std::string servers[] = {
+      gateway.Url(), "  " + gateway.Url() + "  ", "file:" + temp.path(), " file:" + temp.path(),
+      "ftp://x", "", "h",
+  };
+  for (const std::string& server : servers) {
+    auto buffer = std::make_unique<char[]>(server.size() + 1);
+    std::memcpy(buffer.get(), server.c_str(), server.size() + 1);
+    library_.Call(buffer.get(), "13800000001,text");
+    EXPECT_EQ(std::string(buffer.get()), server);
+  }
+  // Blanks around the request's server text do not hide the transport.
+  EXPECT_EQ(gateway.Requests(), 2u);
+  EXPECT_EQ(Lines(ReadWholeFile(temp.path() + "/sms.jsonl")).size(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// The settings the loader hands over.
+
+using SmsConfigure = SmsTest;
+
+TEST_F(SmsConfigure, TakesKnownKeysWithUsableValues) {
+  struct Case {
+    const char* name;
+    const char* value;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"username", "someone", 1},   {"password", "", 1},        {"timeout_s", "1", 1},
+      {"timeout_s", "3600", 1},     {"timeout_s", "0", 0},      {"timeout_s", "-5", 0},
+      {"timeout_s", "10s", 0},      {"timeout_s", "", 0},       {"timeout_s", "3601", 0},
+      {"charset", "GBK", 1},        {"charset", "bogus-cp", 0}, {"from", "10086", 0},
+      {"USERNAME", "someone", 0},   {nullptr, "x", 0},          {"username", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(library_.Configure(c.name, c.value), c.result)
+        << (c.name ? c.name : "(null)") << " = " << (c.value ? c.value : "(null)");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The Kannel transport, against the loopback server.
+
+struct AnswerCase {
+  int status;
+  std::string body;
+  int32_t result;
+};
+
+class SmsGatewayAnswer : public SmsTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(SmsGatewayAnswer, MapsToResult) {
+  FakeSendsms gateway({GetParam().status, GetParam().body, ""});
+  EXPECT_EQ(library_.Send(gateway.Url(), "13800000001,text"), GetParam().result);
+  EXPECT_EQ(gateway.Requests(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmsKannelAnswers, SmsGatewayAnswer,
+    ::testing::Values(AnswerCase{202, "0: Accepted for delivery", kSent},
+                      AnswerCase{200, "3: Queued for later delivery", kSent},
+                      AnswerCase{202, "\r\n0: Accepted for delivery\n", kSent},
+                      AnswerCase{202, "Unexpected answer", kRefused},
+                      AnswerCase{200, "", kRefused},
+                      AnswerCase{403, "Authorization failed for sendsms", kRefused},
+                      AnswerCase{400, "Sender missing and no global set, rejected", kRefused},
+                      AnswerCase{503, "0: Accepted for delivery", kRefused}));
+
+using SmsGatewayConnection = SmsTest;
+
+TEST_F(SmsGatewayConnection, RedirectIsNotFollowed) {
+  FakeSendsms elsewhere;
+  FakeSendsms gateway({302, "", "Location: " + elsewhere.Url() + "\r\n"});
+  EXPECT_EQ(library_.Send(gateway.Url(), "13800000001,text"), kRefused);
+  EXPECT_EQ(elsewhere.Requests(), 0u);
+}
+
+TEST_F(SmsGatewayConnection, KeepsOneConnectionPerGateway) {
+  FakeSendsms first;
+  FakeSendsms second;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(library_.Send(first.Url(), "138,text"), kSent);
+  EXPECT_EQ(first.Requests(), 3u);
+  EXPECT_EQ(first.Connections(), 1);
+
+  EXPECT_EQ(library_.Send(second.Url(), "138,text"), kSent);
+  EXPECT_EQ(library_.Send(first.Url(), "138,text"), kSent);
+  EXPECT_EQ(second.Requests(), 1u);
+  EXPECT_EQ(first.Requests(), 4u);
+}
+
+TEST_F(SmsGatewayConnection, IgnoresProxyOfTheEnvironment) {
+  FakeSendsms gateway;
+  const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* name : names) {
+    const char* old = std::getenv(name);
+    saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, "http://127.0.0.1:1", 1);
+  }
+  unsetenv("no_proxy");
+
+  int32_t result = library_.Send(gateway.Url(), "138,text");
+
+  for (const auto& [name, old] : saved) {
+    if (old) setenv(name.c_str(), old->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+  EXPECT_EQ(result, kSent);
+  EXPECT_EQ(gateway.Requests(), 1u);
+}
+
+// A gateway that takes the connection and never answers.
+TEST_F(SmsGatewayConnection, SilentGatewayTimesOut) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/cgi-bin/sendsms";
+
+  ASSERT_EQ(library_.Configure("timeout_s", "1"), 1);
+  EXPECT_EQ(library_.Send(url, "138,text"), kTransportFailure);
+  close(listener);
+}
+
+// ---------------------------------------------------------------------------
+// The Kannel transport, against a real Kannel with a fake SMS centre.
+
+class SmsKannel : public SmsTest {
+ protected:
+  void SetUp() override {
+    if (!test::KannelHarness::IsInstalled()) GTEST_SKIP() << "Kannel is not installed";
+    SmsTest::SetUp();
+    ASSERT_TRUE(kannel_.Start());
+    ASSERT_EQ(library_.Configure("username", kannel_.username().c_str()), 1);
+    ASSERT_EQ(library_.Configure("password", kannel_.password().c_str()), 1);
+  }
+
+  static constexpr auto kDeliveryBound = std::chrono::seconds(60);
+  test::KannelHarness kannel_;
+};
+
+TEST_F(SmsKannel, MessagesReachTheCentreIntact) {
+  struct Case {
+    const char* charset;
+    const char* number;
+    const char* text;  // in charset
+    const char* received;
+  };
+  const Case cases[] = {
+      {"UTF-8", "13800000001", "Card[C-1];Asset[A&B=1+2%];Name[50% off, #3]",
+       "Card[C-1];Asset[A&B=1+2%];Name[50% off, #3]"},
+      {"UTF-8", "13800000002", "卡片编号[C-2];资产名称[打印机,激光]期间[会计期间:12]请处理",
+       "卡片编号[C-2];资产名称[打印机,激光]期间[会计期间:12]请处理"},
+      {"GBK", "13800000003", "\xD6\xD0\xCE\xC4\xD7\xCA\xB2\xFA+1", "中文资产+1"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(library_.Configure("charset", c.charset), 1);
+    EXPECT_EQ(library_.Send(kannel_.SendsmsUrl(), std::string(c.number) + "," + c.text), kSent)
+        << c.number;
+  }
+
+  auto received = kannel_.WaitForReceived(std::size(cases), kDeliveryBound);
+  ASSERT_EQ(received.size(), std::size(cases));
+  for (const Case& c : cases) {
+    auto found = std::find_if(received.begin(), received.end(),
+                              [&c](const test::ReceivedSms& sms) { return sms.to == c.number; });
+    ASSERT_NE(found, received.end()) << c.number;
+    EXPECT_EQ(found->text, c.received) << c.number;
+  }
+}
+
+TEST_F(SmsKannel, WrongPasswordIsRefused) {
+  ASSERT_EQ(library_.Configure("password", "not-the-password"), 1);
+  EXPECT_EQ(library_.Send(kannel_.SendsmsUrl(), "13800000001,refused"), kRefused);
+
+  ASSERT_EQ(library_.Configure("password", kannel_.password().c_str()), 1);
+  EXPECT_EQ(library_.Send(kannel_.SendsmsUrl(), "13800000002,accepted"), kSent);
+  auto received = kannel_.WaitForReceived(1, kDeliveryBound);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].to, "13800000002");
+}
+
+TEST_F(SmsKannel, StoppedGatewayIsATransportFailure) {
+  ASSERT_EQ(library_.Configure("timeout_s", "2"), 1);
+  EXPECT_EQ(library_.Send(kannel_.SendsmsUrl(), "13800000001,before"), kSent);
+  kannel_.Stop();
+  EXPECT_EQ(library_.Send(kannel_.SendsmsUrl(), "13800000001,after"), kTransportFailure);
+}
+
+}  // namespace
+}  // namespace q7

@@ -1,0 +1,372 @@
+#include "harness/kannel_harness.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace q7::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kBearerbox[] = "/usr/sbin/bearerbox";
+const char kSmsbox[] = "/usr/sbin/smsbox";
+const char kFakeSmsc[] = "/usr/lib/kannel/test/fakesmsc";
+constexpr auto kStartBound = std::chrono::seconds(30);
+constexpr auto kStopBound = std::chrono::seconds(10);
+constexpr auto kPollPause = std::chrono::milliseconds(100);
+
+std::string MakeFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "q7kannel-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return "";
+  return pattern;
+}
+
+std::string RandomWord(const char* prefix) {
+  std::random_device source;
+  return prefix + std::to_string(source()) + std::to_string(source());
+}
+
+int BoundLoopbackSocket(int port) {
+  int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (descriptor < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+int PortOf(int descriptor) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
+// Ports that are free now: all are held open together so that they differ.
+std::vector<int> FreePorts(size_t count) {
+  std::vector<int> descriptors;
+  std::vector<int> ports;
+  for (size_t i = 0; i < count; ++i) {
+    int descriptor = BoundLoopbackSocket(0);
+    descriptors.push_back(descriptor);
+    ports.push_back(descriptor < 0 ? 0 : PortOf(descriptor));
+  }
+  for (int descriptor : descriptors) {
+    if (descriptor >= 0) close(descriptor);
+  }
+  return ports;
+}
+
+bool PortAnswers(int port) {
+  int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (descriptor < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  bool answers = connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(descriptor);
+  return answers;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int HexValue(char digit) {
+  if (digit >= '0' && digit <= '9') return digit - '0';
+  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+  return -1;
+}
+
+// fakesmsc prints binary payloads URL-encoded: "+" for a blank, "%XX" for a
+// byte, other bytes as they are.
+std::string PercentDecode(const std::string& printed) {
+  std::string bytes;
+  for (size_t i = 0; i < printed.size(); ++i) {
+    if (printed[i] == '+') {
+      bytes += ' ';
+    } else if (printed[i] == '%' && i + 2 < printed.size() && HexValue(printed[i + 1]) >= 0 &&
+               HexValue(printed[i + 2]) >= 0) {
+      bytes += static_cast<char>(HexValue(printed[i + 1]) * 16 + HexValue(printed[i + 2]));
+      i += 2;
+    } else {
+      bytes += printed[i];
+    }
+  }
+  return bytes;
+}
+
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+std::string Utf16BeToUtf8(const std::string& bytes) {
+  std::string out;
+  auto unit = [&bytes](size_t at) -> char32_t {
+    return (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]);
+  };
+  for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+    char32_t code = unit(at);
+    bool high_surrogate = code >= 0xD800 && code < 0xDC00;
+    if (high_surrogate && at + 3 < bytes.size()) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
+      at += 2;
+    }
+    AppendUtf8(out, code);
+  }
+  return out;
+}
+
+std::string DecodeText(const std::string& type, const std::string& printed) {
+  if (type == "ucs-2") return Utf16BeToUtf8(PercentDecode(printed));
+  if (type == "data") return PercentDecode(printed);
+  return printed;  // "text" is printed as it is, in UTF-8
+}
+
+// One log line of fakesmsc: "... Got message 3: <from to type payload>".
+bool ParseReceivedLine(const std::string& line, ReceivedSms& sms) {
+  size_t got = line.find("Got message ");
+  if (got == std::string::npos) return false;
+  size_t open = line.find(": <", got);
+  size_t close_at = line.rfind('>');
+  if (open == std::string::npos || close_at == std::string::npos || close_at < open) return false;
+  std::string inside = line.substr(open + 3, close_at - open - 3);
+  size_t first = inside.find(' ');
+  size_t second = first == std::string::npos ? first : inside.find(' ', first + 1);
+  size_t third = second == std::string::npos ? second : inside.find(' ', second + 1);
+  if (third == std::string::npos) return false;
+  sms.from = inside.substr(0, first);
+  sms.to = inside.substr(first + 1, second - first - 1);
+  std::string type = inside.substr(second + 1, third - second - 1);
+  sms.text = DecodeText(type, inside.substr(third + 1));
+  return true;
+}
+
+}  // namespace
+
+KannelHarness::KannelHarness()
+    : folder_(MakeFolder()),
+      password_(RandomWord("pw-")),
+      admin_password_(RandomWord("admin-")) {}
+
+KannelHarness::~KannelHarness() {
+  Stop();
+  if (folder_.empty()) return;
+  if (::testing::Test::HasFailure()) {
+    std::cerr << "Kannel logs kept in " << folder_ << "\n";
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+}
+
+bool KannelHarness::IsInstalled() {
+  return access(kBearerbox, X_OK) == 0 && access(kSmsbox, X_OK) == 0 &&
+         access(kFakeSmsc, X_OK) == 0;
+}
+
+std::string KannelHarness::ConfigText() const {
+  std::ostringstream config;
+  config << "group = core\n"
+         << "admin-port = " << ports_.admin << "\n"
+         << "admin-interface = 127.0.0.1\n"
+         << "admin-password = " << admin_password_ << "\n"
+         << "admin-allow-ip = 127.0.0.1\n"
+         << "smsbox-port = " << ports_.smsbox << "\n"
+         << "box-allow-ip = 127.0.0.1\n"
+         << "log-file = \"" << folder_ << "/bearerbox.log\"\n"
+         << "log-level = 1\n\n"
+         // A fake centre takes messages of any length, so none is split in
+         // parts and every text arrives whole.
+         << "group = smsc\n"
+         << "smsc = fake\n"
+         << "smsc-id = FAKE\n"
+         << "port = " << ports_.smsc << "\n"
+         << "connect-allow-ip = 127.0.0.1\n"
+         << "max-sms-octets = 4000\n\n"
+         << "group = smsbox\n"
+         << "bearerbox-host = 127.0.0.1\n"
+         << "bearerbox-port = " << ports_.smsbox << "\n"
+         << "sendsms-port = " << ports_.sendsms << "\n"
+         << "sendsms-interface = 127.0.0.1\n"
+         << "global-sender = 10086\n"
+         << "log-file = \"" << folder_ << "/smsbox.log\"\n"
+         << "log-level = 1\n\n"
+         << "group = sendsms-user\n"
+         << "username = " << username_ << "\n"
+         << "password = " << password_ << "\n"
+         << "max-messages = 10\n"
+         << "concatenation = true\n";
+  return config.str();
+}
+
+::testing::AssertionResult KannelHarness::Launch(Program& program) {
+  std::string log = folder_ + "/" + program.name + ".out";
+  std::vector<char*> args;
+  for (std::string& arg : program.argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) return ::testing::AssertionFailure() << "cannot fork for " << program.name;
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    setpgid(0, 0);
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    int none = open("/dev/null", O_RDONLY);
+    if (out < 0 || none < 0 || dup2(none, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 ||
+        chdir(folder_.c_str()) != 0) {
+      _exit(126);
+    }
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  setpgid(pid, pid);
+  program.pid = pid;
+  return ::testing::AssertionSuccess();
+}
+
+KannelHarness::Program* KannelHarness::ExitedProgram() {
+  for (Program& program : programs_) {
+    int status = 0;
+    if (program.pid > 0 && waitpid(program.pid, &status, WNOHANG) == program.pid) {
+      program.pid = -1;
+      return &program;
+    }
+  }
+  return nullptr;
+}
+
+// smsbox and fakesmsc give up when bearerbox is not listening yet; they are
+// started again until it is.
+::testing::AssertionResult KannelHarness::WaitUntilReady() {
+  const std::string bearerbox_log = folder_ + "/bearerbox.log";
+  for (auto deadline = Clock::now() + kStartBound; Clock::now() < deadline;) {
+    while (Program* exited = ExitedProgram()) {
+      if (exited->name == "bearerbox") {
+        return ::testing::AssertionFailure()
+               << "bearerbox exited at start; see " << folder_ << "/bearerbox.out";
+      }
+      auto relaunched = Launch(*exited);
+      if (!relaunched) return relaunched;
+    }
+    if (PortAnswers(ports_.sendsms) &&
+        ReadFile(bearerbox_log).find("Fakesmsc client connected") != std::string::npos) {
+      return ::testing::AssertionSuccess();
+    }
+    std::this_thread::sleep_for(kPollPause);
+  }
+  return ::testing::AssertionFailure() << "Kannel did not come up; logs in " << folder_;
+}
+
+::testing::AssertionResult KannelHarness::Start() {
+  if (folder_.empty()) return ::testing::AssertionFailure() << "no temporary folder";
+  std::vector<int> ports = FreePorts(4);
+  ports_ = {ports[0], ports[1], ports[2], ports[3]};
+  for (int port : ports) {
+    if (port == 0) return ::testing::AssertionFailure() << "no free loopback port";
+  }
+  const std::string config = folder_ + "/kannel.conf";
+  std::ofstream(config) << ConfigText();
+  // fakesmsc must be given one message to generate; -m 0 sends none of it.
+  programs_ = {
+      {"bearerbox", {kBearerbox, "-v", "1", config}},
+      {"smsbox", {kSmsbox, "-v", "1", config}},
+      {"fakesmsc",
+       {kFakeSmsc, "-H", "127.0.0.1", "-r", std::to_string(ports_.smsc), "-m", "0",
+        "0 0 text unused"}},
+  };
+  for (Program& program : programs_) {
+    auto launched = Launch(program);
+    if (!launched) return launched;
+  }
+  return WaitUntilReady();
+}
+
+void KannelHarness::Stop() {
+  for (const Program& program : programs_) {
+    if (program.pid > 0) kill(-program.pid, SIGTERM);
+  }
+  auto running = [this] {
+    return std::any_of(programs_.begin(), programs_.end(),
+                       [](const Program& program) { return program.pid > 0; });
+  };
+  for (auto deadline = Clock::now() + kStopBound; Clock::now() < deadline && running();) {
+    while (ExitedProgram() != nullptr) {
+    }
+    if (running()) std::this_thread::sleep_for(kPollPause);
+  }
+  for (Program& program : programs_) {
+    if (program.pid <= 0) continue;
+    kill(-program.pid, SIGKILL);
+    waitpid(program.pid, nullptr, 0);
+    program.pid = -1;
+  }
+  programs_.clear();
+}
+
+std::string KannelHarness::SendsmsUrl() const {
+  return "http://127.0.0.1:" + std::to_string(ports_.sendsms) + "/cgi-bin/sendsms";
+}
+
+std::vector<ReceivedSms> KannelHarness::Received() const {
+  std::string log = ReadFile(folder_ + "/fakesmsc.out");
+  // A line still being written is left for the next look.
+  log.erase(log.find_last_of('\n') == std::string::npos ? 0 : log.find_last_of('\n') + 1);
+  std::vector<ReceivedSms> received;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    ReceivedSms sms;
+    if (ParseReceivedLine(line, sms)) received.push_back(std::move(sms));
+  }
+  return received;
+}
+
+std::vector<ReceivedSms> KannelHarness::WaitForReceived(size_t count,
+                                                        std::chrono::seconds bound) const {
+  auto deadline = Clock::now() + bound;
+  std::vector<ReceivedSms> received = Received();
+  while (received.size() < count && Clock::now() < deadline) {
+    std::this_thread::sleep_for(kPollPause);
+    received = Received();
+  }
+  return received;
+}
+
+}  // namespace q7::test

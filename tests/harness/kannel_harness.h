@@ -1,0 +1,84 @@
+#pragma once
+// A real Kannel SMS gateway on this machine for tests: bearerbox, smsbox and a
+// fake SMS centre (Kannel's fakesmsc) that records every message it gets.
+// Everything listens on 127.0.0.1 on ports chosen free at start; config and
+// logs live in a temporary folder that is removed at the end unless the test
+// failed (then its path is printed, for the logs).
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace q7::test {
+
+// One message as the fake SMS centre received it.
+struct ReceivedSms {
+  std::string from;
+  std::string to;
+  std::string text;  // UTF-8, decoded from the way fakesmsc prints it
+};
+
+class KannelHarness {
+ public:
+  KannelHarness();
+  // Stops whatever still runs and removes the folder.
+  ~KannelHarness();
+  KannelHarness(const KannelHarness&) = delete;
+  KannelHarness& operator=(const KannelHarness&) = delete;
+
+  // True when Kannel's programs are installed; tests that need the gateway
+  // skip otherwise.
+  static bool IsInstalled();
+
+  // Writes the config, starts the three programs and waits (bounded) until
+  // the sendsms port answers and the fake SMS centre is connected. A failure
+  // says what did not come up.
+  ::testing::AssertionResult Start();
+
+  // Stops every program started here: SIGTERM to each process group, SIGKILL
+  // after a bounded wait, and reaps them. Safe to call more than once.
+  void Stop();
+
+  // e.g. "http://127.0.0.1:40123/cgi-bin/sendsms"
+  std::string SendsmsUrl() const;
+  const std::string& username() const { return username_; }
+  const std::string& password() const { return password_; }
+  const std::string& folder() const { return folder_; }
+
+  // The messages fakesmsc has received so far, in order of arrival.
+  std::vector<ReceivedSms> Received() const;
+  // Waits until at least `count` messages have arrived or `bound` has passed,
+  // and returns what arrived.
+  std::vector<ReceivedSms> WaitForReceived(size_t count, std::chrono::seconds bound) const;
+
+ private:
+  struct Ports {
+    int admin = 0;
+    int smsbox = 0;
+    int smsc = 0;
+    int sendsms = 0;
+  };
+
+  struct Program {
+    std::string name;
+    std::vector<std::string> argv;
+    pid_t pid = -1;
+  };
+
+  std::string ConfigText() const;
+  ::testing::AssertionResult Launch(Program& program);
+  ::testing::AssertionResult WaitUntilReady();
+  // Reaps one program that has exited and returns it, or nullptr.
+  Program* ExitedProgram();
+
+  std::string folder_;
+  std::string username_ = "q7alert";
+  std::string password_;
+  std::string admin_password_;
+  Ports ports_;
+  std::vector<Program> programs_;
+};
+
+}  // namespace q7::test
