@@ -16,10 +16,15 @@
 #include <gtest/gtest.h>
 
 #include "delivery/mail/postlink.h"
+#include "harness/mail_reader.h"
 #include "harness/smtp_harness.h"
 
 namespace {
 
+using q7::test::DecodeBase64;
+using q7::test::DecodeEncodedWords;
+using q7::test::ParsedMail;
+using q7::test::ParseMail;
 namespace fs = std::filesystem;
 
 constexpr int32_t kSent = 1;
@@ -28,104 +33,6 @@ constexpr int32_t kRefused = 2;
 constexpr int32_t kLoginRefused = 3;
 constexpr int32_t kUnreachable = -1;
 constexpr int32_t kEmailNow = 3;
-
-// ---- reading a message back -------------------------------------------------
-
-std::string DecodeBase64(std::string_view text) {
-  static const std::string kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    std::size_t value = kAlphabet.find(c);
-    if (value == std::string::npos) continue;  // line breaks and padding
-    bits = (bits << 6) | static_cast<uint32_t>(value);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
-}
-
-// Whether `text` is a sequence of whole UTF-8 characters.
-bool IsWholeUtf8(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3 : lead >> 3 == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
-// A header value with RFC 2047 B-encoded UTF-8 words decoded; blanks between
-// two adjacent encoded words vanish, as a mail reader drops them. Each word
-// must hold whole characters, since readers decode the words one by one.
-std::string DecodeEncodedWords(const std::string& value) {
-  static const std::regex kWord(R"(=\?UTF-8\?B\?([A-Za-z0-9+/=]*)\?=)");
-  std::string out;
-  auto rest = value.cbegin();
-  bool after_word = false;
-  for (std::sregex_iterator it(value.begin(), value.end(), kWord), end; it != end; ++it) {
-    std::string between(rest, (*it)[0].first);
-    if (!(after_word && between.find_first_not_of(" \t") == std::string::npos)) out += between;
-    std::string word = DecodeBase64((*it)[1].str());
-    EXPECT_TRUE(IsWholeUtf8(word)) << "encoded word splits a character: " << (*it)[0].str();
-    out += word;
-    rest = (*it)[0].second;
-    after_word = true;
-  }
-  out.append(rest, value.cend());
-  return out;
-}
-
-struct ParsedMail {
-  std::vector<std::pair<std::string, std::string>> headers;  // unfolded, in order
-  std::string body;                                            // as written, still encoded
-  std::vector<std::string> header_lines;                       // physical lines, CRLF removed
-
-  std::vector<std::string> All(std::string_view name) const {
-    std::vector<std::string> values;
-    for (const auto& [key, value] : headers) {
-      if (key == name) values.push_back(value);
-    }
-    return values;
-  }
-  std::string One(std::string_view name) const {
-    std::vector<std::string> values = All(name);
-    EXPECT_EQ(values.size(), 1u) << "header " << name;
-    return values.empty() ? "" : values.front();
-  }
-};
-
-ParsedMail ParseMail(const std::string& raw) {
-  ParsedMail mail;
-  std::size_t end_of_headers = raw.find("\r\n\r\n");
-  EXPECT_NE(end_of_headers, std::string::npos) << "no blank line after the headers";
-  std::string head = raw.substr(0, end_of_headers + 2);
-  mail.body = end_of_headers == std::string::npos ? "" : raw.substr(end_of_headers + 4);
-  for (std::size_t at = 0; at < head.size();) {
-    std::size_t eol = head.find("\r\n", at);
-    std::string line = head.substr(at, eol - at);
-    mail.header_lines.push_back(line);
-    at = eol + 2;
-    if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !mail.headers.empty()) {
-      mail.headers.back().second += line;
-      continue;
-    }
-    std::size_t colon = line.find(':');
-    EXPECT_NE(colon, std::string::npos) << "not a header line: " << line;
-    std::size_t value = line.find_first_not_of(' ', colon + 1);
-    mail.headers.emplace_back(line.substr(0, colon), value == std::string::npos ? "" : line.substr(value));
-  }
-  return mail;
-}
 
 // Every line of the message ends in CRLF, and none passes the length that
 // mail readers and relays are guaranteed to take.
@@ -388,20 +295,20 @@ TEST_F(MailLibrary, ConfigureDeliveryTakesOnlyKnownKeysAndUsableValues) {
 
 class MailLibrarySmtp : public MailLibrary {
  protected:
-  void UseServer(const q7::testing::SmtpServer& server) {
+  void UseServer(const q7::test::SmtpServer& server) {
     Configure({{"transport", "smtp"}, {"url", server.Url()}});
   }
 };
 
 TEST_F(MailLibrarySmtp, MailsOfOneSessionShareOneConnection) {
-  q7::testing::SmtpServer server;
+  q7::test::SmtpServer server;
   ASSERT_TRUE(server.Start());
   UseServer(server);
   ASSERT_EQ(ini_send_(), 1);
   EXPECT_EQ(Send(u"first@example.com", u"固定资产到期提醒", u"<html>资产一</html>"), kSent);
   EXPECT_EQ(Send(u"second@example.com", u"Second notice", u"<html>asset two</html>"), kSent);
 
-  std::vector<q7::testing::ReceivedMail> received = server.Received();
+  std::vector<q7::test::ReceivedMail> received = server.Received();
   ASSERT_EQ(received.size(), 2u);
   const std::string recipients[] = {"first@example.com", "second@example.com"};
   const std::string subjects[] = {"固定资产到期提醒", "Second notice"};
@@ -430,7 +337,7 @@ TEST_F(MailLibrarySmtp, LogsInWithTheConfiguredCredentials) {
       {"wrong password", "q7user", "guess", kLoginRefused},
       {"no credentials", "", "", kRefused},
   };
-  q7::testing::SmtpServer server({.username = "q7user", .password = "s3cret pass", .refused_recipients = {}});
+  q7::test::SmtpServer server({.username = "q7user", .password = "s3cret pass", .refused_recipients = {}});
   ASSERT_TRUE(server.Start());
   UseServer(server);
   std::size_t expected_received = 0;
@@ -441,7 +348,7 @@ TEST_F(MailLibrarySmtp, LogsInWithTheConfiguredCredentials) {
     EXPECT_EQ(Send(u"ops@example.com"), c.expected);
     close_send_();
     if (c.expected == kSent) ++expected_received;
-    std::vector<q7::testing::ReceivedMail> received = server.Received();
+    std::vector<q7::test::ReceivedMail> received = server.Received();
     ASSERT_EQ(received.size(), expected_received);
     if (c.expected == kSent) {
       EXPECT_EQ(received.back().login, "q7user");
@@ -450,7 +357,7 @@ TEST_F(MailLibrarySmtp, LogsInWithTheConfiguredCredentials) {
 }
 
 TEST_F(MailLibrarySmtp, ServerThatIsDownGetsNothing) {
-  q7::testing::SmtpServer server;
+  q7::test::SmtpServer server;
   ASSERT_TRUE(server.Start());
   UseServer(server);
   server.Stop();
@@ -459,33 +366,33 @@ TEST_F(MailLibrarySmtp, ServerThatIsDownGetsNothing) {
 }
 
 TEST_F(MailLibrarySmtp, RefusedRecipientLeavesTheSessionUsable) {
-  q7::testing::SmtpServer server({.username = "", .password = "", .refused_recipients = {"gone@example.com"}});
+  q7::test::SmtpServer server({.username = "", .password = "", .refused_recipients = {"gone@example.com"}});
   ASSERT_TRUE(server.Start());
   UseServer(server);
   ASSERT_EQ(ini_send_(), 1);
   EXPECT_EQ(Send(u"gone@example.com"), kRefused);
   EXPECT_EQ(Send(u"ops@example.com"), kSent);
-  std::vector<q7::testing::ReceivedMail> received = server.Received();
+  std::vector<q7::test::ReceivedMail> received = server.Received();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].recipients, std::vector<std::string>{"ops@example.com"});
 }
 
 TEST_F(MailLibrarySmtp, ConnectionLostWhileTakenUpAgainIsMadeAgainOnce) {
-  q7::testing::SmtpServer server({.username = "", .password = "", .refused_recipients = {},
+  q7::test::SmtpServer server({.username = "", .password = "", .refused_recipients = {},
                                   .drop_second_transaction = true});
   ASSERT_TRUE(server.Start());
   UseServer(server);
   ASSERT_EQ(ini_send_(), 1);
   ASSERT_EQ(Send(u"first@example.com"), kSent);
   EXPECT_EQ(Send(u"second@example.com"), kSent);
-  std::vector<q7::testing::ReceivedMail> received = server.Received();
+  std::vector<q7::test::ReceivedMail> received = server.Received();
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[1].recipients, std::vector<std::string>{"second@example.com"});
   EXPECT_NE(received[0].peer, received[1].peer);
 }
 
 TEST_F(MailLibrarySmtp, SessionConnectsAgainAfterTheServerRestarted) {
-  q7::testing::SmtpServer server;
+  q7::test::SmtpServer server;
   ASSERT_TRUE(server.Start());
   UseServer(server);
   ASSERT_EQ(ini_send_(), 1);
@@ -493,7 +400,7 @@ TEST_F(MailLibrarySmtp, SessionConnectsAgainAfterTheServerRestarted) {
   server.Stop();
   ASSERT_TRUE(server.Start());  // the same port again
   EXPECT_EQ(Send(u"second@example.com"), kSent);
-  std::vector<q7::testing::ReceivedMail> received = server.Received();
+  std::vector<q7::test::ReceivedMail> received = server.Received();
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[1].recipients, std::vector<std::string>{"second@example.com"});
 }

@@ -21,7 +21,7 @@
 
 extern char** environ;
 
-namespace q7::testing {
+namespace q7::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -260,4 +260,4 @@ std::vector<ReceivedMail> SmtpServer::Received() const {
 
 std::string SmtpServer::ServerLog() const { return ReadFile(fs::path(folder_) / "server.log"); }
 
-}  // namespace q7::testing
+}  // namespace q7::test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace q7::testing {
+namespace q7::test {
 
 struct SmtpServerOptions {
   // With a username, every transaction needs AUTH with these credentials
@@ -62,4 +62,4 @@ class SmtpServer {
   int port_ = 0;
 };
 
-}  // namespace q7::testing
+}  // namespace q7::test

@@ -1,0 +1,141 @@
+// Whole runs that reach real servers: a Kannel gateway with a fake SMS centre,
+// and an SMTP server. The delivery libraries are the real ones.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "alert_fixture.h"
+#include "harness/kannel_harness.h"
+#include "harness/mail_reader.h"
+#include "harness/smtp_harness.h"
+#include "notify/sms_notice.h"
+#include "text/multi_lang.h"
+
+namespace q7::test {
+namespace {
+
+std::string Item(const std::string& name, const char* key) {
+  return std::string("{resid:") + key + "}" + name + "  ";
+}
+
+class RealDeliveryTest : public AlertFixture {
+ protected:
+  void SetUp() override {
+    AlertFixture::SetUp();
+    AddExpiringAsset(1, "C1", "Desk");
+    AddExpiringAsset(2, "C2", "车床");
+    AddOperator("u1", "Lee", "lee@example.org", "13800000001", "en-US");
+    AddOperator("u2", "王伟", "wang@example.cn", "13800000002", "zh-CN");
+  }
+  // A run through a clsGetDatas that loads the real libraries.
+  std::string RunReal(const RequestSpec& spec, RunLogs& logs) {
+    auto getDatas = std::make_shared<clsGetDatas>(*env_);
+    std::string result = getDatas->Alert(Request(spec), 0);
+    logs = getDatas->last_logs();
+    return result;
+  }
+};
+
+TEST_F(RealDeliveryTest, SmsReachesTheSmsCentreThroughKannel) {
+  if (!KannelHarness::IsInstalled()) GTEST_SKIP() << "Kannel is not installed";
+  KannelHarness kannel;
+  ASSERT_TRUE(kannel.Start());
+  env_->settings().sms.username = kannel.username();
+  env_->settings().sms.password = kannel.password();
+  RequestSpec spec;
+  spec.notify = "sms=\"checked\"";
+  spec.communication = "<Sms server=\"" + kannel.SendsmsUrl() + "\"/>";
+  RunLogs logs;
+  const std::string result = RunReal(spec, logs);
+  EXPECT_EQ(Attribute(result, "success"), "1") << result;
+  const char* sent = "Q7.nb.nbalert.clssendmsg.00007";
+  EXPECT_EQ(logs.SmsString, Item("Lee", sent) + Item("Lee", sent) + Item("王伟", sent) +
+                                Item("王伟", sent));
+
+  auto received = kannel.WaitForReceived(4, std::chrono::seconds(30));
+  ASSERT_EQ(received.size(), 4u);
+  std::multiset<std::pair<std::string, std::string>> got, expected;
+  for (const ReceivedSms& sms : received) got.insert({sms.to, sms.text});
+  expected.insert({"13800000001", SmsText("en-US", "C1", "A-C1", "Desk", 12)});
+  expected.insert({"13800000001", SmsText("en-US", "C2", "A-C2", "车床", 12)});
+  expected.insert({"13800000002", SmsText("zh-CN", "C1", "A-C1", "Desk", 12)});
+  expected.insert({"13800000002", SmsText("zh-CN", "C2", "A-C2", "车床", 12)});
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(RealDeliveryTest, StoppedGatewayLogsEveryMessageAsNotSent) {
+  if (!KannelHarness::IsInstalled()) GTEST_SKIP() << "Kannel is not installed";
+  KannelHarness kannel;
+  ASSERT_TRUE(kannel.Start());
+  const std::string url = kannel.SendsmsUrl();
+  kannel.Stop();
+  env_->settings().sms.timeout_s = 2;
+  RequestSpec spec;
+  spec.notify = "sms=\"checked\"";
+  spec.communication = "<Sms server=\"" + url + "\"/>";
+  RunLogs logs;
+  const std::string result = RunReal(spec, logs);
+  EXPECT_EQ(Attribute(result, "success"), "1") << result;
+  const char* notSent = "Q7.nb.nbalert.clssendmsg.00008";
+  EXPECT_EQ(logs.SmsString, Item("Lee", notSent) + Item("Lee", notSent) + Item("王伟", notSent) +
+                                Item("王伟", notSent));
+}
+
+TEST_F(RealDeliveryTest, MailReachesTheSmtpServerAsValidMimeInEachLanguage) {
+  SmtpServer smtp;
+  ASSERT_TRUE(smtp.Start());
+  env_->settings().mail.transport = "smtp";
+  env_->settings().mail.url = smtp.Url();
+  RequestSpec spec;
+  spec.notify = "mail=\"checked\"";
+  RunLogs logs;
+  const std::string result = RunReal(spec, logs);
+  EXPECT_EQ(Attribute(result, "success"), "1") << result;
+  const char* sent = "Q7.nb.nbalert.clssendmsg.00009";
+  EXPECT_EQ(logs.MailString, Item("Lee", sent) + Item("王伟", sent));
+
+  const auto received = smtp.Received();
+  ASSERT_EQ(received.size(), 2u);
+  for (const ReceivedMail& mail : received) {
+    ASSERT_EQ(mail.recipients.size(), 1u);
+    const bool zh = mail.recipients[0] == "wang@example.cn";
+    const std::string locale = zh ? "zh-CN" : "en-US";
+    SCOPED_TRACE(mail.recipients[0]);
+    ParsedMail parsed = ParseMail(mail.content);
+    EXPECT_EQ(DecodeEncodedWords(parsed.One("Subject")), Text("Q7.CW.FA.GDZCSQL_Res.15457"));
+    EXPECT_NE(parsed.One("Content-Type").find("text/html"), std::string::npos);
+    EXPECT_FALSE(parsed.One("Date").empty());
+    EXPECT_FALSE(parsed.One("Message-ID").empty());
+    const std::string html = DecodeBase64(parsed.body);
+    for (const char* key : {"Q7.CW.FA.GDZCSQL_Res.7616", "Q7.CW.FA.GDZCSQL.clsvouchers.00593",
+                            "Q7.CW.FA.GDZCSQL_Res.50304"}) {
+      EXPECT_NE(html.find(">" + Text(key, locale) + "<"), std::string::npos) << key;
+    }
+    size_t rows = 0;
+    for (size_t at = html.find("<tr>"); at != std::string::npos; at = html.find("<tr>", at + 1)) {
+      ++rows;
+    }
+    EXPECT_EQ(rows, 2u);
+    EXPECT_NE(html.find("<td width='40'>1,234,567.50</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td width='53'>车床</td>"), std::string::npos);
+  }
+}
+
+TEST_F(RealDeliveryTest, SmtpServerDownLogsEveryMailAsNotSent) {
+  SmtpServer smtp;
+  ASSERT_TRUE(smtp.Start());
+  smtp.Stop();
+  env_->settings().mail.transport = "smtp";
+  env_->settings().mail.url = smtp.Url();
+  env_->settings().mail.timeout_s = 2;
+  RequestSpec spec;
+  spec.notify = "mail=\"checked\"";
+  RunLogs logs;
+  const std::string result = RunReal(spec, logs);
+  EXPECT_EQ(Attribute(result, "success"), "1") << result;
+  const char* notSent = "Q7.nb.nbalert.clssendmsg.00010";
+  EXPECT_EQ(logs.MailString, Item("Lee", notSent) + Item("王伟", notSent));
+}
+
+}  // namespace
+}  // namespace q7::test
