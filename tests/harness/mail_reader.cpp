@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
 
 namespace q7::test {
 
@@ -40,20 +39,28 @@ bool IsWholeUtf8(const std::string& text) {
 }
 
 std::string DecodeEncodedWords(const std::string& value) {
-  static const std::regex kWord(R"(=\?UTF-8\?B\?([A-Za-z0-9+/=]*)\?=)");
+  const std::string open = "=?UTF-8?B?";
   std::string out;
-  auto rest = value.cbegin();
-  bool after_word = false;
-  for (std::sregex_iterator it(value.begin(), value.end(), kWord), end; it != end; ++it) {
-    std::string between(rest, (*it)[0].first);
-    if (!(after_word && between.find_first_not_of(" \t") == std::string::npos)) out += between;
-    std::string word = DecodeBase64((*it)[1].str());
-    EXPECT_TRUE(IsWholeUtf8(word)) << "encoded word splits a character: " << (*it)[0].str();
+  size_t rest = 0;
+  bool afterWord = false;
+  for (size_t at = value.find(open); at != std::string::npos; at = value.find(open, rest)) {
+    const size_t close = value.find("?=", at + open.size());
+    if (close == std::string::npos) break;
+    const std::string payload = value.substr(at + open.size(), close - at - open.size());
+    if (payload.find_first_not_of(
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") !=
+        std::string::npos) {
+      break;
+    }
+    const std::string between = value.substr(rest, at - rest);
+    if (!(afterWord && between.find_first_not_of(" \t") == std::string::npos)) out += between;
+    const std::string word = DecodeBase64(payload);
+    EXPECT_TRUE(IsWholeUtf8(word)) << "encoded word splits a character: " << value.substr(at, close + 2 - at);
     out += word;
-    rest = (*it)[0].second;
-    after_word = true;
+    rest = close + 2;
+    afterWord = true;
   }
-  out.append(rest, value.cend());
+  out += value.substr(rest);
   return out;
 }
 
