@@ -56,8 +56,13 @@ class Run {
       PrepareChannels();
       while (!rsOperator_->Eof()) TakeTurn();
     } catch (...) {
+      KeepStoredMessagesQuietly();
       CloseMailSessionQuietly();
       throw;
+    }
+    if (messageTransactionOpen_) {
+      messageTransactionOpen_ = false;
+      m_.cn().CommitTrans();
     }
     if (mailSessionOpen_) {
       mailSessionOpen_ = false;
@@ -77,7 +82,14 @@ class Run {
     }
     flags_.sms = SwitchOn(dom_, "//Notify/@sms");
     flags_.infoCentre = SwitchOn(dom_, "//Notify/@infocenter");
-    if (flags_.infoCentre) PurgeAlertMessages(m_);
+    if (flags_.infoCentre) {
+      // The purge and every message of the run are stored in one transaction:
+      // one commit instead of one per message. It is committed on the error
+      // path too, so that what the run posted before the error stays posted.
+      m_.cn().BeginTrans();
+      messageTransactionOpen_ = true;
+      PurgeAlertMessages(m_);
+    }
     if (flags_.sms) {
       gateway_ = m_.env.CreateObject("SMSGATE.SmsGateInterface");
       m_.m_sSmsServer = ToText(NodeAttribute(dom_.SelectSingleNode("//Communication/Sms"), "server"));
@@ -111,8 +123,17 @@ class Run {
     rsOperator_->MoveNext();
   }
 
-  // On the error path the run's own error is what counts; a failing close of
-  // the mail session must not replace it.
+  // On the error path the run's own error is what counts; a failing commit or
+  // close must not replace it.
+  void KeepStoredMessagesQuietly() noexcept {
+    if (!messageTransactionOpen_) return;
+    messageTransactionOpen_ = false;
+    try {
+      m_.cn().CommitTrans();
+    } catch (...) {
+    }
+  }
+
   void CloseMailSessionQuietly() noexcept {
     if (!mailSessionOpen_) return;
     mailSessionOpen_ = false;
@@ -129,6 +150,7 @@ class Run {
   std::string& info_;
   ChannelFlags flags_;
   bool mailSessionOpen_ = false;
+  bool messageTransactionOpen_ = false;
   std::shared_ptr<Object> gateway_;
   std::shared_ptr<Recordset> rsAlert_;
   std::shared_ptr<Recordset> rsOperator_;

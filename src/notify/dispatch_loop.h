@@ -13,7 +13,8 @@ namespace q7 {
 // Appends log items to the three strings (never removes any) and returns
 // Empty. An error ends the run where it arises and propagates; recordsets and
 // m_cn then stay as they are, but a mail session opened by IniSend is closed
-// (CloseSend) before the error goes on, so that no session is left open.
+// (CloseSend) before the error goes on, so that no session is left open, and
+// the messages already posted are committed.
 Variant AlertForTermData(GetDatasMembers& members, XmlDocument& dom, std::string& SmsString,
                          std::string& MailString, std::string& sInfoString);
 
