@@ -40,19 +40,15 @@ int RunAlertCommand(const Arguments& args) {
     std::cerr << "q7faalert alert: one request file at most (or - for standard input)\n";
     return kExitUsage;
   }
-  auto option = [&](const char* name) {
-    auto it = args.options.find(name);
-    return it == args.options.end() ? std::string() : it->second;
-  };
   try {
-    auto env = MakeHostEnv(LoadHostSettings(option("config")));
+    auto env = MakeHostEnv(LoadHostSettings(args.Option("config")));
     const std::string request = ReadRequest(
         args.positional.empty() ? "-" : args.positional[0], env->settings().xml.max_text_bytes);
     auto host = env->Create<clsRetTermDatas>(kClsRetTermDatasClassName);
     const std::string result = host->Alert(request);
     std::cout << result << "\n" << std::flush;
-    if (!option("logs").empty() && host->last_get_datas()) {
-      WriteRunLogs(option("logs"), host->last_get_datas()->last_logs());
+    if (!args.Option("logs").empty() && host->last_get_datas()) {
+      WriteRunLogs(args.Option("logs"), host->last_get_datas()->last_logs());
     }
     return kExitOk;
   } catch (const Error& e) {

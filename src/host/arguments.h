@@ -11,6 +11,12 @@ struct Arguments {
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;  // without the leading "--"
   bool help = false;
+
+  // The value of option `name`, or "" when it was not given.
+  std::string Option(const std::string& name) const {
+    auto it = options.find(name);
+    return it == options.end() ? std::string() : it->second;
+  }
 };
 
 // Parses argv[first..]. Options must be among `known`; each takes one value.

@@ -60,17 +60,13 @@ int RunDemoCommand(const Arguments& args) {
     std::cerr << "usage: q7faalert demo [--dir DIR] [--config FILE]\n";
     return kExitUsage;
   }
-  auto option = [&](const char* name) {
-    auto it = args.options.find(name);
-    return it == args.options.end() ? std::string() : it->second;
-  };
   try {
-    const std::string dirOption = option("dir").empty() ? "demo" : option("dir");
+    const std::string dirOption = args.Option("dir").empty() ? "demo" : args.Option("dir");
     std::filesystem::create_directories(dirOption);
     const std::string dir = std::filesystem::canonical(dirOption).string();
     DemoPlaces places{dir, dir + "/outbox/sms", dir + "/outbox/maildir"};
 
-    Settings settings = LoadHostSettings(option("config"));
+    Settings settings = LoadHostSettings(args.Option("config"));
     settings.mail.transport = "maildir";
     settings.mail.maildir = places.maildir;
     PrepareDemoData(dir, settings);

@@ -9,18 +9,14 @@
 namespace q7 {
 
 int RunInitCommand(const Arguments& args) {
-  auto option = [&](const char* name) {
-    auto it = args.options.find(name);
-    return it == args.options.end() ? std::string() : it->second;
-  };
-  const std::string account = option("account"), year = option("year");
+  const std::string account = args.Option("account"), year = args.Option("year");
   if (args.positional.size() != 1 || account.empty() != year.empty()) {
     std::cerr << "usage: q7faalert init DIR [--account A --year Y] [--config FILE]\n";
     return kExitUsage;
   }
   const std::string& dir = args.positional[0];
   try {
-    const Settings settings = LoadHostSettings(option("config"));
+    const Settings settings = LoadHostSettings(args.Option("config"));
     // An account can be added beside an existing system database; the
     // existing file itself is never touched.
     if (account.empty() || !std::filesystem::exists(SystemDatabasePath(dir))) {

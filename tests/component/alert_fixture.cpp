@@ -137,6 +137,10 @@ std::string AlertFixture::RunAlert(const std::string& request, RunLogs* logs) {
   return result;
 }
 
+std::string Item(const std::string& name, const char* key) {
+  return std::string("{resid:") + key + "}" + name + "  ";
+}
+
 std::string Attribute(const std::string& resultXml, const std::string& name) {
   XmlDocument doc;
   if (!doc.LoadXml(resultXml)) return "<not xml>";

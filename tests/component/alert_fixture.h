@@ -94,7 +94,9 @@ class AlertFixture : public ::testing::Test {
   std::shared_ptr<FakeMailLibrary> mail_ = std::make_shared<FakeMailLibrary>();
 };
 
-// The description of a result document's alert element attribute.
+// A log item as the run writes it: "{resid:KEY}NAME" and two spaces.
+std::string Item(const std::string& name, const char* key);
+// The value of an attribute of a result document's alert element.
 std::string Attribute(const std::string& resultXml, const std::string& name);
 // The texts of the shipped catalogs, for expectations.
 std::string Text(const std::string& key, const std::string& locale = "en-US");

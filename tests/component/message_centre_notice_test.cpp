@@ -14,10 +14,6 @@ namespace {
 constexpr const char* kPosted = "Q7.nb.nbalert.clssendmsg.00005";
 constexpr const char* kNotPosted = "Q7.nb.nbalert.clssendmsg.00006";
 
-std::string Item(const std::string& name, const char* key) {
-  return std::string("{resid:") + key + "}" + name + "  ";
-}
-
 class MessageCentreNoticeTest : public AlertFixture {
  protected:
   void SetUp() override {

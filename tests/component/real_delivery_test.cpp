@@ -14,10 +14,6 @@
 namespace q7::test {
 namespace {
 
-std::string Item(const std::string& name, const char* key) {
-  return std::string("{resid:") + key + "}" + name + "  ";
-}
-
 class RealDeliveryTest : public AlertFixture {
  protected:
   void SetUp() override {

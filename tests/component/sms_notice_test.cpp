@@ -12,10 +12,6 @@ namespace {
 constexpr const char* kSent = "Q7.nb.nbalert.clssendmsg.00007";
 constexpr const char* kNotSent = "Q7.nb.nbalert.clssendmsg.00008";
 
-std::string Item(const std::string& name, const char* key) {
-  return std::string("{resid:") + key + "}" + name + "  ";
-}
-
 std::string ExpectedText(const std::string& locale, const std::string& card,
                          const std::string& asset, const std::string& name, const char* period) {
   return Text("Q7.CW.FA.GDZCSQL_Res.7616", locale) + "[" + card + "];" +

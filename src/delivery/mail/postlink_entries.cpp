@@ -8,13 +8,17 @@
 #include "delivery/mail/library_state.h"
 #include "delivery/mail/postlink.h"
 #include "delivery/mail/send_outcome.h"
-#include "delivery/mail/utf16_text.h"
+#include "platform/text_codec.h"
 
 namespace {
 
 constexpr int32_t kEmailNow = 3;
 
 int32_t ResultOf(q7::SendOutcome outcome) { return static_cast<int32_t>(outcome); }
+
+// A copy of a text the caller passed, which the library keeps no longer than
+// the call; a null pointer stands for the empty text.
+std::string Utf8FromUtf16(const char16_t* text) { return text ? q7::Utf16ToUtf8(text) : ""; }
 
 }  // namespace
 
@@ -48,8 +52,8 @@ Q7_MAIL_ENTRY int32_t Warn_NoFile(int32_t sendType, const char16_t* address, con
     q7::LibraryState& state = q7::TheLibraryState();
     std::lock_guard<std::mutex> hold(state.lock);
     if (!state.session) return ResultOf(q7::SendOutcome::kNotAttempted);
-    return ResultOf(state.session->Send(q7::Utf8FromUtf16(address), q7::Utf8FromUtf16(contentType),
-                                        q7::Utf8FromUtf16(subject), q7::Utf8FromUtf16(content)));
+    return ResultOf(state.session->Send(Utf8FromUtf16(address), Utf8FromUtf16(contentType),
+                                        Utf8FromUtf16(subject), Utf8FromUtf16(content)));
   } catch (...) {
     return ResultOf(q7::SendOutcome::kFailed);
   }
