@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "alert_fixture.h"
 #include "component/alert_types.h"
 #include "component/cls_ret_term_datas.h"
@@ -211,6 +214,27 @@ TEST_F(ClsGetDatasTest, EachHostCallGetsANewInstanceAndTheReaderIsReplaced) {
   EXPECT_NE(host.last_get_datas(), first);
   EXPECT_NE(ThreadMultiLang().reader, firstReader);
   EXPECT_TRUE(host.last_get_datas()->members().m_sAccount.empty());
+}
+
+}  // namespace
+}  // namespace q7::test
+
+namespace q7::test {
+namespace {
+
+TEST_F(ClsGetDatasTest, CatalogThatIsNotJsonMakesTheHostCallFail) {
+  std::filesystem::create_directories(dir_ + "/texts");
+  std::ofstream(dir_ + "/texts/en-US.json") << "{\"Q7.CW.APAR.APARAlert.XML_Param_Err\": ";
+  env_->settings().resources.dir = dir_ + "/texts";
+  clsRetTermDatas host(*env_);
+  try {
+    host.Alert("<x");
+    FAIL() << "a result came back";
+  } catch (const Error& e) {
+    EXPECT_NE(e.description().find("en-US.json"), std::string::npos) << e.description();
+  }
+  std::filesystem::remove(dir_ + "/texts/en-US.json");
+  EXPECT_NO_THROW(host.Alert("<x")) << "a locale without a catalog is no error";
 }
 
 }  // namespace

@@ -154,3 +154,28 @@ TEST_F(HostTest, DemoRunsTwiceOnOneFolderAndShowsThePurge) {
 
 }  // namespace
 }  // namespace q7::test
+
+namespace q7::test {
+namespace {
+
+TEST_F(HostTest, DemoDataWithEveryChannelOffAndWithAWrongPassword) {
+  const std::string config = WriteConfig("");
+  ASSERT_EQ(Run("demo --dir demo --config " + config).exitCode, 0);
+  const std::string server = "Provider=SQLite;Data Source=" + dir_ + "/demo;";
+  std::ofstream(dir_ + "/off.xml")
+      << "<alert account=\"001\" year=\"2026\" ConnString=\"" << server << "\" AppServer=\""
+      << server << "\"><Notify><Object all=\"checked\" filter=\"\"/></Notify></alert>";
+  Outcome o = Run("alert off.xml --config " + config);
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(Attribute(o.out, "success"), "0") << o.out;
+  EXPECT_EQ(Attribute(o.out, "account"), "001");
+  EXPECT_EQ(Attribute(o.out, "year"), "2026");
+
+  o = Run("alert off.xml --config " + WriteConfig("[login]\npassword = \"not it\"\n"));
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(Attribute(o.out, "success"), "-2147220991") << o.out;
+  EXPECT_EQ(o.out.find("not it"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace q7::test

@@ -1,0 +1,119 @@
+// Requests that are missing something, or point at something that is not
+// there: each gets its result document, and no database is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "alert_fixture.h"
+#include "host/database_files.h"
+#include "platform/error.h"
+#include "suite/login_component.h"
+
+namespace q7::test {
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class BadRequestTest : public AlertFixture {
+ protected:
+  void SetUp() override {
+    AlertFixture::SetUp();
+    AddOperator("u1", "Lee", "lee@example.org", "138");
+    AddExpiringAsset(1, "C1", "Desk");
+  }
+};
+
+TEST_F(BadRequestTest, EachFaultGivesItsResultAndWritesNothing) {
+  const std::string closed = std::to_string(errnum::kObjectClosed);
+  const std::string notLoggedIn = std::to_string(kLoginNotLoggedIn);
+  const std::string absentNode = std::to_string(errnum::kObjectNotSet);
+  struct Case {
+    const char* what;
+    std::function<void(RequestSpec&)> change;
+    std::string success, account, year;
+  };
+  const Case cases[] = {
+      {"no account", [](RequestSpec& r) { r.withAccount = false; }, closed, "", ""},
+      {"no year", [](RequestSpec& r) { r.withYear = false; }, closed, "001", ""},
+      {"empty account", [](RequestSpec& r) { r.account = ""; }, closed, "", "2026"},
+      {"empty year", [](RequestSpec& r) { r.year = ""; }, closed, "001", ""},
+      {"year without a database file", [](RequestSpec& r) { r.year = "2030"; }, closed, "001",
+       "2030"},
+      {"no ConnString", [](RequestSpec& r) { r.withConnString = false; }, closed, "001", "2026"},
+      {"ConnString without its final semicolon",
+       [this](RequestSpec& r) { r.connString = "Provider=SQLite;Data Source=" + dir_; }, closed,
+       "001", "2026"},
+      {"folder without the databases",
+       [this](RequestSpec& r) { r.connString = "Provider=SQLite;Data Source=" + dir_ + "/none;"; },
+       closed, "001", "2026"},
+      {"a file that is no database",
+       [this](RequestSpec& r) { r.connString = "Provider=SQLite;Data Source=" + dir_ + "/junk;"; },
+       closed, "001", "2026"},
+      {"unknown provider", [this](RequestSpec& r) { r.connString = "Provider=SQLOLEDB;Data Source=" + dir_ + ";"; },
+       closed, "001", "2026"},
+      {"no AppServer: no login", [](RequestSpec& r) { r.withAppServer = false; }, notLoggedIn,
+       "001", "2026"},
+      {"no Notify", [](RequestSpec& r) { r.withNotify = false; }, absentNode, "001", "2026"},
+      {"no Object/@all", [](RequestSpec& r) { r.object = "filter=\"\""; }, absentNode, "001", "2026"},
+      {"all mode without filter", [](RequestSpec& r) { r.object = "all=\"checked\""; }, absentNode,
+       "001", "2026"},
+      {"list mode without ids", [](RequestSpec& r) { r.object = "all=\"\""; }, absentNode, "001",
+       "2026"},
+      {"SMS on without Communication/Sms",
+       [](RequestSpec& r) { r.notify = "sms=\"checked\""; }, absentNode, "001", "2026"},
+      {"year that is not a number", [](RequestSpec& r) { r.year = "20x6"; }, closed, "001", "20x6"},
+  };
+  std::filesystem::create_directories(dir_ + "/junk");
+  std::ofstream(dir_ + "/junk/ZKDATA_001_2026.db") << "this is not a database";
+  std::ofstream(dir_ + "/junk/ZKSystem.db") << "nor is this";
+  const std::string system = FileBytes(SystemDatabasePath(dir_));
+  const std::string account = FileBytes(AccountDatabasePath(dir_, "001", "2026"));
+  for (const Case& c : cases) {
+    RequestSpec spec;
+    c.change(spec);
+    const std::string result = RunAlert(Request(spec));
+    EXPECT_EQ(Attribute(result, "success"), c.success) << c.what << ": " << result;
+    EXPECT_EQ(Attribute(result, "account"), c.account) << c.what;
+    EXPECT_EQ(Attribute(result, "year"), c.year) << c.what;
+  }
+  EXPECT_EQ(FileBytes(SystemDatabasePath(dir_)), system);
+  EXPECT_EQ(FileBytes(AccountDatabasePath(dir_, "001", "2026")), account);
+  EXPECT_EQ(FileBytes(dir_ + "/junk/ZKSystem.db"), "nor is this");
+  EXPECT_TRUE(sms_->calls.empty());
+  EXPECT_TRUE(mail_->calls.empty());
+}
+
+TEST_F(BadRequestTest, WrongLoginPasswordReadsNoAccountData) {
+  env_->settings().login.password = "wrong";
+  const std::string result = RunAlert(Request({}));
+  EXPECT_EQ(Attribute(result, "success"), std::to_string(kLoginNotLoggedIn)) << result;
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 0);
+}
+
+TEST_F(BadRequestTest, OpenConnectionFromAnEarlierRunIsNotRedirected) {
+  AccountSql("UPDATE accinformation SET cValue = '0' WHERE cName = 'iLastPeriod'");
+  CreateAccountDatabase(dir_, "002", "2026");
+  auto getDatas = NewGetDatas();
+  // Period 0 stops the run before the dispatch, so the connection stays open.
+  EXPECT_EQ(Attribute(getDatas->Alert(Request({}), 0), "success"), "0");
+  ASSERT_EQ(getDatas->members().m_cn->State(), 1);
+  const std::string firstText = getDatas->members().m_cn->ConnectionString();
+  RequestSpec second;
+  second.account = "002";
+  const std::string result = getDatas->Alert(Request(second), 0);
+  EXPECT_EQ(Attribute(result, "account"), "002");
+  EXPECT_EQ(getDatas->members().m_cn->ConnectionString(), firstText)
+      << "the open connection keeps pointing at the earlier catalog";
+  EXPECT_EQ(Attribute(result, "success"), "0") << "it still reads account 001's settings";
+}
+
+}  // namespace
+}  // namespace q7::test
