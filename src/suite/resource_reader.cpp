@@ -19,14 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum LookupMode : int32_t {
-  kSimple = 0,
-  kParamDefault = 1,
-  kParamExtend = 2,
-  kEnum = 3,
-  kEnumReverse = 4,
-};
-
 constexpr std::string_view kFallbackLocale = "en-US";
 
 // Locale ids come from user records (padded columns, "zh_CN" spellings), so
@@ -266,18 +258,18 @@ std::string ResourceStoreReader::GetString(const std::string& key, int32_t mode,
   std::vector<std::string> params;
   for (const Variant& arg : args) params.push_back(ArgumentText(arg));
   switch (mode) {
-    case kSimple:
+    case mlng_simple:
       return text;
-    case kParamExtend:
+    case mlng_param_extend:
       for (std::string& param : params) {
         if (const std::string* named = catalogs_->FindDefault(param)) param = *named;
       }
       return Substitute(text, params);
-    case kParamDefault:
+    case mlng_param_default:
       return Substitute(text, params);
-    case kEnum:
-    case kEnumReverse:
-      return params.empty() ? std::string() : EnumLookup(text, params[0], mode == kEnumReverse);
+    case mlng_enum:
+    case mlng_enum_reverse:
+      return params.empty() ? std::string() : EnumLookup(text, params[0], mode == mlng_enum_reverse);
     default:
       throw Error(resource_errnum::kInvalidArgument,
                   "Invalid procedure call or argument: lookup mode " + std::to_string(mode));

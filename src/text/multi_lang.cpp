@@ -37,7 +37,7 @@ std::string ModuleTextKey(int32_t n) { return "Q7.CW.FA.GDZCSQL_Res." + std::to_
 
 std::string GetResString(const std::string& key) {
   std::vector<Variant> args;
-  return Reader().GetString(key, 0, args);
+  return Reader().GetString(key, mlng_simple, args);
 }
 
 std::string LoadString(int32_t msgId) {

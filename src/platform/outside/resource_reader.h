@@ -10,6 +10,16 @@
 
 namespace q7 {
 
+// The reader's lookup modes, published by the component as enmMlngOp; the
+// system itself only passes mlng_simple.
+enum enmMlngOp : int32_t {
+  mlng_simple = 0,
+  mlng_param_default = 1,
+  mlng_param_extend = 2,
+  mlng_enum = 3,
+  mlng_enum_reverse = 4,
+};
+
 // The class identity of the resource reader: the system creates it directly by
 // its class, so no outside text names it.
 inline constexpr std::string_view kResourceReaderClassId = "{Glossar-ResourceReader}";
