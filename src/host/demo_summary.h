@@ -19,7 +19,4 @@ struct DemoPlaces {
 void PrintDemoSummary(std::ostream& out, Env& env, const DemoPlaces& places,
                       const std::string& result, const RunLogs& logs);
 
-// The readable form of a header encoded per RFC 2047 (base64 or Q words).
-std::string DecodeMimeHeader(const std::string& value);
-
 }  // namespace q7
