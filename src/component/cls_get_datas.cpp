@@ -23,7 +23,19 @@ constexpr const char* kNoAlertInfoKey = "Q7.CW.APAR.APARAlert.No_Alert_Info";
 constexpr int32_t kOutOfMemory = 7;
 constexpr int32_t kInternalError = 51;
 
-std::string TextArg(const Variant& v) { return ToText(v); }
+// The error in flight, as the system's one error type: anything else that a
+// library throws becomes an error with a number of its own.
+Error CurrentError() {
+  try {
+    throw;
+  } catch (const Error& e) {
+    return e;
+  } catch (const std::bad_alloc&) {
+    return Error(kOutOfMemory, "Out of memory");
+  } catch (const std::exception& e) {
+    return Error(kInternalError, std::string("Internal error: ") + e.what());
+  }
+}
 
 // By-reference text arguments of a call by name: read from the caller's
 // variants and written back when the call ends, by an error too, so that log
@@ -62,19 +74,12 @@ std::string clsGetDatas::Alert(const std::string& strAlertXml, int32_t eAlertTyp
   RunLogs logs;
   std::string result;
   try {
-    try {
-      result = RunAlert(strAlertXml, eAlertType, logs);
-    } catch (const std::bad_alloc&) {
-      throw Error(kOutOfMemory, "Out of memory");
-    } catch (const Error&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw Error(kInternalError, std::string("Internal error: ") + e.what());
-    }
-  } catch (const Error& e) {
+    result = RunAlert(strAlertXml, eAlertType, logs);
+  } catch (const std::exception&) {
+    const Error error = CurrentError();
     last_logs_ = std::move(logs);
     // An error while answering the error is not trapped: Alert fails with it.
-    return BuildResultXml(std::to_string(e.number()), e.description());
+    return BuildResultXml(std::to_string(error.number()), error.description());
   }
   last_logs_ = std::move(logs);
   return result;
@@ -144,11 +149,11 @@ Variant clsGetDatas::Invoke(std::string_view name, std::span<Variant> args) {
 MethodTable clsGetDatas::BuildMethodTable() {
   MethodTable t;
   t.Add("Warn_NoFile", 6, [this](std::span<Variant> a) {
-    return Variant(Warn_NoFile(ToLong(a[0]), TextArg(a[1]), TextArg(a[2]), TextArg(a[3]),
-                               TextArg(a[4]), TextArg(a[5])));
+    return Variant(Warn_NoFile(ToLong(a[0]), ToText(a[1]), ToText(a[2]), ToText(a[3]),
+                               ToText(a[4]), ToText(a[5])));
   });
   t.Add("Alert", 2, [this](std::span<Variant> a) {
-    return Variant(Alert(TextArg(a[0]), ToLong(a[1])));
+    return Variant(Alert(ToText(a[0]), ToLong(a[1])));
   });
   t.Add("AlertForTermData", 4, [this](std::span<Variant> a) {
     auto dom = As<XmlDocument>(a[0]);
@@ -176,7 +181,7 @@ MethodTable clsGetDatas::BuildMethodTable() {
     return Variant();
   });
   t.Add("GetResString", 1,
-        [this](std::span<Variant> a) { return Variant(GetResString(TextArg(a[0]))); });
+        [this](std::span<Variant> a) { return Variant(GetResString(ToText(a[0]))); });
   t.Add("LoadString", 1,
         [this](std::span<Variant> a) { return Variant(LoadString(ToLong(a[0]))); });
   t.Add("NullToZero", 1, [this](std::span<Variant> a) { return NullToZero(a[0]); });
