@@ -5,10 +5,8 @@
 namespace q7 {
 namespace {
 
-constexpr int32_t kInvalidArgument = 5;
-
 [[noreturn]] void Refuse(const std::string& why) {
-  throw Error(kInvalidArgument, "Invalid recipient filter: " + why);
+  throw Error(errnum::kInvalidArgument, "Invalid recipient filter: " + why);
 }
 
 // The index just past the literal that opens at `start` with `quote`, where a

@@ -19,8 +19,6 @@ namespace {
 
 constexpr int32_t kFileExists = 58;    // "File already exists"
 constexpr int32_t kPathError = 75;     // "Path/File access error"
-constexpr int32_t kBadName = 5;
-
 struct SqliteCloser {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
@@ -124,7 +122,7 @@ void CreateSystemDatabase(const std::string& dir, const Settings& settings) {
 void CreateAccountDatabase(const std::string& dir, const std::string& account,
                            const std::string& year) {
   if (!IsPlainName(account) || !IsPlainName(year)) {
-    throw Error(kBadName, "Account and year must be plain names: '" + account + "', '" + year + "'");
+    throw Error(errnum::kInvalidArgument, "Account and year must be plain names: '" + account + "', '" + year + "'");
   }
   SqliteHandle system = OpenExisting(SystemDatabasePath(dir));
   const std::string path = AccountDatabasePath(dir, account, year);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 #include <toml++/toml.h>
 
 #include "platform/error.h"
@@ -10,12 +12,10 @@
 namespace q7 {
 namespace {
 
-constexpr int32_t kBadSettings = 5;
-
 using Binder = std::function<void(const toml::node&, const std::string& where)>;
 
 [[noreturn]] void WrongType(const std::string& where, const char* expected) {
-  throw Error(kBadSettings, where + ": expected " + expected);
+  throw Error(errnum::kInvalidArgument, where + ": expected " + expected);
 }
 
 Binder Text(std::string& target) {
@@ -44,6 +44,20 @@ Binder Size(size_t& target) {
   };
 }
 
+Binder TextList(std::vector<std::string>& target) {
+  return [&target](const toml::node& node, const std::string& where) {
+    const toml::array* items = node.as_array();
+    if (!items) WrongType(where, "an array of strings");
+    std::vector<std::string> texts;
+    for (const toml::node& item : *items) {
+      auto value = item.value<std::string>();
+      if (!item.is_string() || !value) WrongType(where, "an array of strings");
+      texts.push_back(*value);
+    }
+    target = std::move(texts);
+  };
+}
+
 // Every key the settings file may hold, by "section.key".
 std::map<std::string, Binder> Keys(Settings& s) {
   return {
@@ -62,10 +76,17 @@ std::map<std::string, Binder> Keys(Settings& s) {
       {"sms.library", Text(s.sms.library)},
       {"sms.username", Text(s.sms.username)},
       {"sms.password", Text(s.sms.password)},
+      {"sms.sender", Text(s.sms.sender)},
       {"sms.timeout_s", Number(s.sms.timeout_s)},
+      {"sms.gateways", TextList(s.sms.gateways)},
+      {"sms.outbox_dirs", TextList(s.sms.outbox_dirs)},
       {"regional.locale", Text(s.regional.locale)},
       {"regional.ansi_code_page", Text(s.regional.ansi_code_page)},
       {"database.busy_timeout_ms", Number(s.database.busy_timeout_ms)},
+      {"database.command_timeout_s", Number(s.database.command_timeout_s)},
+      {"database.max_memory_mb", Number(s.database.max_memory_mb)},
+      {"odbc.sqlserver_driver", Text(s.odbc.sqlserver_driver)},
+      {"odbc.password", Text(s.odbc.password)},
       {"xml.max_text_bytes", Size(s.xml.max_text_bytes)},
   };
 }
@@ -77,7 +98,7 @@ LoadedSettings LoadSettingsFile(const std::string& path) {
   try {
     table = toml::parse_file(path);
   } catch (const toml::parse_error& e) {
-    throw Error(kBadSettings, "settings file " + path + ": " + std::string(e.description()));
+    throw Error(errnum::kInvalidArgument, "settings file " + path + ": " + std::string(e.description()));
   }
   LoadedSettings loaded;
   auto keys = Keys(loaded.settings);
@@ -98,7 +119,7 @@ LoadedSettings LoadSettingsFile(const std::string& path) {
       try {
         bind->second(value, name);
       } catch (const Error& e) {
-        throw Error(kBadSettings, "settings file " + path + ": " + e.description());
+        throw Error(errnum::kInvalidArgument, "settings file " + path + ": " + e.description());
       }
     }
   }

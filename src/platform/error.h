@@ -27,8 +27,12 @@ class Error : public std::exception {
   std::string description_;
 };
 
-// Numbers of errors raised by the platform layer itself.
+// The system's own error numbers, named once here and nowhere else.
 namespace errnum {
+// An argument the callee cannot use: an invalid XML name, an unknown code
+// page, a refused recipient filter, a bad settings file, a name no database
+// can have.
+inline constexpr int32_t kInvalidArgument = 5;
 inline constexpr int32_t kOverflow = 6;
 inline constexpr int32_t kTypeMismatch = 13;
 inline constexpr int32_t kFileNotFound = 53;          // a library file that is not there
@@ -44,6 +48,12 @@ inline constexpr int32_t kObjectClosed = 3704;        // operation on a closed o
 inline constexpr int32_t kObjectOpen = 3705;          // operation on an open object
 inline constexpr int32_t kProviderNotFound = 3706;
 inline constexpr int32_t kBadConnectionString = 3001; // arguments of the wrong type or in conflict
+// The resource store's errors.
+inline constexpr int32_t kFileAccess = 75;      // a catalog that cannot be read
+inline constexpr int32_t kPathNotFound = 76;    // no catalogs folder
+// A catalog that is not a flat JSON object of strings, or two files for one
+// locale: an automation component's own error (vbObjectError + 513).
+inline constexpr int32_t kInvalidCatalog = -2147221504 + 513;
 }  // namespace errnum
 
 }  // namespace q7

@@ -16,7 +16,6 @@
 namespace q7 {
 namespace {
 
-constexpr int32_t kInvalidArgument = 5;
 constexpr int kMostDecimals = 30;
 
 // A number as `digits` times ten to the power `exponent`, with its sign apart,
@@ -178,7 +177,7 @@ NumberSymbols RegionalSymbols(const std::string& posixLocale) {
 
 std::string FormatNumber(const Variant& value, int decimals, const NumberSymbols& symbols) {
   if (decimals < 0 || decimals > kMostDecimals) {
-    throw Error(kInvalidArgument,
+    throw Error(errnum::kInvalidArgument,
                 "Invalid procedure call or argument: decimals " + std::to_string(decimals));
   }
   const DecimalDigits digits = ToDecimalDigits(value);

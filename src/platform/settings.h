@@ -3,6 +3,7 @@
 // built-in defaults). Secrets live here and nowhere else; nothing prints them.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace q7 {
 
@@ -29,7 +30,11 @@ struct Settings {
     std::string library;  // empty means the library built beside the host
     std::string username;
     std::string password;
+    std::string sender;  // the sender a gateway is given; empty: the gateway's own
     int timeout_s = 10;
+    // The only Kannel sendsms URLs and outbox folders a request may name.
+    std::vector<std::string> gateways;
+    std::vector<std::string> outbox_dirs;
   } sms;
   struct Regional {
     std::string locale;  // a POSIX locale name for number symbols; empty: "," and "."
@@ -37,7 +42,13 @@ struct Settings {
   } regional;
   struct Database {
     int busy_timeout_ms = 5000;
+    int command_timeout_s = 30;  // a statement that runs longer ends with the busy error
+    int max_memory_mb = 256;     // per SQLite connection
   } database;
+  struct Odbc {
+    std::string sqlserver_driver = "FreeTDS";  // the ODBC driver for Provider=SQLOLEDB and kin
+    std::string password;  // the password of a connection's User ID when the text has none
+  } odbc;
   struct Xml {
     size_t max_text_bytes = 16u * 1024u * 1024u;
   } xml;

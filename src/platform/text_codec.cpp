@@ -10,7 +10,6 @@
 namespace q7 {
 namespace {
 
-constexpr int32_t kInvalidArgument = 5;
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
@@ -28,7 +27,7 @@ class Converter {
     if (plainNames) cd_ = iconv_open(std::string(to).c_str(), std::string(from).c_str());
     if (cd_ == Invalid()) {
       const std::string_view unknown = (to == "UTF-8") ? from : to;
-      throw Error(kInvalidArgument, "Unknown code page: '" + std::string(unknown) + "'");
+      throw Error(errnum::kInvalidArgument, "Unknown code page: '" + std::string(unknown) + "'");
     }
   }
   ~Converter() { iconv_close(cd_); }

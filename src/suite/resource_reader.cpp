@@ -54,14 +54,14 @@ std::vector<std::string> LookupOrder(std::string_view localeId, const std::strin
 using CatalogTexts = std::map<std::string, std::string, std::less<>>;
 
 [[noreturn]] void RaiseInvalidCatalog(const fs::path& file, const std::string& fault) {
-  throw Error(resource_errnum::kInvalidCatalog,
+  throw Error(errnum::kInvalidCatalog,
               "Invalid resource catalog " + file.string() + ": " + fault);
 }
 
 std::string ReadWholeFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    throw Error(resource_errnum::kFileAccess,
+    throw Error(errnum::kFileAccess,
                 "Path/File access error: cannot read resource catalog " + file.string());
   }
   std::ostringstream text;
@@ -91,7 +91,7 @@ CatalogTexts ParseCatalog(const fs::path& file) {
 std::vector<fs::path> CatalogFiles(const fs::path& dir) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
-    throw Error(resource_errnum::kPathNotFound,
+    throw Error(errnum::kPathNotFound,
                 "Path not found: resource catalogs folder " + dir.string());
   }
   std::vector<fs::path> files;
@@ -103,7 +103,7 @@ std::vector<fs::path> CatalogFiles(const fs::path& dir) {
     }
   }
   if (ec) {
-    throw Error(resource_errnum::kFileAccess,
+    throw Error(errnum::kFileAccess,
                 "Path/File access error: cannot list resource catalogs folder " + dir.string());
   }
   std::sort(files.begin(), files.end());
@@ -271,7 +271,7 @@ std::string ResourceStoreReader::GetString(const std::string& key, int32_t mode,
     case mlng_enum_reverse:
       return params.empty() ? std::string() : EnumLookup(text, params[0], mode == mlng_enum_reverse);
     default:
-      throw Error(resource_errnum::kInvalidArgument,
+      throw Error(errnum::kInvalidArgument,
                   "Invalid procedure call or argument: lookup mode " + std::to_string(mode));
   }
 }

@@ -23,16 +23,6 @@
 
 namespace q7 {
 
-// Numbers of the errors that the resource store raises.
-namespace resource_errnum {
-inline constexpr int32_t kInvalidArgument = 5;  // an unknown lookup mode
-inline constexpr int32_t kFileAccess = 75;      // a catalog that cannot be read
-inline constexpr int32_t kPathNotFound = 76;    // no catalogs folder
-// A catalog that is not a flat JSON object of strings, or two files for one
-// locale: an automation component's own error (vbObjectError + 513).
-inline constexpr int32_t kInvalidCatalog = -2147221504 + 513;
-}  // namespace resource_errnum
-
 // The texts of every locale, as loaded by one Init. Immutable once loaded, so
 // readers and formatters on any thread may share one instance.
 class ResourceCatalogs {

@@ -164,7 +164,7 @@ TEST(ResourceInitTest, InvalidCatalogFailsInitNamingTheFileAndTheFault) {
       reader.Init("", "");
       ADD_FAILURE() << "Init accepted the catalog";
     } catch (const Error& e) {
-      EXPECT_EQ(e.number(), resource_errnum::kInvalidCatalog);
+      EXPECT_EQ(e.number(), errnum::kInvalidCatalog);
       EXPECT_NE(e.description().find(c.file), std::string::npos) << e.description();
       EXPECT_NE(e.description().find(c.fault), std::string::npos) << e.description();
     }
@@ -179,7 +179,7 @@ TEST(ResourceInitTest, MissingFolderFailsInitNamingIt) {
     reader.Init("", "");
     ADD_FAILURE() << "Init accepted a missing folder";
   } catch (const Error& e) {
-    EXPECT_EQ(e.number(), resource_errnum::kPathNotFound);
+    EXPECT_EQ(e.number(), errnum::kPathNotFound);
     EXPECT_NE(e.description().find(missing), std::string::npos) << e.description();
   }
 }
@@ -242,7 +242,7 @@ TEST(ResourceModeTest, UnknownModeIsAnInvalidArgument) {
       reader.GetString("greeting", mode, noArgs);
       ADD_FAILURE() << "mode " << mode << " accepted";
     } catch (const Error& e) {
-      EXPECT_EQ(e.number(), resource_errnum::kInvalidArgument);
+      EXPECT_EQ(e.number(), errnum::kInvalidArgument);
     }
   }
 }

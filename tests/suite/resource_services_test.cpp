@@ -122,7 +122,7 @@ TEST_F(ResourceServicesWithoutCatalogsTest, CreationSucceedsAndTheFirstLookupFai
       Call(*c.object, c.method, c.args);
       ADD_FAILURE() << "a lookup without catalogs succeeded";
     } catch (const Error& e) {
-      EXPECT_EQ(e.number(), resource_errnum::kPathNotFound);
+      EXPECT_EQ(e.number(), errnum::kPathNotFound);
     }
   }
 }

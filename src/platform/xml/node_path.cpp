@@ -5,10 +5,8 @@
 namespace q7 {
 namespace {
 
-constexpr int32_t kInvalidArgument = 5;
-
 [[noreturn]] void RaiseUnsupported(std::string_view text) {
-  throw Error(kInvalidArgument, "Unsupported node path: '" + std::string(text) + "'");
+  throw Error(errnum::kInvalidArgument, "Unsupported node path: '" + std::string(text) + "'");
 }
 
 std::string NameWithPrefix(const xmlNs* ns, const xmlChar* name) {

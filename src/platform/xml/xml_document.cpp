@@ -13,8 +13,6 @@
 namespace q7 {
 namespace {
 
-constexpr int32_t kInvalidArgument = 5;
-
 xmlDocPtr AsDoc(void* doc) { return static_cast<xmlDocPtr>(doc); }
 xmlNodePtr AsNode(void* node) { return static_cast<xmlNodePtr>(node); }
 const xmlChar* AsXmlText(const std::string& text) {
@@ -35,7 +33,7 @@ std::string TakeText(xmlChar* text) {
 std::string CheckedName(std::string_view name) {
   std::string text(name);
   if (text.empty() || xmlValidateQName(AsXmlText(text), 0) != 0) {
-    throw Error(kInvalidArgument, "Invalid XML name: '" + text + "'");
+    throw Error(errnum::kInvalidArgument, "Invalid XML name: '" + text + "'");
   }
   return text;
 }
@@ -148,11 +146,11 @@ XmlNode XmlDocument::CreateElement(std::string_view name) {
 void XmlDocument::AppendChild(XmlNode node) {
   xmlNodePtr child = AsNode(node.node_);
   if (child->type != XML_ELEMENT_NODE || doc_ == nullptr || child->doc != AsDoc(doc_)) {
-    throw Error(kInvalidArgument, "The node cannot be appended to this document");
+    throw Error(errnum::kInvalidArgument, "The node cannot be appended to this document");
   }
   xmlNodePtr root = xmlDocGetRootElement(AsDoc(doc_));
   if (root != nullptr && root != child) {
-    throw Error(kInvalidArgument, "Only one top level element is allowed in an XML document");
+    throw Error(errnum::kInvalidArgument, "Only one top level element is allowed in an XML document");
   }
   xmlUnlinkNode(child);
   xmlAddChild(reinterpret_cast<xmlNodePtr>(doc_), child);
