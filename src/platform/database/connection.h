@@ -48,6 +48,9 @@ class Connection : public Object {
   void CommitTrans();
   void RollbackTrans();
 
+  // The dialect of the open session's engine; throws 3704 when closed.
+  SqlDialect Dialect() { return Session().Dialect(); }
+
   // The open session (throws 3704 when closed). For Recordset.
   DriverSession& Session();
 

@@ -16,6 +16,11 @@ namespace q7 {
 // Keywords of a connection text, lower-cased, with their values.
 using ConnectionProperties = std::map<std::string, std::string>;
 
+// How the engine behind a session reads SQL text: the T-SQL of the suite's
+// statements is rewritten for SQLite and sent unchanged to SQL Server, and the
+// recipient filter's check lexes the text as the engine will.
+enum class SqlDialect { kSqlite, kTransactSql };
+
 struct ResultSet {
   std::vector<std::string> columns;        // names as the statement gives them
   std::vector<std::vector<Variant>> rows;  // each row has columns.size() values
@@ -32,6 +37,7 @@ class DriverSession {
   virtual void BeginTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
+  virtual SqlDialect Dialect() const { return SqlDialect::kSqlite; }
 };
 
 class Driver {
