@@ -4,13 +4,14 @@
 #   make test   install what is missing, build, run every test; then again
 #               built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   make bench  build the benchmarks (Release) and run them
+#   make package  build the Debian package build/package/q7faalert_VERSION_ARCH.deb
 #   make clean  remove the build folders and the demo folder
 
 NPROC := $(shell nproc)
 SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: deps demo test bench clean
+.PHONY: deps demo test bench package clean
 
 deps:
 	scripts/install-deps
@@ -34,6 +35,10 @@ bench: deps
 	cmake -S . -B build-bench -G Ninja -DQ7_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench --target q7bench
 	build-bench/q7bench
+
+package: deps
+	cmake -S . -B build -G Ninja
+	cmake --build build --target package
 
 clean:
 	rm -rf build build-asan build-bench demo

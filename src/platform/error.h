@@ -34,6 +34,7 @@ namespace errnum {
 // can have.
 inline constexpr int32_t kInvalidArgument = 5;
 inline constexpr int32_t kOverflow = 6;
+inline constexpr int32_t kOutOfMemory = 7;
 inline constexpr int32_t kTypeMismatch = 13;
 inline constexpr int32_t kFileNotFound = 53;          // a library file that is not there
 inline constexpr int32_t kObjectNotSet = 91;
@@ -48,6 +49,9 @@ inline constexpr int32_t kObjectClosed = 3704;        // operation on a closed o
 inline constexpr int32_t kObjectOpen = 3705;          // operation on an open object
 inline constexpr int32_t kProviderNotFound = 3706;
 inline constexpr int32_t kBadConnectionString = 3001; // arguments of the wrong type or in conflict
+// A C++ failure that is none of the system's own errors, where it must not
+// cross the C interface of libq7faalert.so (E_FAIL).
+inline constexpr int32_t kUnexpectedFailure = -2147467259;
 // The resource store's errors.
 inline constexpr int32_t kFileAccess = 75;      // a catalog that cannot be read
 inline constexpr int32_t kPathNotFound = 76;    // no catalogs folder

@@ -1,9 +1,6 @@
 #include "platform/shared_library.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 
 #include "platform/error.h"
 
@@ -31,15 +28,6 @@ void* SharedLibrary::Function(const std::string& name) const {
                 "Can't find DLL entry point " + name + " in " + path_);
   }
   return address;
-}
-
-std::string ProgramDirectory() {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
-  std::string path(buffer, static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 }  // namespace q7

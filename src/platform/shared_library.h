@@ -26,8 +26,4 @@ class SharedLibrary {
   void* handle_;
 };
 
-// The folder that holds the running program (where the delivery libraries are
-// built), without a trailing slash.
-std::string ProgramDirectory();
-
 }  // namespace q7

@@ -13,6 +13,7 @@
 
 #include "platform/conversions.h"
 #include "platform/error.h"
+#include "platform/install_layout.h"
 
 namespace q7 {
 namespace {
@@ -245,7 +246,7 @@ ResourceStoreReader::ResourceStoreReader(Settings::Resources settings)
 
 bool ResourceStoreReader::Init(const std::string& dir, const std::string& defaultLocale) {
   std::string folder = !dir.empty() ? dir : settings_.dir;
-  if (folder.empty()) folder = Q7_SHIPPED_RESOURCES;
+  if (folder.empty()) folder = ShippedResourcesDirectory();
   const std::string& locale = !defaultLocale.empty() ? defaultLocale : settings_.default_locale;
   catalogs_ = std::make_shared<const ResourceCatalogs>(ResourceCatalogs::Load(folder, locale));
   return true;

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/install_layout.h"
 #include "platform/shared_library.h"
 #include "platform/text_codec.h"
 
@@ -16,7 +17,7 @@ using WarnNoFileFn = int32_t (*)(int32_t, const char16_t*, const char16_t*, cons
                                  const char16_t*, const char16_t*);
 
 std::string LibraryPath(const std::string& configured, const char* builtName) {
-  return configured.empty() ? ProgramDirectory() + "/" + builtName : configured;
+  return configured.empty() ? DeliveryLibraryPath(builtName) : configured;
 }
 
 // Hands the library its settings, when it takes any.

@@ -1,0 +1,52 @@
+#pragma once
+// One object created through the C interface, with what its caller reads
+// back: the last result and arguments as text, the last error. It owns the
+// Env its object was created through (settings and class registry), so that
+// the Env outlives the object as every object requires.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/object.h"
+#include "platform/variant.h"
+
+namespace q7 {
+
+class HostedObject {
+ public:
+  // Never throws for a bad class name or settings file: the object then
+  // holds that error and answers every call with it.
+  HostedObject(const std::string& className, const std::string& configFile);
+
+  // Built in place: a Variant moved into the list trips GCC 12's
+  // maybe-uninitialized analysis of std::variant.
+  template <class T>
+  void AddArgument(T value) {
+    pending_.emplace_back(std::move(value));
+  }
+  // 0, or the error's number.
+  int32_t Call(const std::string& method);
+
+  const std::string& result() const { return result_; }
+  // The text of argument `index` after the last call, or nullptr.
+  const std::string* argument(size_t index) const;
+  int32_t error_number() const { return error_number_; }
+  const std::string& error_description() const { return error_description_; }
+
+ private:
+  template <class Body>
+  int32_t Trapped(Body body);
+
+  std::unique_ptr<Env> env_;
+  std::shared_ptr<Object> object_;
+  std::vector<Variant> pending_;
+  std::vector<std::string> arguments_;
+  std::string result_;
+  int32_t error_number_ = 0;
+  std::string error_description_;
+  int32_t creation_error_ = 0;
+};
+
+}  // namespace q7
