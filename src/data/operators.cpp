@@ -1,6 +1,7 @@
 #include "data/operators.h"
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "data/recipient_filter.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr const char* kOperatorColumns =
     "SELECT cUser_id, cUser_Name, cUserEmail, cUserHand, localeid FROM ZKSystem..ua_user ";
+constexpr const char* kOperatorColumnNames[] = {"cUser_id", "cUser_Name", "cUserEmail", "cUserHand",
+                                                "localeid"};
 constexpr const char* kAuthorities = "(cAuth_Id = 'FA18082' Or cAuth_Id = 'admin')";
 
 std::string FilterCondition(const std::string& filter) {
@@ -44,6 +47,29 @@ int32_t YearNumber(const Variant& year) {
   return ToLong(Variant(value));
 }
 
+// The rows of `authority` whose user the filtered selection also returned. The
+// filtered statement carries request text; what it returns only ever removes
+// rows, and every value told comes from the statement that carries none.
+std::shared_ptr<Recordset> KeepFiltered(Recordset& authority, Recordset& filtered) {
+  std::set<std::string> kept;
+  for (; !filtered.Eof(); filtered.MoveNext()) {
+    const Variant& id = filtered.Field("cUser_id");
+    if (id.kind() == VariantKind::String) kept.insert(id.AsString());
+  }
+  ResultSet rows;
+  rows.columns.assign(std::begin(kOperatorColumnNames), std::end(kOperatorColumnNames));
+  for (; !authority.Eof(); authority.MoveNext()) {
+    const Variant& id = authority.Field("cUser_id");
+    if (id.kind() != VariantKind::String || !kept.contains(id.AsString())) continue;
+    std::vector<Variant> row;
+    for (const char* column : kOperatorColumnNames) row.push_back(authority.Field(column));
+    rows.rows.push_back(std::move(row));
+  }
+  auto rs = std::make_shared<Recordset>(std::move(rows));
+  rs->SetCursorLocation(kUseClient);
+  return rs;
+}
+
 }  // namespace
 
 std::string AllModeOperatorSql(const std::string& filter) {
@@ -66,6 +92,15 @@ std::string ListModeOperatorSql(size_t idCount) {
   return std::string(kOperatorColumns) + "WHERE cUser_id IN (" + marks + ")";
 }
 
+std::shared_ptr<Recordset> AllModeOperators(Connection& cn, const std::string& filter,
+                                            const std::string& account, int32_t year) {
+  const std::vector<Variant> params{account, year, account, year};
+  auto authority = OpenClientSide(AllModeOperatorSql(""), cn, params);
+  if (filter.empty()) return authority;
+  auto filtered = OpenClientSide(AllModeOperatorSql(filter), cn, params);
+  return KeepFiltered(*authority, *filtered);
+}
+
 std::shared_ptr<Recordset> GetOperators(XmlDocument& dom, Connection& cn) {
   const bool allMode = NodeValue(dom.SelectSingleNode("//Notify/Object/@all")) == "checked";
   if (allMode) {
@@ -73,9 +108,8 @@ std::shared_ptr<Recordset> GetOperators(XmlDocument& dom, Connection& cn) {
     auto root = dom.DocumentElement();
     const std::string account = ToText(NodeAttribute(root, "account"));
     const int32_t year = YearNumber(NodeAttribute(root, "year"));
-    CheckRecipientFilter(filter);
-    const std::vector<Variant> params{account, year, account, year};
-    return OpenClientSide(AllModeOperatorSql(filter), cn, params);
+    CheckRecipientFilter(filter, cn.Dialect());
+    return AllModeOperators(cn, filter, account, year);
   }
   const std::vector<std::string> ids =
       SplitIds(NodeValue(dom.SelectSingleNode("//Notify/Object/@ids")));

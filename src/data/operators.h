@@ -17,8 +17,17 @@ std::string AllModeOperatorSql(const std::string& filter);
 // The statement text of list mode for `idCount` ids, one parameter each.
 std::string ListModeOperatorSql(size_t idCount);
 
+// The all-mode operators of `account` and `year`: the rows of the statement
+// without the filter whose user the filtered statement also returns. Takes
+// the filter as it stands (GetOperators checks it first), so that this guard
+// holds on its own.
+std::shared_ptr<Recordset> AllModeOperators(Connection& cn, const std::string& filter,
+                                            const std::string& account, int32_t year);
+
 // Opens the operator recordset (cUser_id, cUser_Name, cUserEmail, cUserHand,
-// localeid), client side, on its first row. Throws 91 when a node that the mode
+// localeid), client side, on its first row. With a filter, the rows are those
+// of the statement without it whose user the filtered statement also returns,
+// so a filter never reaches a user outside the authority. Throws 91 when a node that the mode
 // needs is missing, 94 for an absent account or year, 13 for a year that is no
 // number, 5 for a filter that could leave its parentheses, and database errors.
 std::shared_ptr<Recordset> GetOperators(XmlDocument& dom, Connection& cn);

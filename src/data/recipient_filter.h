@@ -1,14 +1,23 @@
 #pragma once
 // The request's recipient filter is an SQL condition that becomes part of the
 // statement text. It is placed in parentheses, and only a text that cannot
-// reach outside them is accepted: parentheses balanced outside string
-// literals, no statement separator, no comment opener, no open literal.
-#include <string>
+// reach outside them is accepted: parentheses balanced outside literals and
+// quoted names, no statement separator, no comment, no parameter marker, no
+// open literal. The text is read token by token as the engine that runs it
+// reads it, so that a quote or parenthesis means the same to the check as to
+// the engine.
+//
+// The check is the first of two guards: the operator selection also keeps
+// only users that the same statement without the filter selects, so a filter
+// that slipped past the check still cannot reach anyone outside the authority.
+#include <string_view>
+
+#include "platform/database/driver.h"
 
 namespace q7 {
 
-// Throws Error 5 naming the fault when `filter` could end its parentheses or
-// the statement.
-void CheckRecipientFilter(const std::string& filter);
+// Throws Error 5 naming the fault when `filter`, read as `dialect` reads it,
+// could end its parentheses or the statement.
+void CheckRecipientFilter(std::string_view filter, SqlDialect dialect);
 
 }  // namespace q7
