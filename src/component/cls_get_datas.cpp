@@ -20,9 +20,6 @@ constexpr const char* kXmlParamErrKey = "Q7.CW.APAR.APARAlert.XML_Param_Err";
 constexpr const char* kAlertSuccessKey = "Q7.CW.APAR.APARAlert.Alert_Success";
 constexpr const char* kNoAlertInfoKey = "Q7.CW.APAR.APARAlert.No_Alert_Info";
 
-constexpr int32_t kOutOfMemory = 7;
-constexpr int32_t kInternalError = 51;
-
 // The error in flight, as the system's one error type: anything else that a
 // library throws becomes an error with a number of its own.
 Error CurrentError() {
@@ -31,9 +28,9 @@ Error CurrentError() {
   } catch (const Error& e) {
     return e;
   } catch (const std::bad_alloc&) {
-    return Error(kOutOfMemory, "Out of memory");
+    return Error(errnum::kOutOfMemory, "Out of memory");
   } catch (const std::exception& e) {
-    return Error(kInternalError, std::string("Internal error: ") + e.what());
+    return Error(errnum::kInternalError, std::string("Internal error: ") + e.what());
   }
 }
 

@@ -29,7 +29,7 @@ std::string ReadBounded(std::istream& in, size_t limit) {
 std::string ReadRequest(const std::string& source, size_t limit) {
   if (source == "-") return ReadBounded(std::cin, limit);
   std::ifstream file(source, std::ios::binary);
-  if (!file) throw Error(53, "File not found: " + source);
+  if (!file) throw Error(errnum::kFileNotFound, "File not found: " + source);
   return ReadBounded(file, limit);
 }
 

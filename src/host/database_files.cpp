@@ -11,14 +11,13 @@
 #include <memory>
 
 #include "host/embedded_schema.h"
+#include "platform/database/sqlite_errors.h"
 #include "platform/error.h"
 #include "suite/password_hash.h"
 
 namespace q7 {
 namespace {
 
-constexpr int32_t kFileExists = 58;    // "File already exists"
-constexpr int32_t kPathError = 75;     // "Path/File access error"
 struct SqliteCloser {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
@@ -29,8 +28,10 @@ SqliteHandle OpenExisting(const std::string& path) {
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
   SqliteHandle db(raw);
   if (rc != SQLITE_OK) {
-    throw Error(rc, path + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    if (!raw) throw SqliteError(nullptr);
+    throw SqliteError(sqlite3_extended_errcode(raw), path + ": " + sqlite3_errmsg(raw));
   }
+  sqlite3_extended_result_codes(raw, 1);
   return db;
 }
 
@@ -40,7 +41,7 @@ void Exec(sqlite3* db, const std::string& path, const std::string& sql) {
   if (rc != SQLITE_OK) {
     std::string why = message ? message : sqlite3_errstr(rc);
     sqlite3_free(message);
-    throw Error(rc, path + ": " + why);
+    throw SqliteError(sqlite3_extended_errcode(db), path + ": " + why);
   }
 }
 
@@ -48,7 +49,7 @@ void ExecBound(sqlite3* db, const std::string& path, const char* sql,
                std::initializer_list<std::string> values) {
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-    throw Error(sqlite3_errcode(db), path + ": " + sqlite3_errmsg(db));
+    throw SqliteError(sqlite3_extended_errcode(db), path + ": " + sqlite3_errmsg(db));
   }
   int i = 1;
   for (const std::string& v : values) {
@@ -56,15 +57,17 @@ void ExecBound(sqlite3* db, const std::string& path, const char* sql,
   }
   int rc = sqlite3_step(stmt);
   sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) throw Error(sqlite3_errcode(db), path + ": " + sqlite3_errmsg(db));
+  if (rc != SQLITE_DONE) {
+    throw SqliteError(sqlite3_extended_errcode(db), path + ": " + sqlite3_errmsg(db));
+  }
 }
 
 // Claims `path` as a new, empty file; an existing file is an error.
 void ClaimNewFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
   if (fd < 0) {
-    if (errno == EEXIST) throw Error(kFileExists, "File already exists: " + path);
-    throw Error(kPathError, "Cannot create " + path + ": " + std::strerror(errno));
+    if (errno == EEXIST) throw Error(errnum::kFileExists, "File already exists: " + path);
+    throw Error(errnum::kFileAccess, "Cannot create " + path + ": " + std::strerror(errno));
   }
   ::close(fd);
 }
@@ -94,7 +97,7 @@ bool IsPlainName(const std::string& name) {
 
 std::string Schema(const char* name) {
   std::string_view sql = EmbeddedSql(name);
-  if (sql.empty()) throw Error(kPathError, std::string("The program has no schema ") + name);
+  if (sql.empty()) throw Error(errnum::kFileAccess, std::string("The program has no schema ") + name);
   return std::string(sql);
 }
 
@@ -110,7 +113,7 @@ std::string AccountDatabasePath(const std::string& dir, const std::string& accou
 void CreateSystemDatabase(const std::string& dir, const Settings& settings) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) throw Error(kPathError, "Cannot create " + dir + ": " + ec.message());
+  if (ec) throw Error(errnum::kFileAccess, "Cannot create " + dir + ": " + ec.message());
   const std::string path = SystemDatabasePath(dir);
   CreateDatabaseFile(path, [&](sqlite3* db) {
     Exec(db, path, Schema("system"));

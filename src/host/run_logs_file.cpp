@@ -8,10 +8,6 @@
 
 namespace q7 {
 
-namespace {
-constexpr int32_t kPathError = 75;
-}  // namespace
-
 std::string RunLogsJson(const RunLogs& logs) {
   nlohmann::ordered_json json;
   json["SmsString"] = logs.SmsString;
@@ -28,12 +24,12 @@ void WriteRunLogs(const std::string& path, const RunLogs& logs) {
     out.close();
     if (!out) {
       std::remove(temporary.c_str());
-      throw Error(kPathError, "Cannot write logs file " + path);
+      throw Error(errnum::kFileAccess, "Cannot write logs file " + path);
     }
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());
-    throw Error(kPathError, "Cannot write logs file " + path);
+    throw Error(errnum::kFileAccess, "Cannot write logs file " + path);
   }
 }
 

@@ -36,7 +36,10 @@ inline constexpr int32_t kInvalidArgument = 5;
 inline constexpr int32_t kOverflow = 6;
 inline constexpr int32_t kOutOfMemory = 7;
 inline constexpr int32_t kTypeMismatch = 13;
-inline constexpr int32_t kFileNotFound = 53;          // a library file that is not there
+inline constexpr int32_t kInternalError = 51;        // a failure of a library's own
+inline constexpr int32_t kFileNotFound = 53;          // a library or request file that is not there
+inline constexpr int32_t kDeviceIo = 57;              // a write, sync or rename that failed
+inline constexpr int32_t kFileExists = 58;            // a file that init would overwrite
 inline constexpr int32_t kObjectNotSet = 91;
 inline constexpr int32_t kInvalidUseOfNull = 94;
 inline constexpr int32_t kCannotCreateObject = 429;   // no class under that name
@@ -52,8 +55,9 @@ inline constexpr int32_t kBadConnectionString = 3001; // arguments of the wrong 
 // A C++ failure that is none of the system's own errors, where it must not
 // cross the C interface of libq7faalert.so (E_FAIL).
 inline constexpr int32_t kUnexpectedFailure = -2147467259;
-// The resource store's errors.
-inline constexpr int32_t kFileAccess = 75;      // a catalog that cannot be read
+// Path/File access error: a catalog, log file or database file that cannot be
+// read or created.
+inline constexpr int32_t kFileAccess = 75;
 inline constexpr int32_t kPathNotFound = 76;    // no catalogs folder
 // A catalog that is not a flat JSON object of strings, or two files for one
 // locale: an automation component's own error (vbObjectError + 513).

@@ -1,4 +1,5 @@
 #include "platform/database/account_functions.h"
+#include "platform/database/database_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,9 @@ TEST_F(AccountFunctionsTest, BadUnitOrDateFailsNamingTheValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
     const Error error = CaughtError([&] { Period(c.start, c.date, c.unit); });
-    EXPECT_EQ(error.number(), 1);
+    // A unit other than 'm' is a fault of the statement; a bad date one of the value.
+    const bool unitIsM = c.unit.kind() == VariantKind::String && c.unit.AsString() == "m";
+    EXPECT_EQ(error.number(), unitIsM ? errnum::kDbConversion : errnum::kDbCommandText);
     EXPECT_NE(error.description().find(c.named), std::string::npos) << error.description();
   }
 }
@@ -104,6 +107,7 @@ TEST_F(AccountFunctionsTest, ConvertHonoursPrecisionAndScale) {
                           "select Convert(decimal(18,2), '10000000000000000')",
                           "select Convert(decimal(18,2), 9223372036854775807)"}) {
     const Error error = CaughtError([&] { Scalar(*session_, sql); });
+    EXPECT_EQ(error.number(), errnum::kDbOverflow) << sql;
     EXPECT_NE(error.description().find("Arithmetic overflow"), std::string::npos) << sql;
   }
 }
@@ -112,16 +116,17 @@ TEST_F(AccountFunctionsTest, ConvertRefusesWhatIsNoNumberOrNoSupportedType) {
   struct Case {
     const char* sql;
     const char* named;
+    int32_t number;
   };
   const Case cases[] = {
-      {"select Convert(decimal(18,2), 'abc')", "'abc'"},
-      {"select Convert(decimal(18,2), '1e5')", "'1e5'"},
-      {"select Convert(decimal(38,2), 1)", "decimal(38,2)"},
-      {"select Convert(decimal(2,3), 1)", "decimal(2,3)"},
+      {"select Convert(decimal(18,2), 'abc')", "'abc'", errnum::kDbConversion},
+      {"select Convert(decimal(18,2), '1e5')", "'1e5'", errnum::kDbConversion},
+      {"select Convert(decimal(38,2), 1)", "decimal(38,2)", errnum::kDbCommandText},
+      {"select Convert(decimal(2,3), 1)", "decimal(2,3)", errnum::kDbCommandText},
   };
   for (const Case& c : cases) {
     const Error error = CaughtError([&] { Scalar(*session_, c.sql); });
-    EXPECT_EQ(error.number(), 1);
+    EXPECT_EQ(error.number(), c.number) << c.sql;
     EXPECT_NE(error.description().find(c.named), std::string::npos) << error.description();
   }
 }

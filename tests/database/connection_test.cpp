@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "caught_error.h"
+#include "platform/database/database_errors.h"
 #include "database_fixture.h"
 #include "platform/database/recordset.h"
 
@@ -64,7 +65,7 @@ TEST_F(ConnectionTest, TextThatDoesNotOpenLeavesItClosed) {
       {"Provider=SQLite;Data Source=" + dir + ";Data source=" + dir + ";Initial CATALOG=x", 3001},
       {"Provider=Oracle;Data Source=" + dir + ";Initial CATALOG=" + dbs_.catalog, 3706},
       {"Data Source=" + dir + ";Initial CATALOG=" + dbs_.catalog, 3706},
-      {"Provider=SQLite;Data Source=" + dir + ";Initial CATALOG=Missing", 14},
+      {"Provider=SQLite;Data Source=" + dir + ";Initial CATALOG=Missing", errnum::kDbGeneral},
   };
   for (const auto& [text, number] : cases) {
     SCOPED_TRACE(text);
@@ -98,7 +99,7 @@ TEST_F(ConnectionTest, TransactionsCommitOrRollBack) {
   rows->MoveNext();
   EXPECT_EQ(rows->Field("v"), Variant("kept"));
   const Error error = CaughtError([&] { cn_.CommitTrans(); });
-  EXPECT_EQ(error.number(), 1);
+  EXPECT_EQ(error.number(), errnum::kDbCommandText);
   EXPECT_EQ(error.description(), "cannot commit - no transaction is active");
 }
 

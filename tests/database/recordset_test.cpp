@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "caught_error.h"
+#include "platform/database/database_errors.h"
 #include "database_fixture.h"
 #include "platform/database/connection.h"
 
@@ -111,7 +112,8 @@ TEST_F(RecordsetOnConnectionTest, OpenOnAClosedConnectionIs3704AndLeavesItClosed
 
 TEST_F(RecordsetOnConnectionTest, FailingStatementLeavesItClosed) {
   Recordset rs;
-  EXPECT_EQ(CaughtError([&] { rs.Open("select nope from acc", cn_); }).number(), 1);
+  EXPECT_EQ(CaughtError([&] { rs.Open("select nope from acc", cn_); }).number(),
+            errnum::kDbCommandText);
   EXPECT_EQ(rs.State(), kStateClosed);
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "caught_error.h"
+#include "platform/database/database_errors.h"
 #include "database_fixture.h"
 #include "platform/database/connection.h"
 #include "platform/database/connection_string.h"
@@ -66,18 +67,25 @@ TEST_F(SqliteDriverTest, MissingFilesFailTheOpenAndAreNotCreated) {
   const auto before = FilesInFolder();
   const Error missingAccount =
       OpenError(test::ConnectionText(dbs_.folder.path(), "ZKDATA_999_2009"));
-  EXPECT_EQ(missingAccount.number(), SQLITE_CANTOPEN);
+  EXPECT_EQ(missingAccount.number(), errnum::kDbGeneral);
   EXPECT_NE(missingAccount.description().find("ZKDATA_999_2009.db"), std::string::npos);
   fs::remove(dbs_.folder.path() / "ZKSystem.db");
-  EXPECT_EQ(OpenError(dbs_.Text()).number(), SQLITE_CANTOPEN);
-  EXPECT_EQ(OpenError(test::ConnectionText(dbs_.folder.path(), "ZKSystem")).number(), SQLITE_CANTOPEN);
+  // The attach of the system database fails so, for an account and for the
+  // system catalog itself.
+  for (const std::string& text : {dbs_.Text(), test::ConnectionText(dbs_.folder.path(), "ZKSystem")}) {
+    const Error missingSystem = OpenError(text);
+    EXPECT_EQ(missingSystem.number(), errnum::kDbGeneral);
+    EXPECT_NE(missingSystem.description().find("unable to open"), std::string::npos)
+        << missingSystem.description();
+  }
   EXPECT_EQ(FilesInFolder().size(), before.size() - 1);
   EXPECT_FALSE(fs::exists(dbs_.folder.path() / "ZKSystem.db"));
 }
 
 TEST_F(SqliteDriverTest, FileThatIsNoDatabaseFailsTheOpen) {
   std::ofstream(dbs_.folder.path() / "Garbage.db") << "this is not a database file, not at all....";
-  EXPECT_EQ(OpenError(test::ConnectionText(dbs_.folder.path(), "Garbage")).number(), SQLITE_NOTADB);
+  EXPECT_EQ(OpenError(test::ConnectionText(dbs_.folder.path(), "Garbage")).number(),
+            errnum::kDbGeneral);
 }
 
 TEST_F(SqliteDriverTest, CatalogMustBeAPlainFileName) {
@@ -118,7 +126,7 @@ TEST_F(SqliteDriverTest, LockedDatabaseWaitsOnlyAsLongAsTheSettingsSay) {
   const Error error = CaughtError([&] { cn->Execute("select v from acc"); });
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
-  EXPECT_EQ(error.number() & 0xFF, SQLITE_BUSY);
+  EXPECT_EQ(error.number(), errnum::kDbBusy);
   EXPECT_EQ(error.description(), "database is locked");
 }
 

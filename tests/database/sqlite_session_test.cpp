@@ -4,6 +4,7 @@
 
 #include "caught_error.h"
 #include "memory_session.h"
+#include "platform/database/database_errors.h"
 #include "platform/object.h"
 
 namespace q7 {
@@ -78,18 +79,33 @@ TEST_F(SqliteSessionTest, TextParametersAreComparedAsValuesNeverAsSql) {
 
 TEST_F(SqliteSessionTest, ParameterCountMustMatchThePlaceholders) {
   const std::vector<Variant> one = {Variant(int32_t{1})};
-  EXPECT_EQ(CaughtError([&] { session_->Run("select ?, ?", one); }).number(), SQLITE_RANGE);
-  EXPECT_EQ(CaughtError([&] { session_->Run("select 1", one); }).number(), SQLITE_RANGE);
+  EXPECT_EQ(CaughtError([&] { session_->Run("select ?, ?", one); }).number(), errnum::kDbGeneral);
+  EXPECT_EQ(CaughtError([&] { session_->Run("select 1", one); }).number(), errnum::kDbGeneral);
 }
 
-TEST_F(SqliteSessionTest, ErrorsCarrySqliteCodeAndMessageAsTheyAre) {
-  const Error noTable = CaughtError([&] { session_->Run("select * from nosuch", {}); });
-  EXPECT_EQ(noTable.number(), SQLITE_ERROR);
-  EXPECT_EQ(noTable.description(), "no such table: nosuch");
+TEST_F(SqliteSessionTest, ErrorsCarryTheNumberOfTheirClassAndSqlitesOwnText) {
   session_->Run("insert into t values (1, 'a')", {});
-  const Error duplicate = CaughtError([&] { session_->Run("insert into t values (1, 'b')", {}); });
-  EXPECT_EQ(duplicate.number(), SQLITE_CONSTRAINT_PRIMARYKEY);
-  EXPECT_EQ(duplicate.description(), "UNIQUE constraint failed: t.id");
+  struct Case {
+    const char* sql;
+    int32_t number;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"select * from nosuch", errnum::kDbCommandText, "no such table: nosuch"},
+      {"select nocol from t", errnum::kDbCommandText, "no such column: nocol"},
+      {"selec 1", errnum::kDbCommandText, "near \"selec\": syntax error"},
+      {"insert into t values ('x', 'b')", errnum::kDbConversion, "datatype mismatch"},
+      {"select sum(v) from (select 9223372036854775807 as v union all select 1)",
+       errnum::kDbOverflow, "integer overflow"},
+      {"select zeroblob(2000000000)", errnum::kDbOverflow, "string or blob too big"},
+      {"insert into t values (1, 'b')", errnum::kDbIntegrity, "UNIQUE constraint failed: t.id"},
+      {"commit", errnum::kDbCommandText, "cannot commit - no transaction is active"},
+  };
+  for (const Case& c : cases) {
+    const Error error = CaughtError([&] { session_->Run(c.sql, {}); });
+    EXPECT_EQ(error.number(), c.number) << c.sql;
+    EXPECT_EQ(error.description(), c.description) << c.sql;
+  }
 }
 
 TEST_F(SqliteSessionTest, OneStatementPerCall) {
@@ -99,8 +115,8 @@ TEST_F(SqliteSessionTest, OneStatementPerCall) {
   EXPECT_EQ(Scalar(*session_, "select count(*) from t"), Variant(int32_t{0}));
   EXPECT_EQ(CaughtError([&] { session_->Run(std::string("select 1\0; drop table t", 23), {}); })
                 .number(),
-            SQLITE_ERROR);
-  EXPECT_EQ(CaughtError([&] { session_->Run(" -- nothing\n", {}); }).number(), SQLITE_ERROR);
+            errnum::kDbCommandText);
+  EXPECT_EQ(CaughtError([&] { session_->Run(" -- nothing\n", {}); }).number(), errnum::kDbCommandText);
   EXPECT_EQ(Scalar(*session_, "select 7; -- done\n /* really */ ;"), Variant(int32_t{7}));
 }
 
@@ -110,7 +126,7 @@ TEST_F(SqliteSessionTest, ReusedStatementTakesFreshValuesEachTime) {
   EXPECT_EQ(Scalar(*session_, "select sum(v) from t"), Variant(int32_t{4950}));
   // After a failure the cached statement is as good as new.
   const std::string lookup = "select v from t where id = ?";
-  EXPECT_EQ(CaughtError([&] { session_->Run(lookup, {}); }).number(), SQLITE_RANGE);
+  EXPECT_EQ(CaughtError([&] { session_->Run(lookup, {}); }).number(), errnum::kDbGeneral);
   EXPECT_EQ(Scalar(*session_, lookup, {Variant(int32_t{3})}), Variant(int32_t{2}));
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/database/database_errors.h"
 #include "platform/database/decimal_column.h"
+#include "platform/database/sqlite_errors.h"
 #include "platform/database/tsql_rewrite.h"
 #include "platform/error.h"
 
@@ -81,15 +83,17 @@ YearMonth RequireDate(sqlite3_value* value, std::string_view what) {
   std::optional<YearMonth> date;
   if (sqlite3_value_type(value) == SQLITE_TEXT) date = ParseIsoDate(TextOf(value));
   if (!date) {
-    throw Error(SQLITE_ERROR, "Fa_GetAccountDate: " + std::string(what) + " " + Quoted(value) +
-                                  " is not a date of the form yyyy-mm-dd");
+    throw DatabaseError(DatabaseErrorClass::kConversion,
+                        "Fa_GetAccountDate: " + std::string(what) + " " + Quoted(value) +
+                            " is not a date of the form yyyy-mm-dd");
   }
   return *date;
 }
 
 void FaGetAccountDate(sqlite3_context* context, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[2]) != SQLITE_TEXT || TextOf(argv[2]) != "m") {
-    throw Error(SQLITE_ERROR, "Fa_GetAccountDate: unit " + Quoted(argv[2]) + " is not 'm'");
+    throw DatabaseError(DatabaseErrorClass::kCommandText,
+                        "Fa_GetAccountDate: unit " + Quoted(argv[2]) + " is not 'm'");
   }
   const YearMonth start = RequireDate(argv[0], "account start");
   if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
@@ -101,7 +105,8 @@ void FaGetAccountDate(sqlite3_context* context, sqlite3_value** argv) {
 }
 
 Error ConversionError(sqlite3_value* value, const std::string& type) {
-  return Error(SQLITE_ERROR, "cannot convert " + Quoted(value) + " to " + type);
+  return DatabaseError(DatabaseErrorClass::kConversion,
+                       "cannot convert " + Quoted(value) + " to " + type);
 }
 
 Decimal ExactValue(sqlite3_value* value, int scale, const std::string& type) {
@@ -124,8 +129,9 @@ void ConvertToDecimal(sqlite3_context* context, sqlite3_value** argv) {
   const int scale = sqlite3_value_int(argv[2]);
   const std::string type = "decimal(" + std::to_string(precision) + "," + std::to_string(scale) + ")";
   if (precision < 1 || precision > 18 || scale < 0 || scale > precision) {
-    throw Error(SQLITE_ERROR, type + " is beyond the decimals this database holds (precision 1 "
-                              "to 18, scale 0 to the precision)");
+    throw DatabaseError(DatabaseErrorClass::kCommandText,
+                        type + " is beyond the decimals this database holds (precision 1 to 18, "
+                               "scale 0 to the precision)");
   }
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
     sqlite3_result_null(context);
@@ -144,11 +150,19 @@ void ConvertToDecimal(sqlite3_context* context, sqlite3_value** argv) {
       10000000000000000, 100000000000000000, 1000000000000000000};
   if (exact.units >= kLimits[static_cast<size_t>(precision)] ||
       exact.units <= -kLimits[static_cast<size_t>(precision)]) {
-    throw Error(SQLITE_ERROR,
-                "Arithmetic overflow error converting " + Quoted(argv[0]) + " to data type " + type);
+    throw DatabaseError(DatabaseErrorClass::kOverflow, "Arithmetic overflow error converting " +
+                                                           Quoted(argv[0]) + " to data type " + type);
   }
   const std::string bytes = EncodeDecimalColumn(exact);
   sqlite3_result_blob(context, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
+// The result code under which a function's error leaves SQLite, chosen so
+// that the driver maps it back into the error's class (sqlite_errors.h).
+int ResultCodeOf(const Error& e) {
+  if (e.number() == errnum::kDbConversion) return SQLITE_MISMATCH;
+  if (e.number() == errnum::kDbOverflow) return SQLITE_TOOBIG;
+  return SQLITE_ERROR;
 }
 
 // SQLite calls back through C: no exception may leave a callback.
@@ -158,6 +172,8 @@ void Guarded(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
     Function(context, argv);
   } catch (const Error& e) {
     sqlite3_result_error(context, e.description().c_str(), -1);
+    // After the text: setting the text resets the code to SQLITE_ERROR.
+    sqlite3_result_error_code(context, ResultCodeOf(e));
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(context);
   } catch (...) {
@@ -169,7 +185,7 @@ void Register(sqlite3* db, const char* name, void (*function)(sqlite3_context*, 
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   const int rc = sqlite3_create_function_v2(db, name, 3, flags, nullptr, function, nullptr, nullptr,
                                             nullptr);
-  if (rc != SQLITE_OK) throw Error(rc, sqlite3_errmsg(db));
+  if (rc != SQLITE_OK) throw SqliteError(db);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/database/account_functions.h"
 #include "platform/database/ado_errors.h"
 #include "platform/database/ascii_case.h"
+#include "platform/database/sqlite_errors.h"
 #include "platform/database/sqlite_session.h"
 #include "platform/error.h"
 
@@ -55,8 +56,6 @@ std::string ReadWriteUri(std::string_view path) {
   return uri + "?mode=rw";
 }
 
-Error LastError(sqlite3* db) { return Error(sqlite3_extended_errcode(db), sqlite3_errmsg(db)); }
-
 // Owns a handle until it is handed to the session.
 class PendingHandle {
  public:
@@ -72,22 +71,22 @@ class PendingHandle {
 void OpenMain(PendingHandle& handle, const std::string& uri, const std::string& shownPath) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(uri.c_str(), handle.Out(), flags, nullptr) == SQLITE_OK) return;
-  if (!handle.Get()) throw Error(SQLITE_NOMEM, "out of memory");
+  if (!handle.Get()) throw SqliteError(nullptr);
   sqlite3_extended_result_codes(handle.Get(), 1);
-  throw Error(sqlite3_extended_errcode(handle.Get()),
-              std::string(sqlite3_errmsg(handle.Get())) + " (" + shownPath + ")");
+  throw SqliteError(sqlite3_extended_errcode(handle.Get()),
+                    std::string(sqlite3_errmsg(handle.Get())) + " (" + shownPath + ")");
 }
 
 // Runs a statement that returns nothing the caller needs, with `text` bound
 // to its one placeholder when given.
 void RunOnce(sqlite3* db, const char* sql, const std::string* text = nullptr) {
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) throw LastError(db);
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) throw SqliteError(db);
   if (text) sqlite3_bind_text(statement, 1, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
   int rc = SQLITE_ROW;
   while (rc == SQLITE_ROW) rc = sqlite3_step(statement);
   sqlite3_finalize(statement);
-  if (rc != SQLITE_DONE) throw LastError(db);
+  if (rc != SQLITE_DONE) throw SqliteError(db);
 }
 
 void Configure(sqlite3* db, const Settings& settings) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/database/sqlite_errors.h"
 #include "platform/database/sqlite_values.h"
 #include "platform/error.h"
 
@@ -61,7 +62,7 @@ ResultSet SqliteSession::Run(const std::string& sql, std::span<const Variant> pa
     row.reserve(static_cast<size_t>(width));
     for (int i = 0; i < width; ++i) row.push_back(ColumnValue(statement, i));
   }
-  if (rc != SQLITE_DONE) throw Error(sqlite3_extended_errcode(db_.get()), sqlite3_errmsg(db_.get()));
+  if (rc != SQLITE_DONE) throw SqliteError(db_.get());
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/database/decimal_column.h"
+#include "platform/database/sqlite_errors.h"
 #include "platform/error.h"
 
 namespace q7 {
@@ -81,15 +82,14 @@ int Bind(sqlite3_stmt* statement, int index, const Variant& value) {
 void BindParameters(sqlite3_stmt* statement, std::span<const Variant> params) {
   const int expected = sqlite3_bind_parameter_count(statement);
   if (static_cast<size_t>(expected) != params.size()) {
-    throw Error(SQLITE_RANGE, "the statement has " + std::to_string(expected) +
+    throw SqliteError(SQLITE_RANGE, "the statement has " + std::to_string(expected) +
                                   " parameters, but " + std::to_string(params.size()) +
                                   " values were given");
   }
   for (size_t i = 0; i < params.size(); ++i) {
     const int rc = Bind(statement, static_cast<int>(i) + 1, params[i]);
     if (rc != SQLITE_OK) {
-      sqlite3* db = sqlite3_db_handle(statement);
-      throw Error(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+      throw SqliteError(sqlite3_db_handle(statement));
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/database/sqlite_errors.h"
 #include "platform/database/tsql_rewrite.h"
 #include "platform/error.h"
 
@@ -53,20 +54,20 @@ sqlite3_stmt* StatementCache::Get(const std::string& sql) {
 sqlite3_stmt* StatementCache::Prepare(const std::string& sql) {
   // SQLite would stop reading at a NUL and never see what follows it.
   if (sql.find('\0') != std::string::npos) {
-    throw Error(SQLITE_ERROR, "the statement text holds a NUL character");
+    throw SqliteError(SQLITE_ERROR, "the statement text holds a NUL character");
   }
   const std::string rewritten = RewriteTsql(sql);
   sqlite3_stmt* statement = nullptr;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v3(db_, rewritten.c_str(), static_cast<int>(rewritten.size() + 1),
                                     SQLITE_PREPARE_PERSISTENT, &statement, &tail);
-  if (rc != SQLITE_OK) throw Error(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
-  if (!statement) throw Error(SQLITE_ERROR, "the statement text holds no statement");
+  if (rc != SQLITE_OK) throw SqliteError(db_);
+  if (!statement) throw SqliteError(SQLITE_ERROR, "the statement text holds no statement");
   // One statement per call: a second one behind it, such as one that arrived
   // in a condition taken from a request, is refused rather than ignored or run.
   if (tail && !IsOnlyTrivia(tail)) {
     sqlite3_finalize(statement);
-    throw Error(SQLITE_ERROR, "the statement text holds more than one statement");
+    throw SqliteError(SQLITE_ERROR, "the statement text holds more than one statement");
   }
   return statement;
 }

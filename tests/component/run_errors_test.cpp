@@ -1,0 +1,118 @@
+// Database errors as a host sees them: through the real program, each run that
+// a database error ends answers with the number of the error's class (never
+// the 0 or 1 of an outcome) and a description that names the cause.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <memory>
+
+#include "alert_fixture.h"
+#include "host/database_files.h"
+#include "host_run.h"
+#include "platform/database/database_errors.h"
+
+namespace q7::test {
+namespace {
+
+// The exit code of the wrapper below when this machine lets it mount nothing.
+constexpr int kCannotMount = 97;
+
+// Holds the write lock of a database file while it lives; readers may read.
+class WriteLock {
+ public:
+  explicit WriteLock(const std::string& path) {
+    sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    locked_ = sqlite3_exec(db_, "BEGIN IMMEDIATE; DELETE FROM UA_AccountInfo WHERE 0;", nullptr,
+                           nullptr, nullptr) == SQLITE_OK;
+  }
+  ~WriteLock() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool locked_ = false;
+};
+
+enum class Fault { kFilterColumn, kNoSettingsTable, kBookValueText, kSystemLocked, kReadOnlyFolder };
+
+struct Case {
+  const char* what;
+  Fault fault;
+  int32_t number;
+  const char* named;  // in the description
+};
+
+class RunErrorsTest : public AlertFixture, public ::testing::WithParamInterface<Case> {
+ protected:
+  void SetUp() override {
+    AlertFixture::SetUp();
+    AddOperator("u1", "Lee", nullptr, nullptr);
+    AddExpiringAsset(1, "C1", "Desk");
+    std::ofstream(dir_ + "/settings.toml") << "[resources]\ndir = \"" << Q7_SOURCE_DIR
+                                           << "/resources\"\n[database]\nbusy_timeout_ms = 50\n";
+  }
+
+  HostOutcome RunWith(const std::string& filter, const std::string& prefix = "") {
+    RequestSpec spec;
+    spec.object = "all=\"checked\" filter=\"" + filter + "\"";
+    std::ofstream(dir_ + "/request.xml") << Request(spec);
+    return RunHost(dir_, "alert request.xml --config settings.toml", "", prefix);
+  }
+
+  // Runs the program with the data folder read-only: a read-only mount of it
+  // in a mount namespace of the program's own.
+  HostOutcome RunOnReadOnlyFolder() {
+    return RunWith("", "unshare -m --propagation private sh -c 'mount --bind \"$0\" \"$0\" && "
+                       "mount -o remount,bind,ro \"$0\" \"$0\" || exit " +
+                           std::to_string(kCannotMount) + "; exec \"$@\"' " + dir_ + " ");
+  }
+};
+
+TEST_P(RunErrorsTest, AnswersWithTheNumberOfTheErrorsClassAndNamesTheCause) {
+  const Case& c = GetParam();
+  HostOutcome o;
+  switch (c.fault) {
+    case Fault::kFilterColumn: o = RunWith("a.nocol = 1"); break;
+    case Fault::kNoSettingsTable:
+      AccountSql("DROP TABLE accinformation");
+      o = RunWith("");
+      break;
+    case Fault::kBookValueText:
+      AccountSql("UPDATE fa_Cards SET dblBV = 'n/a'");
+      o = RunWith("");
+      break;
+    case Fault::kSystemLocked: {
+      WriteLock lock(SystemDatabasePath(dir_));
+      ASSERT_TRUE(lock.locked());
+      o = RunWith("");
+      break;
+    }
+    case Fault::kReadOnlyFolder:
+      o = RunOnReadOnlyFolder();
+      if (o.exitCode == kCannotMount) GTEST_SKIP() << "this machine lets the test mount nothing";
+      break;
+  }
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(Attribute(o.out, "success"), std::to_string(c.number)) << o.out;
+  EXPECT_NE(Attribute(o.out, "description").find(c.named), std::string::npos) << o.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DatabaseFaults, RunErrorsTest,
+    ::testing::Values(
+        Case{"FilterNamesAColumnThatDoesNotExist", Fault::kFilterColumn, errnum::kDbCommandText,
+             "no such column: a.nocol"},
+        Case{"AccountDatabaseWithoutAccinformation", Fault::kNoSettingsTable,
+             errnum::kDbCommandText, "no such table: accinformation"},
+        Case{"BookValueThatIsNoNumber", Fault::kBookValueText, errnum::kDbConversion, "'n/a'"},
+        Case{"SystemDatabaseLockedByAnotherWriter", Fault::kSystemLocked, errnum::kDbBusy,
+             "database is locked"},
+        Case{"DataFolderReadOnly", Fault::kReadOnlyFolder, errnum::kDbGeneral, "readonly"}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.what); });
+
+}  // namespace
+}  // namespace q7::test
