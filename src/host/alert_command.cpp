@@ -1,13 +1,14 @@
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
+#include <memory>
+#include <optional>
 
 #include "component/alert_types.h"
 #include "component/cls_ret_term_datas.h"
 #include "host/commands.h"
 #include "host/host_env.h"
+#include "host/request_libraries.h"
 #include "host/run_logs_file.h"
 #include "platform/error.h"
 
@@ -28,6 +29,10 @@ std::string ReadBounded(std::istream& in, size_t limit) {
 
 std::string ReadRequest(const std::string& source, size_t limit) {
   if (source == "-") return ReadBounded(std::cin, limit);
+  std::error_code ec;
+  if (std::filesystem::is_directory(source, ec)) {
+    throw Error(errnum::kInvalidArgument, "Request file " + source + " is a folder, not a file");
+  }
   std::ifstream file(source, std::ios::binary);
   if (!file) throw Error(errnum::kFileNotFound, "File not found: " + source);
   return ReadBounded(file, limit);
@@ -37,19 +42,22 @@ std::string ReadRequest(const std::string& source, size_t limit) {
 
 int RunAlertCommand(const Arguments& args) {
   if (args.positional.size() > 1) {
-    std::cerr << "q7faalert alert: one request file at most (or - for standard input)\n";
-    return kExitUsage;
+    return UsageError("alert", "one request file at most (or - for standard input)");
   }
   try {
+    // Everything the run depends on is checked before it starts: the
+    // settings, the logs file, the request and the libraries its channels use.
     auto env = MakeHostEnv(LoadHostSettings(args.Option("config")));
+    std::optional<RunLogsFile> logsFile;
+    if (!args.Option("logs").empty()) logsFile.emplace(args.Option("logs"));
     const std::string request = ReadRequest(
         args.positional.empty() ? "-" : args.positional[0], env->settings().xml.max_text_bytes);
+    const RequestLibraries libraries = LoadRequestLibraries(env->settings(), request);
+
     auto host = env->Create<clsRetTermDatas>(kClsRetTermDatasClassName);
     const std::string result = host->Alert(request);
     std::cout << result << "\n" << std::flush;
-    if (!args.Option("logs").empty() && host->last_get_datas()) {
-      WriteRunLogs(args.Option("logs"), host->last_get_datas()->last_logs());
-    }
+    if (logsFile && host->last_get_datas()) logsFile->Write(host->last_get_datas()->last_logs());
     return kExitOk;
   } catch (const Error& e) {
     std::cerr << "q7faalert: error " << e.number() << ": " << e.description() << "\n";

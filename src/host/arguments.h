@@ -1,5 +1,6 @@
 #pragma once
-// The command line of one command: positional words and "--name value" options.
+// The command line of one command: positional words, "--name value" options
+// and "--name" flags.
 #include <map>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@ namespace q7 {
 struct Arguments {
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;  // without the leading "--"
+  std::set<std::string> flags;                 // without the leading "--"
   bool help = false;
 
   // The value of option `name`, or "" when it was not given.
@@ -17,10 +19,13 @@ struct Arguments {
     auto it = options.find(name);
     return it == options.end() ? std::string() : it->second;
   }
+  bool Flag(const std::string& name) const { return flags.count(name) != 0; }
 };
 
-// Parses argv[first..]. Options must be among `known`; each takes one value.
-// Throws std::invalid_argument with the message for a usage error.
-Arguments ParseArguments(int argc, char** argv, int first, const std::set<std::string>& known);
+// Parses argv[first..]. Options must be among `known`, each taking one value,
+// or among `knownFlags`, taking none. Throws std::invalid_argument with the
+// message for a usage error.
+Arguments ParseArguments(int argc, char** argv, int first, const std::set<std::string>& known,
+                         const std::set<std::string>& knownFlags = {});
 
 }  // namespace q7

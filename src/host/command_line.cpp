@@ -6,6 +6,10 @@
 
 #include "host/commands.h"
 
+#ifndef Q7_VERSION
+#error "Q7_VERSION comes from the project's version in CMakeLists.txt"
+#endif
+
 namespace q7 {
 namespace {
 
@@ -17,25 +21,66 @@ constexpr const char* kUsage =
     "e-mail, and answers with a result document.\n"
     "\n"
     "commands:\n"
-    "  alert [FILE|-] [--config FILE] [--logs FILE]\n"
+    "  alert [FILE|-] [--config FILE] [--logs FILE] [--summary] [--error-exit]\n"
     "      run one alert for the request document in FILE (or standard input)\n"
-    "      and print the result document; --logs writes the run's three log\n"
-    "      strings as JSON\n"
+    "      and print the result document\n"
+    "      --logs FILE   write the run's three log strings as one JSON object\n"
+    "      --summary     after the result, write one JSON line on stderr: account,\n"
+    "                    year, result flag, log items per key, message-centre\n"
+    "                    rows, SMS and mails sent and not sent, duration\n"
+    "      --error-exit  exit 3 when the result document carries an error number\n"
     "  init DIR [--account A --year Y] [--config FILE]\n"
     "      create DIR/ZKSystem.db (with the login user of the settings) and,\n"
-    "      with account and year, an empty DIR/ZKDATA_A_Y.db; never overwrites\n"
+    "      with account and year, an empty DIR/ZKDATA_A_Y.db; never overwrites.\n"
+    "      A is letters, digits, _ and -; Y is four digits\n"
     "  demo [--dir DIR] [--config FILE]\n"
     "      create demo data in DIR (default ./demo), run one alert on every\n"
     "      channel and show what was sent\n"
+    "  --help, --version\n"
     "\n"
-    "settings: --config FILE, else $Q7FAALERT_CONFIG, else built-in defaults\n"
-    "exit codes: 0 done (alert: a result document came back), 1 failed, 2 usage\n";
+    "settings: --config FILE, else $Q7FAALERT_CONFIG, else built-in defaults;\n"
+    "every key is checked when the file is loaded, before anything is opened or\n"
+    "sent\n"
+    "\n"
+    "exit codes:\n"
+    "  0  done (alert: a result document came back, whatever its success flag)\n"
+    "  1  failed before or outside the run: bad settings, a logs file or request\n"
+    "     that cannot be used, a delivery library that is missing or refuses a\n"
+    "     setting (one line on stderr names it; nothing was sent)\n"
+    "  2  usage error\n"
+    "  3  alert --error-exit: the result document carries an error number\n";
+
+int Dispatch(const std::string& command, int argc, char** argv) {
+  if (command == "alert") {
+    Arguments args =
+        ParseArguments(argc, argv, 2, {"config", "logs"}, {"summary", "error-exit"});
+    if (args.help) return std::cout << kUsage, kExitOk;
+    return RunAlertCommand(args);
+  }
+  if (command == "init") {
+    Arguments args = ParseArguments(argc, argv, 2, {"config", "account", "year"});
+    if (args.help) return std::cout << kUsage, kExitOk;
+    return RunInitCommand(args);
+  }
+  if (command == "demo") {
+    Arguments args = ParseArguments(argc, argv, 2, {"config", "dir"});
+    if (args.help) return std::cout << kUsage, kExitOk;
+    return RunDemoCommand(args);
+  }
+  std::cerr << "q7faalert: unknown command " << command << "\n" << kUsage;
+  return kExitUsage;
+}
 
 }  // namespace
 
+int UsageError(const std::string& command, const std::string& what) {
+  std::cerr << "q7faalert " << command << ": " << what << "\n" << kUsage;
+  return kExitUsage;
+}
+
 int RunCommandLine(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << kUsage;
+    std::cerr << "q7faalert: no command given\n" << kUsage;
     return kExitUsage;
   }
   const std::string command = argv[1];
@@ -43,28 +88,15 @@ int RunCommandLine(int argc, char** argv) {
     std::cout << kUsage;
     return kExitOk;
   }
-  try {
-    if (command == "alert") {
-      Arguments args = ParseArguments(argc, argv, 2, {"config", "logs"});
-      if (args.help) return std::cout << kUsage, kExitOk;
-      return RunAlertCommand(args);
-    }
-    if (command == "init") {
-      Arguments args = ParseArguments(argc, argv, 2, {"config", "account", "year"});
-      if (args.help) return std::cout << kUsage, kExitOk;
-      return RunInitCommand(args);
-    }
-    if (command == "demo") {
-      Arguments args = ParseArguments(argc, argv, 2, {"config", "dir"});
-      if (args.help) return std::cout << kUsage, kExitOk;
-      return RunDemoCommand(args);
-    }
-  } catch (const std::invalid_argument& e) {
-    std::cerr << "q7faalert " << command << ": " << e.what() << "\n" << kUsage;
-    return kExitUsage;
+  if (command == "--version") {
+    std::cout << "q7faalert " << Q7_VERSION << "\n";
+    return kExitOk;
   }
-  std::cerr << "q7faalert: unknown command " << command << "\n" << kUsage;
-  return kExitUsage;
+  try {
+    return Dispatch(command, argc, argv);
+  } catch (const std::invalid_argument& e) {
+    return UsageError(command, e.what());
+  }
 }
 
 }  // namespace q7

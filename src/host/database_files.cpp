@@ -87,14 +87,6 @@ void CreateDatabaseFile(const std::string& path, Fill fill) {
   }
 }
 
-bool IsPlainName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name) {
-    if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
-  }
-  return true;
-}
-
 std::string Schema(const char* name) {
   std::string_view sql = EmbeddedSql(name);
   if (sql.empty()) throw Error(errnum::kFileAccess, std::string("The program has no schema ") + name);
@@ -102,6 +94,24 @@ std::string Schema(const char* name) {
 }
 
 }  // namespace
+
+bool IsAccountName(const std::string& account) {
+  if (account.empty()) return false;
+  for (char c : account) {
+    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                         c == '_' || c == '-';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+bool IsYearName(const std::string& year) {
+  if (year.size() != 4) return false;
+  for (char c : year) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
 
 std::string SystemDatabasePath(const std::string& dir) { return dir + "/ZKSystem.db"; }
 
@@ -124,8 +134,10 @@ void CreateSystemDatabase(const std::string& dir, const Settings& settings) {
 
 void CreateAccountDatabase(const std::string& dir, const std::string& account,
                            const std::string& year) {
-  if (!IsPlainName(account) || !IsPlainName(year)) {
-    throw Error(errnum::kInvalidArgument, "Account and year must be plain names: '" + account + "', '" + year + "'");
+  if (!IsAccountName(account) || !IsYearName(year)) {
+    throw Error(errnum::kInvalidArgument,
+                "Account must be letters, digits, _ or - and year four digits: '" + account +
+                    "', '" + year + "'");
   }
   SqliteHandle system = OpenExisting(SystemDatabasePath(dir));
   const std::string path = AccountDatabasePath(dir, account, year);

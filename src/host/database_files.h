@@ -14,9 +14,15 @@ namespace q7 {
 void CreateSystemDatabase(const std::string& dir, const Settings& settings);
 // Creates DIR/ZKDATA_<account>_<year>.db with the account schema and records
 // the account and year in the system database (first day of period 1 =
-// January 1st of the year). Account and year must be plain names.
+// January 1st of the year). Throws Error 5 unless IsAccountName(account) and
+// IsYearName(year).
 void CreateAccountDatabase(const std::string& dir, const std::string& account,
                            const std::string& year);
+// An account id that a connection text can name as part of ZKDATA_A_Y:
+// [A-Za-z0-9_-]+.
+bool IsAccountName(const std::string& account);
+// A year as the account database names it: four digits.
+bool IsYearName(const std::string& year);
 // Runs the script `sql` (which brings its own transaction) on the existing
 // database file `path`.
 void RunSqlOnFile(const std::string& path, const std::string& sql);

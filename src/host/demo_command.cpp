@@ -57,8 +57,7 @@ std::string DemoRequest(const std::string& dir, const std::string& smsDir) {
 
 int RunDemoCommand(const Arguments& args) {
   if (!args.positional.empty()) {
-    std::cerr << "usage: q7faalert demo [--dir DIR] [--config FILE]\n";
-    return kExitUsage;
+    return UsageError("demo", "takes no folder of its own: use --dir DIR");
   }
   try {
     const std::string dirOption = args.Option("dir").empty() ? "demo" : args.Option("dir");

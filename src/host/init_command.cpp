@@ -7,13 +7,28 @@
 #include "platform/error.h"
 
 namespace q7 {
+namespace {
+
+// What is wrong with the command line, or "" when it can run.
+std::string InitUsageFault(const Arguments& args) {
+  const std::string account = args.Option("account"), year = args.Option("year");
+  if (args.positional.empty()) return "the folder DIR is missing";
+  if (args.positional.size() > 1) return "one folder only";
+  if (!account.empty() && year.empty()) return "--account needs --year";
+  if (account.empty() && !year.empty()) return "--year needs --account";
+  if (!account.empty() && !IsAccountName(account)) {
+    return "--account must be letters, digits, _ or - (a connection can name no other account)";
+  }
+  if (!year.empty() && !IsYearName(year)) return "--year must be four digits";
+  return "";
+}
+
+}  // namespace
 
 int RunInitCommand(const Arguments& args) {
+  const std::string fault = InitUsageFault(args);
+  if (!fault.empty()) return UsageError("init", fault);
   const std::string account = args.Option("account"), year = args.Option("year");
-  if (args.positional.size() != 1 || account.empty() != year.empty()) {
-    std::cerr << "usage: q7faalert init DIR [--account A --year Y] [--config FILE]\n";
-    return kExitUsage;
-  }
   const std::string& dir = args.positional[0];
   try {
     const Settings settings = LoadHostSettings(args.Option("config"));

@@ -1,12 +1,18 @@
 #include "host/run_logs_file.h"
 
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "platform/error.h"
 
 namespace q7 {
+
+namespace {
+[[noreturn]] void CannotWrite(const std::string& path, const std::string& why) {
+  throw Error(errnum::kFileAccess, "Cannot write logs file " + path + why);
+}
+}  // namespace
 
 std::string RunLogsJson(const RunLogs& logs) {
   nlohmann::ordered_json json;
@@ -16,21 +22,25 @@ std::string RunLogsJson(const RunLogs& logs) {
   return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void WriteRunLogs(const std::string& path, const RunLogs& logs) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << RunLogsJson(logs) << "\n";
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      throw Error(errnum::kFileAccess, "Cannot write logs file " + path);
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    throw Error(errnum::kFileAccess, "Cannot write logs file " + path);
-  }
+RunLogsFile::RunLogsFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".tmp") {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path_, ec)) CannotWrite(path_, ": it is a folder");
+  out_.open(temporary_, std::ios::binary | std::ios::trunc);
+  if (!out_) CannotWrite(path_, "");
+}
+
+RunLogsFile::~RunLogsFile() {
+  if (written_) return;
+  out_.close();
+  std::remove(temporary_.c_str());
+}
+
+void RunLogsFile::Write(const RunLogs& logs) {
+  out_ << RunLogsJson(logs) << "\n";
+  out_.close();
+  if (!out_) CannotWrite(path_, "");
+  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) CannotWrite(path_, "");
+  written_ = true;
 }
 
 }  // namespace q7

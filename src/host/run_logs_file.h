@@ -1,5 +1,6 @@
 #pragma once
 // The run's three log strings as one JSON object, for `alert --logs FILE`.
+#include <fstream>
 #include <string>
 
 #include "component/cls_get_datas.h"
@@ -7,8 +8,29 @@
 namespace q7 {
 
 std::string RunLogsJson(const RunLogs& logs);
-// Writes the JSON to `path` through a temporary file and a rename, so that a
-// reader never sees half of it. Throws Error naming the file.
-void WriteRunLogs(const std::string& path, const RunLogs& logs);
+
+// The logs file of one run. It is opened before the run, so that a path that
+// cannot be written stops the host before anything is sent; the JSON goes to
+// a temporary file beside it and is renamed into place, so that a reader never
+// sees half of it.
+class RunLogsFile {
+ public:
+  // Opens PATH.tmp for writing. Throws Error naming the file when PATH is a
+  // folder or the temporary file cannot be created.
+  explicit RunLogsFile(std::string path);
+  // Removes the temporary file when Write did not run to its end.
+  ~RunLogsFile();
+  RunLogsFile(const RunLogsFile&) = delete;
+  RunLogsFile& operator=(const RunLogsFile&) = delete;
+
+  // Writes the JSON and renames it into place. Throws Error naming the file.
+  void Write(const RunLogs& logs);
+
+ private:
+  std::string path_;
+  std::string temporary_;
+  std::ofstream out_;
+  bool written_ = false;
+};
 
 }  // namespace q7

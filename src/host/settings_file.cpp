@@ -1,99 +1,159 @@
 #include "host/settings_file.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 #include <toml++/toml.h>
 
+#include "host/setting_values.h"
 #include "platform/error.h"
 
 namespace q7 {
 namespace {
 
-using Binder = std::function<void(const toml::node&, const std::string& where)>;
-
-[[noreturn]] void WrongType(const std::string& where, const char* expected) {
-  throw Error(errnum::kInvalidArgument, where + ": expected " + expected);
+// Throws the message "KEY: expected WHAT"; the loader adds the file's name.
+[[noreturn]] void Expected(const std::string& key, const std::string& what) {
+  throw Error(errnum::kInvalidArgument, key + ": expected " + what);
 }
 
-Binder Text(std::string& target) {
-  return [&target](const toml::node& node, const std::string& where) {
-    auto value = node.value<std::string>();
-    if (!node.is_string() || !value) WrongType(where, "a string");
-    target = *value;
-  };
+using Binder = std::function<void(const toml::node&, const std::string& key)>;
+// A test beyond the type: "" when the value serves, else what was expected.
+using ValueCheck = std::function<std::string(const std::string&)>;
+
+std::string NotEmpty(const std::string& text) { return text.empty() ? "a text that is not empty" : ""; }
+
+// The node's string, checked for its type before it is read.
+std::string StringOf(const toml::node& node, const std::string& key) {
+  const toml::value<std::string>* text = node.as_string();
+  if (!text) Expected(key, "a string");
+  if (text->get().find('\0') != std::string::npos) Expected(key, "a string without NUL characters");
+  return text->get();
 }
 
-Binder Number(int& target) {
-  return [&target](const toml::node& node, const std::string& where) {
-    auto value = node.value<int64_t>();
-    if (!node.is_integer() || !value || *value < 0 || *value > 1'000'000'000) {
-      WrongType(where, "a non-negative integer");
+Binder Text(std::string& target, ValueCheck check = nullptr) {
+  return [&target, check](const toml::node& node, const std::string& key) {
+    std::string value = StringOf(node, key);
+    if (check) {
+      const std::string expected = check(value);
+      if (!expected.empty()) Expected(key, expected);
     }
-    target = static_cast<int>(*value);
+    target = std::move(value);
   };
 }
 
-Binder Size(size_t& target) {
-  return [&target](const toml::node& node, const std::string& where) {
-    auto value = node.value<int64_t>();
-    if (!node.is_integer() || !value || *value <= 0) WrongType(where, "a positive integer");
-    target = static_cast<size_t>(*value);
+Binder OneOf(std::string& target, std::vector<std::string> choices) {
+  return Text(target, [choices](const std::string& value) {
+    std::string list;
+    for (const std::string& choice : choices) {
+      if (value == choice) return std::string();
+      list += (list.empty() ? "\"" : " or \"") + choice + "\"";
+    }
+    return list;
+  });
+}
+
+// An integer from `least` to `most`. The node's type is checked before its
+// value is read: a float such as 16777e216 never passes through an integer.
+template <class Target>
+Binder Integer(Target& target, int64_t least, int64_t most) {
+  return [&target, least, most](const toml::node& node, const std::string& key) {
+    const toml::value<int64_t>* number = node.as_integer();
+    const std::string range = "an integer from " + std::to_string(least) + " to " + std::to_string(most);
+    if (!number || number->get() < least || number->get() > most) Expected(key, range);
+    target = static_cast<Target>(number->get());
   };
 }
 
-Binder TextList(std::vector<std::string>& target) {
-  return [&target](const toml::node& node, const std::string& where) {
+Binder TextList(std::vector<std::string>& target, ValueCheck check) {
+  return [&target, check](const toml::node& node, const std::string& key) {
     const toml::array* items = node.as_array();
-    if (!items) WrongType(where, "an array of strings");
+    if (!items) Expected(key, "an array of strings");
     std::vector<std::string> texts;
     for (const toml::node& item : *items) {
-      auto value = item.value<std::string>();
-      if (!item.is_string() || !value) WrongType(where, "an array of strings");
-      texts.push_back(*value);
+      std::string value = StringOf(item, key);
+      const std::string expected = check(value);
+      if (!expected.empty()) Expected(key, expected);
+      texts.push_back(std::move(value));
     }
     target = std::move(texts);
   };
 }
 
-// Every key the settings file may hold, by "section.key".
+ValueCheck EmptyOr(std::string (*check)(const std::string&)) {
+  return [check](const std::string& value) { return value.empty() ? std::string() : check(value); };
+}
+
+constexpr int64_t kLongestTimeoutS = 3600;  // the delivery libraries' own bound
+
+// Every key the settings file may hold, by "section.key", each with its type
+// and range.
 std::map<std::string, Binder> Keys(Settings& s) {
   return {
-      {"login.user", Text(s.login.user)},
+      {"login.user", Text(s.login.user, NotEmpty)},
       {"login.password", Text(s.login.password)},
-      {"resources.dir", Text(s.resources.dir)},
-      {"resources.default_locale", Text(s.resources.default_locale)},
+      {"resources.dir", Text(s.resources.dir, EmptyOr(ExpectFolder))},
+      {"resources.default_locale", Text(s.resources.default_locale, ExpectLocaleId)},
       {"mail.library", Text(s.mail.library)},
-      {"mail.transport", Text(s.mail.transport)},
-      {"mail.maildir", Text(s.mail.maildir)},
+      {"mail.transport", OneOf(s.mail.transport, {"maildir", "smtp"})},
+      {"mail.maildir", Text(s.mail.maildir, NotEmpty)},
       {"mail.url", Text(s.mail.url)},
-      {"mail.from", Text(s.mail.from)},
+      {"mail.from", Text(s.mail.from, ExpectOneLine)},
       {"mail.username", Text(s.mail.username)},
       {"mail.password", Text(s.mail.password)},
-      {"mail.timeout_s", Number(s.mail.timeout_s)},
+      {"mail.timeout_s", Integer(s.mail.timeout_s, 1, kLongestTimeoutS)},
       {"sms.library", Text(s.sms.library)},
       {"sms.username", Text(s.sms.username)},
       {"sms.password", Text(s.sms.password)},
-      {"sms.sender", Text(s.sms.sender)},
-      {"sms.timeout_s", Number(s.sms.timeout_s)},
-      {"sms.gateways", TextList(s.sms.gateways)},
-      {"sms.outbox_dirs", TextList(s.sms.outbox_dirs)},
-      {"regional.locale", Text(s.regional.locale)},
-      {"regional.ansi_code_page", Text(s.regional.ansi_code_page)},
-      {"database.busy_timeout_ms", Number(s.database.busy_timeout_ms)},
-      {"database.command_timeout_s", Number(s.database.command_timeout_s)},
-      {"database.max_memory_mb", Number(s.database.max_memory_mb)},
-      {"odbc.sqlserver_driver", Text(s.odbc.sqlserver_driver)},
+      {"sms.sender", Text(s.sms.sender, ExpectOneLine)},
+      {"sms.timeout_s", Integer(s.sms.timeout_s, 1, kLongestTimeoutS)},
+      {"sms.gateways", TextList(s.sms.gateways, ExpectHttpUrl)},
+      {"sms.outbox_dirs", TextList(s.sms.outbox_dirs, ExpectAbsoluteFolder)},
+      {"regional.locale", Text(s.regional.locale, ExpectPosixLocale)},
+      {"regional.ansi_code_page", Text(s.regional.ansi_code_page, ExpectCodePage)},
+      {"database.busy_timeout_ms", Integer(s.database.busy_timeout_ms, 0, 3'600'000)},
+      {"database.command_timeout_s", Integer(s.database.command_timeout_s, 1, 86'400)},
+      {"database.max_memory_mb", Integer(s.database.max_memory_mb, 1, 1'048'576)},
+      {"odbc.sqlserver_driver", Text(s.odbc.sqlserver_driver, NotEmpty)},
       {"odbc.password", Text(s.odbc.password)},
-      {"xml.max_text_bytes", Size(s.xml.max_text_bytes)},
+      {"xml.max_text_bytes", Integer(s.xml.max_text_bytes, 1, int64_t{1} << 30)},
   };
+}
+
+std::set<std::string> Sections(const std::map<std::string, Binder>& keys) {
+  std::set<std::string> sections;
+  for (const auto& [name, bind] : keys) sections.insert(name.substr(0, name.find('.')));
+  return sections;
+}
+
+// The keys whose meaning depends on another key.
+void CheckTogether(const Settings& s) {
+  if (s.mail.transport == "smtp") {
+    const std::string expected = ExpectSmtpUrl(s.mail.url);
+    if (!expected.empty()) Expected("mail.url", expected);
+  }
+  if (s.mail.from.empty()) Expected("mail.from", "a sender address");
+}
+
+// A settings file must be a file that can be read: a folder would parse as
+// nothing and leave the defaults in force without a word.
+void RequireReadableFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    throw Error(errnum::kInvalidArgument, "settings file " + path + ": is a folder, not a file");
+  }
+  std::ifstream probe(path, std::ios::binary);
+  if (!probe) throw Error(errnum::kInvalidArgument, "settings file " + path + ": cannot be read");
 }
 
 }  // namespace
 
 LoadedSettings LoadSettingsFile(const std::string& path) {
+  RequireReadableFile(path);
   toml::table table;
   try {
     table = toml::parse_file(path);
@@ -102,26 +162,29 @@ LoadedSettings LoadSettingsFile(const std::string& path) {
   }
   LoadedSettings loaded;
   auto keys = Keys(loaded.settings);
-  for (const auto& [section, node] : table) {
-    const std::string sectionName(section.str());
-    const toml::table* entries = node.as_table();
-    if (!entries) {
-      loaded.warnings.push_back(path + ": unknown setting " + sectionName);
-      continue;
-    }
-    for (const auto& [key, value] : *entries) {
-      const std::string name = sectionName + "." + std::string(key.str());
-      auto bind = keys.find(name);
-      if (bind == keys.end()) {
-        loaded.warnings.push_back(path + ": unknown setting " + name);
+  const std::set<std::string> sections = Sections(keys);
+  try {
+    for (const auto& [section, node] : table) {
+      const std::string sectionName(section.str());
+      const toml::table* entries = node.as_table();
+      if (!entries) {
+        if (sections.count(sectionName)) Expected(sectionName, "a table ([" + sectionName + "])");
+        loaded.warnings.push_back(path + ": unknown setting " + sectionName);
         continue;
       }
-      try {
+      for (const auto& [key, value] : *entries) {
+        const std::string name = sectionName + "." + std::string(key.str());
+        auto bind = keys.find(name);
+        if (bind == keys.end()) {
+          loaded.warnings.push_back(path + ": unknown setting " + name);
+          continue;
+        }
         bind->second(value, name);
-      } catch (const Error& e) {
-        throw Error(errnum::kInvalidArgument, "settings file " + path + ": " + e.description());
       }
     }
+    CheckTogether(loaded.settings);
+  } catch (const Error& e) {
+    throw Error(errnum::kInvalidArgument, "settings file " + path + ": " + e.description());
   }
   return loaded;
 }

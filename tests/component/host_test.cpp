@@ -28,12 +28,15 @@ std::string ReadFile(const std::string& path) {
 
 class HostTest : public AlertFixture {
  protected:
-  // Runs the program with `args` (shell words) and `input` on stdin.
-  Outcome Run(const std::string& args, const std::string& input = "") {
+  // Runs the program with `args` (shell words) and `input` on stdin, with
+  // $Q7FAALERT_CONFIG set to `configVariable`.
+  Outcome Run(const std::string& args, const std::string& input = "",
+              const std::string& configVariable = "") {
     const std::string in = dir_ + "/stdin", out = dir_ + "/stdout", err = dir_ + "/stderr";
     std::ofstream(in, std::ios::binary) << input;
-    const std::string command = "cd " + dir_ + " && Q7FAALERT_CONFIG= " + std::string(Q7_BUILD_DIR) +
-                                "/q7faalert " + args + " <" + in + " >" + out + " 2>" + err;
+    const std::string command = "cd " + dir_ + " && Q7FAALERT_CONFIG='" + configVariable + "' " +
+                                std::string(Q7_BUILD_DIR) + "/q7faalert " + args + " <" + in +
+                                " >" + out + " 2>" + err;
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
   }
@@ -52,14 +55,41 @@ TEST_F(HostTest, MalformedRequestOnStandardInputGetsTheParameterError) {
 }
 
 TEST_F(HostTest, UsageErrorsExitWithTwoAndHelpWithZero) {
-  for (const char* args : {"", "frobnicate", "alert --bogus x", "alert a.xml b.xml", "alert --logs",
-                           "init", "init a b", "init d --account 001", "demo extra"}) {
-    EXPECT_EQ(Run(args).exitCode, 2) << args;
+  struct Case {
+    const char* args;
+    const char* fault;  // the first line of stderr
+  } cases[] = {
+      {"", "q7faalert: no command given"},
+      {"frobnicate", "q7faalert: unknown command frobnicate"},
+      {"alert --bogus x", "q7faalert alert: unknown option --bogus"},
+      {"alert a.xml b.xml", "q7faalert alert: one request file at most"},
+      {"alert --logs", "q7faalert alert: option --logs needs a value"},
+      {"alert --logs=", "q7faalert alert: option --logs needs a value"},
+      {"alert --summary=yes", "q7faalert alert: option --summary takes no value"},
+      {"alert --error-exit --error-exit", "q7faalert alert: option --error-exit given twice"},
+      {"init", "q7faalert init: the folder DIR is missing"},
+      {"init a b", "q7faalert init: one folder only"},
+      {"init d --account 001", "q7faalert init: --account needs --year"},
+      {"init d --year 2026", "q7faalert init: --year needs --account"},
+      {"demo extra", "q7faalert demo: takes no folder"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.exitCode, 2) << c.args;
+    EXPECT_EQ(o.err.rfind(c.fault, 0), 0u) << c.args << ": " << o.err;
+    const size_t lineEnd = o.err.find('\n');
+    EXPECT_EQ(o.err.compare(lineEnd + 1, 6, "usage:"), 0) << "one line, then the usage: " << o.err;
   }
   const Outcome help = Run("--help");
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("alert [FILE|-]"), std::string::npos);
+  for (const char* documented : {"alert [FILE|-]", "--logs FILE", "--summary", "--error-exit",
+                                 "--version", "exit codes:", "  3  "}) {
+    EXPECT_NE(help.out.find(documented), std::string::npos) << documented;
+  }
   EXPECT_EQ(Run("alert --help").exitCode, 0);
+  const Outcome version = Run("--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, std::string("q7faalert ") + Q7_VERSION + "\n");
 }
 
 TEST_F(HostTest, SettingsFileFaultsAreNamedAndUnknownKeysReported) {
@@ -107,8 +137,25 @@ TEST_F(HostTest, InitNeverOverwritesAndRefusesNamesThatAreNotPlain) {
   EXPECT_NE(again.err.find("exists"), std::string::npos) << again.err;
   EXPECT_EQ(Run("init fresh --account 002 --year 2027" + config).exitCode, 1);
   EXPECT_EQ(ReadFile(dir_ + "/fresh/ZKSystem.db"), before);
-  EXPECT_EQ(Run("init fresh --account ../x --year 2027" + config).exitCode, 1);
+  struct Refusal {
+    const char* names;
+    const char* message;
+  } refusals[] = {
+      {"--account ../x --year 2027", "--account must be"},
+      {"--account 'a;b' --year 2027", "--account must be"},
+      {"--account 002 --year 20x6", "--year must be four digits"},
+      {"--account 002 --year 27", "--year must be four digits"},
+  };
+  for (const Refusal& r : refusals) {
+    const Outcome refused = Run(std::string("init fresh ") + r.names + config);
+    EXPECT_EQ(refused.exitCode, 2) << r.names;
+    EXPECT_EQ(refused.err.rfind(std::string("q7faalert init: ") + r.message, 0), 0u)
+        << r.names << ": " << refused.err;
+  }
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/ZKDATA_.."));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ + "/fresh"),
+                          std::filesystem::directory_iterator()),
+            2);
   EXPECT_EQ(Run("init fresh --account 003 --year 2027" + config).exitCode, 0) << "an account is added";
 }
 
@@ -175,6 +222,125 @@ TEST_F(HostTest, DemoDataWithEveryChannelOffAndWithAWrongPassword) {
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(Attribute(o.out, "success"), "-2147220991") << o.out;
   EXPECT_EQ(o.out.find("not it"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace q7::test
+
+namespace q7::test {
+namespace {
+
+// A request on all three channels to one operator with a mobile number and an
+// address, and settings under which the run delivers into the test's folder.
+class HostRefusalTest : public HostTest {
+ protected:
+  using Sections = std::map<std::string, std::map<std::string, std::string>>;
+
+  void SetUp() override {
+    HostTest::SetUp();
+    AddOperator("u1", "Lee", "lee@example.org", "13800000000");
+    AddExpiringAsset(1, "C1", "Desk");
+    std::filesystem::create_directories(dir_ + "/sms");
+    RequestSpec spec;
+    spec.notify = "mail=\"checked\" sms=\"checked\" infocenter=\"checked\"";
+    spec.communication = "<Sms server=\"file:" + dir_ + "/sms\"/>";
+    std::ofstream(dir_ + "/request.xml") << Request(spec);
+  }
+  // Writes settings.toml: `root` lines first, then the delivering settings
+  // with `key` of `section` set to the TOML text `value` (when given).
+  std::string WriteSettings(const std::string& root = "", const std::string& section = "",
+                            const std::string& key = "", const std::string& value = "") {
+    Sections sections = {
+        {"resources", {{"dir", "\"" + std::string(Q7_SOURCE_DIR) + "/resources\""}}},
+        {"mail", {{"maildir", "\"" + dir_ + "/maildir\""}}},
+        {"sms", {{"outbox_dirs", "[\"" + dir_ + "/sms\"]"}}},
+    };
+    if (!section.empty()) sections[section][key] = value;
+    std::string text = root;
+    for (const auto& [name, keys] : sections) {
+      text += "[" + name + "]\n";
+      for (const auto& [k, v] : keys) text += k + " = " + v + "\n";
+    }
+    const std::string path = dir_ + "/settings.toml";
+    std::ofstream(path) << text;
+    return path;
+  }
+  long SmsWritten() {
+    std::ifstream in(dir_ + "/sms/sms.jsonl");
+    return std::count(std::istreambuf_iterator<char>(in), {}, '\n');
+  }
+  long MailsWritten() {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir_ + "/maildir/new", ec), end;
+    return ec ? 0 : std::distance(it, end);
+  }
+};
+
+TEST_F(HostRefusalTest, TheDeliveringSettingsSendOnEveryChannel) {
+  const Outcome o = Run("alert request.xml --logs logs.json --config " + WriteSettings());
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(Attribute(o.out, "success"), "1") << o.out;
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 1);
+  EXPECT_EQ(SmsWritten(), 1);
+  EXPECT_EQ(MailsWritten(), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/logs.json.tmp"));
+}
+
+TEST_F(HostRefusalTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent) {
+  std::filesystem::create_directories(dir_ + "/a-folder");
+  const std::string settings = " --config settings.toml";
+  struct Case {
+    std::string what;
+    std::string section, key, value;  // one setting changed
+    std::string message;              // in the one line on stderr
+    std::string args = "request.xml" + std::string(" --config settings.toml");
+    std::string root = "";            // lines before the first table
+    std::string configVariable = "";
+  } cases[] = {
+      {"unknown transport", "mail", "transport", "\"smtpx\"", "mail.transport: expected \"maildir\" or \"smtp\""},
+      {"mail timeout 0", "mail", "timeout_s", "0", "mail.timeout_s: expected an integer from 1 to 3600"},
+      {"sms timeout below 0", "sms", "timeout_s", "-5", "sms.timeout_s: expected an integer"},
+      {"float for an integer", "xml", "max_text_bytes", "16777e216", "xml.max_text_bytes: expected an integer"},
+      {"text for an integer", "database", "busy_timeout_ms", "\"5000\"", "database.busy_timeout_ms: expected an integer"},
+      {"statement timeout 0", "database", "command_timeout_s", "0", "database.command_timeout_s: expected"},
+      {"memory bound 0", "database", "max_memory_mb", "0", "database.max_memory_mb: expected"},
+      {"catalogs folder that is a file", "resources", "dir", "\"" + dir_ + "/request.xml\"", "resources.dir: expected an existing folder"},
+      {"default locale with a slash", "resources", "default_locale", "\"../en-US\"", "resources.default_locale: expected a locale id"},
+      {"gateway that is no http URL", "sms", "gateways", "[\"file:/tmp\"]", "sms.gateways: expected http:// or https:// URLs"},
+      {"gateway without a host", "sms", "gateways", "[\"http:///cgi-bin/sendsms\"]", "sms.gateways: expected"},
+      {"relative outbox folder", "sms", "outbox_dirs", "[\"sms\"]", "sms.outbox_dirs: expected absolute paths of existing folders"},
+      {"missing outbox folder", "sms", "outbox_dirs", "[\"" + dir_ + "/nowhere\"]", "sms.outbox_dirs: expected absolute"},
+      {"number for an ODBC key", "odbc", "password", "5", "odbc.password: expected a string"},
+      {"empty ODBC driver", "odbc", "sqlserver_driver", "\"\"", "odbc.sqlserver_driver: expected a text"},
+      {"unknown code page", "regional", "ansi_code_page", "\"NO-SUCH-CP\"", "regional.ansi_code_page: expected a code page"},
+      {"locale not installed", "regional", "locale", "\"xx_NOWHERE.UTF-8\"", "regional.locale: expected a locale installed"},
+      {"smtp without a URL", "mail", "transport", "\"smtp\"", "mail.url: expected an smtp:// or smtps:// URL"},
+      {"empty login user", "login", "user", "\"\"", "login.user: expected a text that is not empty"},
+      {"a section that is no table", "", "", "", "login: expected a table", "request.xml --config settings.toml", "login = 5\n"},
+      {"settings file that is a folder", "", "", "", "settings file a-folder: is a folder", "request.xml --config a-folder"},
+      {"$Q7FAALERT_CONFIG that is a folder", "", "", "", "settings file " + dir_ + "/a-folder: is a folder", "request.xml", "", dir_ + "/a-folder"},
+      {"missing settings file", "", "", "", "settings file missing.toml: cannot be read", "request.xml --config missing.toml"},
+      {"logs file in a missing folder", "", "", "", "Cannot write logs file no/such/dir/x.json", "request.xml --logs no/such/dir/x.json" + settings},
+      {"logs file that is a folder", "", "", "", "Cannot write logs file a-folder: it is a folder", "request.xml --logs a-folder" + settings},
+      {"request that is a folder", "", "", "", "Request file a-folder is a folder", "a-folder" + settings},
+      {"missing request file", "", "", "", "File not found: nothing.xml", "nothing.xml" + settings},
+      {"missing mail library", "mail", "library", "\"" + dir_ + "/no-such.so\"", "no-such.so"},
+      {"missing SMS library", "sms", "library", "\"" + dir_ + "/no-such.so\"", "no-such.so"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings(c.root, c.section, c.key, c.value);
+    const Outcome o = Run("alert " + c.args, "", c.configVariable);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(o.out, "") << "no result document";
+    EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 0);
+    EXPECT_EQ(SmsWritten(), 0);
+    EXPECT_EQ(MailsWritten(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/no/such/dir/x.json.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/a-folder.tmp"));
+  }
 }
 
 }  // namespace

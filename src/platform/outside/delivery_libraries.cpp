@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/install_layout.h"
 #include "platform/shared_library.h"
 #include "platform/text_codec.h"
@@ -20,12 +21,24 @@ std::string LibraryPath(const std::string& configured, const char* builtName) {
   return configured.empty() ? DeliveryLibraryPath(builtName) : configured;
 }
 
-// Hands the library its settings, when it takes any.
-void Configure(const SharedLibrary& library,
+// The settings key that a library's setting comes from, for the message.
+std::string SettingsKey(const char* section, const std::string& name) {
+  return name == "charset" ? "regional.ansi_code_page" : std::string(section) + "." + name;
+}
+
+// Hands the library its settings, when it takes any. A setting that the
+// library refuses is an error naming the key (never the value, which may be a
+// secret): a library left on its own defaults would deliver somewhere else.
+void Configure(const SharedLibrary& library, const char* section,
                const std::vector<std::pair<const char*, std::string>>& settings) {
   auto configure = reinterpret_cast<ConfigureFn>(library.OptionalFunction("ConfigureDelivery"));
   if (!configure) return;
-  for (const auto& [name, value] : settings) configure(name, value.c_str());
+  for (const auto& [name, value] : settings) {
+    if (configure(name, value.c_str()) != 1) {
+      throw Error(errnum::kInvalidArgument, "The delivery library " + library.path() +
+                                                " refuses the setting " + SettingsKey(section, name));
+    }
+  }
 }
 
 const char16_t* TextOrNull(const std::u16string& text) {
@@ -37,7 +50,7 @@ class LoadedSmsLibrary final : public SmsLibrary {
   explicit LoadedSmsLibrary(const Settings& settings)
       : library_(LibraryPath(settings.sms.library, "libq7smsclient.so")),
         code_page_(settings.regional.ansi_code_page) {
-    Configure(library_, {{"username", settings.sms.username},
+    Configure(library_, "sms", {{"username", settings.sms.username},
                          {"password", settings.sms.password},
                          {"timeout_s", std::to_string(settings.sms.timeout_s)},
                          {"charset", code_page_}});
@@ -65,7 +78,7 @@ class LoadedMailLibrary final : public MailLibrary {
   explicit LoadedMailLibrary(const Settings& settings)
       : library_(LibraryPath(settings.mail.library, "libq7postlink.so")) {
     const Settings::Mail& mail = settings.mail;
-    Configure(library_, {{"transport", mail.transport},
+    Configure(library_, "mail", {{"transport", mail.transport},
                          {"maildir", mail.maildir},
                          {"url", mail.url},
                          {"from", mail.from},

@@ -49,7 +49,9 @@ class DeliveryLibraries {
   std::shared_ptr<MailLibrary> mail_;
 };
 
-// The real libraries. Throw Error 53 / 453 when the file or an entry is missing.
+// The real libraries, loaded and handed their settings. Throw Error 53 / 453
+// when the file or an entry is missing, Error 5 naming the settings key when
+// the library refuses a setting.
 std::shared_ptr<SmsLibrary> LoadSmsLibrary(const Settings& settings);
 std::shared_ptr<MailLibrary> LoadMailLibrary(const Settings& settings);
 

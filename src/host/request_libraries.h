@@ -1,0 +1,27 @@
+#pragma once
+// The delivery libraries that a request's channels will call, loaded and
+// handed their settings by the host before the run: a library that is
+// missing, or that refuses a setting, stops the host before the run's first
+// side effect (the message-centre purge, the first post, SMS or mail) rather
+// than halfway through the operators.
+#include <memory>
+#include <string_view>
+
+#include "platform/outside/delivery_libraries.h"
+#include "platform/settings.h"
+
+namespace q7 {
+
+// Holds the checked libraries loaded for the run, so that the run's own load
+// finds them in place.
+struct RequestLibraries {
+  std::shared_ptr<SmsLibrary> sms;
+  std::shared_ptr<MailLibrary> mail;
+};
+
+// Loads the SMS library when the request's //Notify/@sms is "checked" and the
+// mail library when //Notify/@mail is, as the run decides. A request that is
+// not well-formed turns no channel on. Throws the loader's Error.
+RequestLibraries LoadRequestLibraries(const Settings& settings, std::string_view request);
+
+}  // namespace q7

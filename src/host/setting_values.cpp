@@ -1,0 +1,102 @@
+#include "host/setting_values.h"
+
+#include <locale.h>
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/error.h"
+#include "platform/text_codec.h"
+
+namespace q7 {
+namespace {
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The text after "SCHEME://" when `url` starts with one of the schemes and a
+// host follows; "" otherwise.
+std::string_view HostPart(std::string_view url, std::initializer_list<std::string_view> schemes) {
+  for (std::string_view scheme : schemes) {
+    const std::string prefix = std::string(scheme) + "://";
+    if (!StartsWithIgnoringCase(url, prefix)) continue;
+    std::string_view rest = url.substr(prefix.size());
+    return rest.substr(0, rest.find_first_of("/?#"));
+  }
+  return {};
+}
+
+bool HasControlCharacter(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ExpectFolder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec) ? "" : "an existing folder";
+}
+
+std::string ExpectAbsoluteFolder(const std::string& path) {
+  if (!std::filesystem::path(path).is_absolute()) return "absolute paths of existing folders";
+  return ExpectFolder(path).empty() ? "" : "absolute paths of existing folders";
+}
+
+std::string ExpectHttpUrl(const std::string& url) {
+  const std::string_view host = HostPart(url, {"http", "https"});
+  if (host.empty() || host.front() == ':' || HasControlCharacter(url) ||
+      url.find(' ') != std::string::npos) {
+    return "http:// or https:// URLs with a host";
+  }
+  return "";
+}
+
+std::string ExpectSmtpUrl(const std::string& url) {
+  const std::string_view host = HostPart(url, {"smtp", "smtps"});
+  if (host.empty() || host.front() == ':' || HasControlCharacter(url) ||
+      url.find(' ') != std::string::npos) {
+    return "an smtp:// or smtps:// URL with a host (mail.transport is \"smtp\")";
+  }
+  return "";
+}
+
+std::string ExpectLocaleId(const std::string& id) {
+  bool plain = !id.empty();
+  for (char c : id) {
+    plain = plain && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_');
+  }
+  return plain ? "" : "a locale id of letters, digits, \"-\" and \"_\" such as \"en-US\"";
+}
+
+std::string ExpectPosixLocale(const std::string& name) {
+  if (name.empty()) return "";
+  locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return "a locale installed on this system (see locale -a)";
+  freelocale(locale);
+  return "";
+}
+
+std::string ExpectCodePage(const std::string& name) {
+  try {
+    EncodeText("", name);
+    return "";
+  } catch (const Error&) {
+    return "a code page that iconv knows, such as \"UTF-8\" or \"GBK\"";
+  }
+}
+
+std::string ExpectOneLine(const std::string& text) {
+  return HasControlCharacter(text) ? "a text without control characters" : "";
+}
+
+}  // namespace q7

@@ -1,0 +1,27 @@
+#pragma once
+// The tests that a settings value must pass beyond its TOML type. Each returns
+// "" when the value serves, otherwise what was expected, as the second half of
+// a message "KEY: expected ...". No message repeats the value: it may be a
+// secret.
+#include <string>
+
+namespace q7 {
+
+// An existing folder (a path that the process can reach as a directory).
+std::string ExpectFolder(const std::string& path);
+// An absolute path of an existing folder.
+std::string ExpectAbsoluteFolder(const std::string& path);
+// http://HOST... or https://HOST...: a Kannel sendsms URL.
+std::string ExpectHttpUrl(const std::string& url);
+// smtp://HOST... or smtps://HOST...
+std::string ExpectSmtpUrl(const std::string& url);
+// A locale id that names a catalog file: letters, digits, "-" and "_".
+std::string ExpectLocaleId(const std::string& id);
+// A POSIX locale installed on this system, or "".
+std::string ExpectPosixLocale(const std::string& name);
+// A code page that the system's converter knows.
+std::string ExpectCodePage(const std::string& name);
+// A text without control characters (a mail header, say).
+std::string ExpectOneLine(const std::string& text);
+
+}  // namespace q7
