@@ -50,7 +50,7 @@ struct Settings {
     std::string password;  // the password of a connection's User ID when the text has none
   } odbc;
   struct Xml {
-    size_t max_text_bytes = 16u * 1024u * 1024u;
+    size_t max_text_bytes = 1024u * 1024u;  // far above any real request
   } xml;
 };
 

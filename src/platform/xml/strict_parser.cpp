@@ -7,6 +7,8 @@
 #include <climits>
 #include <memory>
 
+#include "platform/xml/markup_bounds.h"
+
 namespace q7 {
 namespace {
 
@@ -94,6 +96,7 @@ constexpr int kParseOptions =
 
 xmlDocPtr ParseStrictly(std::string_view text, size_t maxTextBytes) {
   if (text.empty() || text.size() > maxTextBytes || text.size() > size_t{INT_MAX}) return nullptr;
+  if (!AttributesWithinBound(text)) return nullptr;
   EnsureLibraryInitialised();
   const std::unique_ptr<xmlParserCtxt, ParserDeleter> parser(xmlNewParserCtxt());
   if (!parser) return nullptr;

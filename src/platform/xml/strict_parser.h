@@ -12,7 +12,8 @@ namespace q7 {
 
 // The tree of `text`, read as UTF-8 whatever its declaration says, or null
 // when the text is not a well-formed, namespace-well-formed document, is
-// longer than `maxTextBytes`, or declares anything that would reach beyond
+// longer than `maxTextBytes`, has an element with more than
+// kMaxAttributesPerElement attributes (markup_bounds.h), or declares anything that would reach beyond
 // itself or expand: a DOCTYPE with an external identifier, or any entity
 // declaration (general, parameter or unparsed). The caller owns the tree and
 // frees it with xmlFreeDoc. Safe to call from any thread; leaves no state of

@@ -42,7 +42,7 @@ class XmlNode {
 class XmlDocument : public Object {
  public:
   // `maxTextBytes` bounds what LoadXml accepts.
-  explicit XmlDocument(size_t maxTextBytes = 16u * 1024u * 1024u);
+  explicit XmlDocument(size_t maxTextBytes = 1024u * 1024u);
   ~XmlDocument() override;
   XmlDocument(const XmlDocument&) = delete;
   XmlDocument& operator=(const XmlDocument&) = delete;
