@@ -68,6 +68,10 @@ int RunDemoCommand(const Arguments& args) {
     Settings settings = LoadHostSettings(args.Option("config"));
     settings.mail.transport = "maildir";
     settings.mail.maildir = places.maildir;
+    // The SMS library writes only into folders the settings list, and makes
+    // none of them itself.
+    settings.sms.outbox_dirs.push_back(places.smsDir);
+    std::filesystem::create_directories(places.smsDir);
     PrepareDemoData(dir, settings);
 
     auto env = MakeHostEnv(settings);

@@ -38,6 +38,7 @@ TEST_F(RealDeliveryTest, SmsReachesTheSmsCentreThroughKannel) {
   ASSERT_TRUE(kannel.Start());
   env_->settings().sms.username = kannel.username();
   env_->settings().sms.password = kannel.password();
+  env_->settings().sms.gateways = {kannel.SendsmsUrl()};
   RequestSpec spec;
   spec.notify = "sms=\"checked\"";
   spec.communication = "<Sms server=\"" + kannel.SendsmsUrl() + "\"/>";
@@ -66,6 +67,7 @@ TEST_F(RealDeliveryTest, StoppedGatewayLogsEveryMessageAsNotSent) {
   const std::string url = kannel.SendsmsUrl();
   kannel.Stop();
   env_->settings().sms.timeout_s = 2;
+  env_->settings().sms.gateways = {url};
   RequestSpec spec;
   spec.notify = "sms=\"checked\"";
   spec.communication = "<Sms server=\"" + url + "\"/>";

@@ -33,12 +33,14 @@ namespace {
 
 using SmsCallEntry = int32_t (*)(char*, char*, const char*);
 using ConfigureEntry = int32_t (*)(const char*, const char*);
+using CloseEntry = int32_t (*)();
 
 constexpr int32_t kSent = 1;
 constexpr int32_t kNothingToSend = 0;
 constexpr int32_t kRefused = 2;
 constexpr int32_t kTransportFailure = -1;
 constexpr int32_t kNoTransport = 3;
+constexpr int32_t kNotAllowed = 4;
 
 const char kUsername[] = "sms-user";
 const char kPassword[] = "Pa55-w0rd-never-shown";
@@ -52,6 +54,7 @@ class SmsLibrary {
     if (!handle_) return;
     sms_call_ = reinterpret_cast<SmsCallEntry>(dlsym(handle_, "SMSCall"));
     configure_ = reinterpret_cast<ConfigureEntry>(dlsym(handle_, "ConfigureDelivery"));
+    close_ = reinterpret_cast<CloseEntry>(dlsym(handle_, "CloseDelivery"));
   }
   ~SmsLibrary() {
     if (handle_) dlclose(handle_);
@@ -59,7 +62,7 @@ class SmsLibrary {
   SmsLibrary(const SmsLibrary&) = delete;
   SmsLibrary& operator=(const SmsLibrary&) = delete;
 
-  bool loaded() const { return sms_call_ && configure_; }
+  bool loaded() const { return sms_call_ && configure_ && close_; }
 
   // Passes `server` in a heap buffer of exactly its size, as the caller does.
   int32_t Send(const std::string& server, const char* message) {
@@ -72,23 +75,83 @@ class SmsLibrary {
   }
   int32_t Call(char* server, const char* message) { return sms_call_(server, nullptr, message); }
   int32_t Configure(const char* name, const char* value) { return configure_(name, value); }
+  // A list setting, one entry per line.
+  int32_t Configure(const char* name, const std::vector<std::string>& entries) {
+    std::string lines;
+    for (const std::string& entry : entries) lines += (lines.empty() ? "" : "\n") + entry;
+    return configure_(name, lines.c_str());
+  }
+  int32_t EndRun() { return close_(); }
 
  private:
   void* handle_;
   SmsCallEntry sms_call_ = nullptr;
   ConfigureEntry configure_ = nullptr;
+  CloseEntry close_ = nullptr;
 };
 
+// What the library writes on stderr while one of these lives.
+class CapturedStderr {
+ public:
+  CapturedStderr() : file_(std::tmpfile()) {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    if (file_) dup2(fileno(file_), STDERR_FILENO);
+  }
+  ~CapturedStderr() { Restore(); if (file_) std::fclose(file_); }
+  CapturedStderr(const CapturedStderr&) = delete;
+  CapturedStderr& operator=(const CapturedStderr&) = delete;
+
+  // Everything written so far; stderr is the terminal's again after this.
+  std::string Text() {
+    Restore();
+    if (!file_) return "";
+    std::string text;
+    std::rewind(file_);
+    for (int c; (c = std::fgetc(file_)) != EOF;) text.push_back(static_cast<char>(c));
+    return text;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+
+  std::FILE* file_;
+  int saved_ = -1;
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 // The library keeps its settings while it stays loaded, so every test states
-// the ones it relies on.
+// the ones it relies on; no gateway and no outbox folder is allowed until a
+// test lists it.
 class SmsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(library_.loaded()) << dlerror();
     ASSERT_EQ(library_.Configure("username", kUsername), 1);
     ASSERT_EQ(library_.Configure("password", kPassword), 1);
+    ASSERT_EQ(library_.Configure("sender", ""), 1);
     ASSERT_EQ(library_.Configure("timeout_s", "10"), 1);
     ASSERT_EQ(library_.Configure("charset", "UTF-8"), 1);
+    ASSERT_EQ(library_.Configure("gateways", ""), 1);
+    ASSERT_EQ(library_.Configure("outbox_dirs", ""), 1);
+  }
+  void TearDown() override { library_.EndRun(); }
+
+  void AllowGateways(const std::vector<std::string>& urls) {
+    ASSERT_EQ(library_.Configure("gateways", urls), 1);
+  }
+  void AllowOutboxDirs(const std::vector<std::string>& folders) {
+    ASSERT_EQ(library_.Configure("outbox_dirs", folders), 1);
   }
 
   SmsLibrary library_;
@@ -178,7 +241,12 @@ class FakeSendsms {
   }
   size_t Requests() const {
     std::lock_guard<std::mutex> hold(mutex_);
-    return requests_;
+    return request_lines_.size();
+  }
+  // The first line of every request, "GET /cgi-bin/sendsms?... HTTP/1.1".
+  std::vector<std::string> RequestLines() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return request_lines_;
   }
 
  private:
@@ -222,11 +290,11 @@ class FakeSendsms {
     if (got <= 0) return false;
     client.pending.append(chunk, static_cast<size_t>(got));
     for (size_t end; (end = client.pending.find("\r\n\r\n")) != std::string::npos;) {
-      client.pending.erase(0, end + 4);
       {
         std::lock_guard<std::mutex> hold(mutex_);
-        ++requests_;
+        request_lines_.push_back(client.pending.substr(0, client.pending.find("\r\n")));
       }
+      client.pending.erase(0, end + 4);
       std::string reply = "HTTP/1.1 " + std::to_string(answer_.status) + " Answer\r\n" +
                           "Content-Length: " + std::to_string(answer_.body.size()) + "\r\n" +
                           answer_.extra_headers + "\r\n" + answer_.body;
@@ -242,7 +310,7 @@ class FakeSendsms {
   std::thread thread_;
   mutable std::mutex mutex_;
   int connections_ = 0;
-  size_t requests_ = 0;
+  std::vector<std::string> request_lines_;
 };
 
 // ---------------------------------------------------------------------------
@@ -250,6 +318,8 @@ class FakeSendsms {
 
 using SmsOutbox = SmsTest;
 
+// Each line holds exactly the bytes nlohmann::json writes for the three
+// fields, escapes included.
 TEST_F(SmsOutbox, AppendsOneUtf8LinePerMessageToACreatedFolder) {
   struct Case {
     const char* charset;
@@ -264,8 +334,10 @@ TEST_F(SmsOutbox, AppendsOneUtf8LinePerMessageToACreatedFolder) {
       {"CP1252", "13800000004,caf\xE9 \"quoted\"", "13800000004", "café \"quoted\""},
       {"UTF-8", "13800000005,\xFFok\xE4", "13800000005", "?ok?"},
       {"GBK", "13800000006,end\x81", "13800000006", "end?"},
+      {"UTF-8", "1380\t0007,a\\b/c\x01\x1F\b\f\n\r\x7F\"", "1380\t0007", "a\\b/c\x01\x1F\b\f\n\r\x7F\""},
   };
   TempFolder temp;
+  AllowOutboxDirs({temp.path()});
   const std::string folder = temp.path() + "/not/yet/there";
   const std::string server = "file:" + folder;
   for (const Case& c : cases) {
@@ -279,11 +351,11 @@ TEST_F(SmsOutbox, AppendsOneUtf8LinePerMessageToACreatedFolder) {
   EXPECT_EQ(written.back(), '\n');
   for (size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(cases[i].message);
-    auto line = nlohmann::json::parse(lines[i]);
-    EXPECT_EQ(line.size(), 3u);
-    EXPECT_EQ(line.value("to", ""), cases[i].to);
-    EXPECT_EQ(line.value("text", ""), cases[i].text);
-    EXPECT_EQ(line.value("server", ""), server);
+    nlohmann::ordered_json expected;
+    expected["to"] = cases[i].to;
+    expected["text"] = cases[i].text;
+    expected["server"] = server;
+    EXPECT_EQ(lines[i], expected.dump());
   }
   EXPECT_EQ(written.find(kPassword), std::string::npos);
   EXPECT_EQ(written.find(kUsername), std::string::npos);
@@ -291,6 +363,7 @@ TEST_F(SmsOutbox, AppendsOneUtf8LinePerMessageToACreatedFolder) {
 
 TEST_F(SmsOutbox, RejectedCharsetKeepsTheOneBefore) {
   TempFolder temp;
+  AllowOutboxDirs({temp.path()});
   ASSERT_EQ(library_.Configure("charset", "GBK"), 1);
   EXPECT_EQ(library_.Configure("charset", "NO-SUCH-CODE-PAGE"), 0);
   ASSERT_EQ(library_.Send("file:" + temp.path(), "138,\xD6\xD0\xCE\xC4"), kSent);
@@ -305,6 +378,7 @@ TEST_F(SmsOutbox, LinesOfConcurrentWritersNeverInterleave) {
   constexpr int kWriters = 4;
   constexpr int kMessagesEach = 25;
   TempFolder temp;
+  AllowOutboxDirs({temp.path()});
   const std::string server = "file:" + temp.path();
   std::vector<pid_t> writers;
   for (int writer = 0; writer < kWriters; ++writer) {
@@ -344,6 +418,8 @@ using SmsCallResult = SmsTest;
 
 TEST_F(SmsCallResult, UnsendableInputsWriteNothing) {
   TempFolder temp;
+  AllowOutboxDirs({temp.path()});
+  AllowGateways({"http://127.0.0.1:1/cgi-bin/sendsms"});
   const std::string outbox = "file:" + temp.path();
   struct Case {
     std::string server;
@@ -360,7 +436,8 @@ TEST_F(SmsCallResult, UnsendableInputsWriteNothing) {
       {"file:", "138,text", kNoTransport},
       {"ftp://127.0.0.1/sendsms", "138,text", kNoTransport},
       {"mailto:ops@example.com", "138,text", kNoTransport},
-      {"http://bad host/cgi-bin/sendsms", "138,text", kNoTransport},
+      {"http://bad host/cgi-bin/sendsms", "138,text", kNotAllowed},
+      {"http://127.0.0.1:1/cgi-bin/sendsms", ",no number", kNothingToSend},
       {"http://127.0.0.1:1/x\r\nX-Injected: 1", "138,text", kNoTransport},
       {outbox + "\n", "138,text", kNoTransport},
   };
@@ -374,10 +451,16 @@ TEST_F(SmsCallResult, UnsendableInputsWriteNothing) {
 
 TEST_F(SmsCallResult, UnusableOutboxIsATransportFailure) {
   TempFolder temp;
-  const std::string blocker = temp.path() + "/a-file";
+  const std::string box = temp.path() + "/box";
+  std::filesystem::create_directory(box);
+  AllowOutboxDirs({box, temp.path() + "/missing"});
+  const std::string blocker = box + "/a-file";
   std::ofstream(blocker) << "not a folder";
   EXPECT_EQ(library_.Send("file:" + blocker, "138,text"), kTransportFailure);
   EXPECT_EQ(library_.Send("file:" + blocker + "/below", "138,text"), kTransportFailure);
+  // A listed folder is never made.
+  EXPECT_EQ(library_.Send("file:" + temp.path() + "/missing", "138,text"), kTransportFailure);
+  EXPECT_FALSE(std::filesystem::exists(temp.path() + "/missing"));
 }
 
 // The first argument may be rewritten, never beyond its own length: each
@@ -385,6 +468,8 @@ TEST_F(SmsCallResult, UnusableOutboxIsATransportFailure) {
 TEST_F(SmsCallResult, ServerBufferIsLeftAsItCame) {
   FakeSendsms gateway;
   TempFolder temp;
+  AllowGateways({gateway.Url()});
+  AllowOutboxDirs({temp.path()});
   const std::string servers[] = {
       gateway.Url(), "  " + gateway.Url() + "  ", "file:" + temp.path(), " file:" + temp.path(),
       "ftp://x", "", "h",
@@ -398,6 +483,120 @@ TEST_F(SmsCallResult, ServerBufferIsLeftAsItCame) {
   // Blanks around the request's server text do not hide the transport.
   EXPECT_EQ(gateway.Requests(), 2u);
   EXPECT_EQ(Lines(ReadWholeFile(temp.path() + "/sms.jsonl")).size(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// Only the gateways and outbox folders of the settings are used.
+
+using SmsAllowList = SmsTest;
+
+// Each server text is tried twice: whatever is refused is told once.
+TEST_F(SmsAllowList, SendsOnlyToAListedGateway) {
+  FakeSendsms listed;
+  FakeSendsms unlisted;
+  const std::string port = listed.Url().substr(std::string("http://127.0.0.1:").size(),
+                                               listed.Url().find("/cgi-bin") - 17);
+  AllowGateways({listed.Url(), "http://LOCALHOST:" + port + "/cgi-bin/sendsms",
+                 "http://127.0.0.1/cgi-bin/sendsms"});
+  struct Case {
+    std::string server;
+    int32_t result;
+  };
+  const std::string at = "127.0.0.1:" + port;
+  const Case cases[] = {
+      {listed.Url(), kSent},
+      {"HTTP://" + at + "/cgi-bin/sendsms", kSent},
+      {"http://" + at + "/cgi-bin/./x/../sendsms", kSent},
+      {"http://localhost:" + port + "/cgi-bin/sendsms", kSent},
+      {"http://" + at + "/cgi-bin/sendsms?username=other", kNotAllowed},
+      {"http://" + at + "/cgi-bin/sendsms?", kNotAllowed},
+      {"http://" + at + "/cgi-bin/sendsms#part", kNotAllowed},
+      {"http://someone:secret-in-url@" + at + "/cgi-bin/sendsms", kNotAllowed},
+      {"http://" + at + "/cgi-bin/sendsms/", kNotAllowed},
+      {"http://" + at + "/CGI-BIN/sendsms", kNotAllowed},
+      {"http://" + at + "/cgi-bin/sendsms%20", kNotAllowed},
+      {"https://" + at + "/cgi-bin/sendsms", kNotAllowed},
+      {unlisted.Url(), kNotAllowed},
+  };
+  CapturedStderr stderr_text;
+  for (const Case& c : cases) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_EQ(library_.Send(c.server, "13800000001,text"), c.result) << c.server;
+    }
+  }
+  // The default port is written out before the comparison.
+  EXPECT_NE(library_.Send("http://127.0.0.1:80/cgi-bin/sendsms", "138,text"), kNotAllowed);
+  std::string told = stderr_text.Text();
+
+  EXPECT_EQ(listed.Requests(), 8u);
+  EXPECT_EQ(unlisted.Requests(), 0u) << "the credentials never leave for an unlisted gateway";
+  EXPECT_EQ(Count(told, "not in [sms] gateways"), 5u) << told;
+  EXPECT_EQ(Count(told, "may carry no user name, query or fragment"), 1u) << told;
+  EXPECT_EQ(Count(told, unlisted.Url()), 1u) << told;
+  EXPECT_EQ(told.find("secret-in-url"), std::string::npos) << told;
+  EXPECT_EQ(told.find("username=other"), std::string::npos) << told;
+  EXPECT_EQ(told.find(kPassword), std::string::npos) << told;
+}
+
+TEST_F(SmsAllowList, WritesOnlyAtOrBelowAListedFolder) {
+  TempFolder temp;
+  const std::string listed = temp.path() + "/listed";
+  const std::string outside = temp.path() + "/outside";
+  std::filesystem::create_directories(listed + "/inner");
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directory_symlink(outside, listed + "/link-out");
+  std::filesystem::create_directory_symlink(listed + "/inner", listed + "/link-in");
+  std::filesystem::create_directory_symlink(listed, temp.path() + "/alias");
+  std::filesystem::create_directories(listed + "/file-link");
+  std::filesystem::create_symlink(outside + "/sms.jsonl", listed + "/file-link/sms.jsonl");
+  AllowOutboxDirs({temp.path() + "/alias", temp.path() + "/elsewhere"});
+  struct Case {
+    std::string folder;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {listed, kSent},
+      {temp.path() + "/alias/sub", kSent},
+      {listed + "/new/deeper", kSent},
+      {temp.path() + "/alias/./inner/", kSent},
+      {listed + "/../outside", kNotAllowed},
+      {listed + "/new/../../outside", kNotAllowed},
+      {outside, kNotAllowed},
+      {listed + "/link-out", kNotAllowed},
+      {listed + "/link-out/below", kNotAllowed},
+      {listed + "/link-in", kNotAllowed},
+      {listed + "/file-link", kNotAllowed},
+      {temp.path() + "/listed-twin", kNotAllowed},
+      {temp.path(), kNotAllowed},
+  };
+  CapturedStderr stderr_text;
+  for (const Case& c : cases) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_EQ(library_.Send("file:" + c.folder, "13800000001,text"), c.result) << c.folder;
+    }
+  }
+  std::string told = stderr_text.Text();
+
+  for (const Case& c : cases) {
+    if (c.result == kSent) {
+      EXPECT_EQ(Lines(ReadWholeFile(c.folder + "/sms.jsonl")).size(), 2u) << c.folder;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside)) << "nothing is written through a link";
+  EXPECT_FALSE(std::filesystem::exists(temp.path() + "/listed-twin"));
+  EXPECT_FALSE(std::filesystem::exists(outside + "/below"));
+  EXPECT_FALSE(std::filesystem::exists(temp.path() + "/sms.jsonl"));
+  EXPECT_EQ(Count(told, "SMS outbox refused"), 9u) << told;
+  EXPECT_EQ(Count(told, "file-link/sms.jsonl") + Count(told, "sms.jsonl is a symbolic link"), 1u)
+      << told;
+}
+
+TEST_F(SmsAllowList, FolderWithNothingToSendIsStillChecked) {
+  TempFolder temp;
+  AllowOutboxDirs({temp.path() + "/listed"});
+  EXPECT_EQ(library_.Send("file:" + temp.path() + "/listed", "no comma"), kNothingToSend);
+  EXPECT_EQ(library_.Send("file:" + temp.path(), "no comma"), kNotAllowed);
+  EXPECT_EQ(library_.Send("file:" + temp.path() + "/listed/../x", ",text"), kNotAllowed);
 }
 
 // ---------------------------------------------------------------------------
@@ -415,8 +614,18 @@ TEST_F(SmsConfigure, TakesKnownKeysWithUsableValues) {
       {"username", "someone", 1},   {"password", "", 1},        {"timeout_s", "1", 1},
       {"timeout_s", "3600", 1},     {"timeout_s", "0", 0},      {"timeout_s", "-5", 0},
       {"timeout_s", "10s", 0},      {"timeout_s", "", 0},       {"timeout_s", "3601", 0},
-      {"charset", "GBK", 1},        {"charset", "bogus-cp", 0}, {"from", "10086", 0},
+      {"charset", "GBK", 1},        {"charset", "bogus-cp", 0}, {"charset", "UTF-8//IGNORE", 0},
+      {"from", "10086", 0},         {"sender", "10086", 1},     {"sender", "", 1},
       {"USERNAME", "someone", 0},   {nullptr, "x", 0},          {"username", nullptr, 0},
+      {"gateways", "", 1},
+      {"gateways", "http://127.0.0.1:13013/cgi-bin/sendsms\nhttps://sms.example.org/send", 1},
+      {"gateways", "http://127.0.0.1:13013/cgi-bin/sendsms?user=x", 0},
+      {"gateways", "http://user:pw@127.0.0.1:13013/cgi-bin/sendsms", 0},
+      {"gateways", "ftp://127.0.0.1/sendsms", 0},
+      {"gateways", "127.0.0.1:13013/cgi-bin/sendsms", 0},
+      {"outbox_dirs", "", 1},       {"outbox_dirs", "/var/spool/sms\nrelative/outbox", 1},
+      {"outbox_dirs", "/var/spool/../sms", 0},
+      {"outbox_dirs", "/var/spool/sms\n\n/srv", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(library_.Configure(c.name, c.value), c.result)
@@ -437,6 +646,7 @@ class SmsGatewayAnswer : public SmsTest, public ::testing::WithParamInterface<An
 
 TEST_P(SmsGatewayAnswer, MapsToResult) {
   FakeSendsms gateway({GetParam().status, GetParam().body, ""});
+  AllowGateways({gateway.Url()});
   EXPECT_EQ(library_.Send(gateway.Url(), "13800000001,text"), GetParam().result);
   EXPECT_EQ(gateway.Requests(), 1u);
 }
@@ -452,11 +662,46 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{400, "Sender missing and no global set, rejected", kRefused},
                       AnswerCase{503, "0: Accepted for delivery", kRefused}));
 
+// The sender goes as "from"; why a message was not sent is told once per
+// distinct reason and run, without the credentials.
+TEST_F(SmsGatewayAnswer, ReasonIsToldOncePerRun) {
+  FakeSendsms gateway(
+      {400, std::string("Sender missing and no global set, rejected; password=") + kPassword, ""});
+  AllowGateways({gateway.Url()});
+  CapturedStderr stderr_text;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(library_.Send(gateway.Url(), "138,text"), kRefused);
+  library_.EndRun();
+  EXPECT_EQ(library_.Send(gateway.Url(), "138,text"), kRefused);
+  std::string told = stderr_text.Text();
+
+  EXPECT_EQ(Count(told, "Sender missing and no global set"), 2u) << told;
+  EXPECT_EQ(Count(told, "HTTP 400"), 2u) << told;
+  EXPECT_EQ(told.find(kPassword), std::string::npos) << told;
+  EXPECT_EQ(told.find(kUsername), std::string::npos) << told;
+}
+
+TEST_F(SmsGatewayAnswer, SenderGoesAsFrom) {
+  FakeSendsms gateway;
+  AllowGateways({gateway.Url()});
+  EXPECT_EQ(library_.Send(gateway.Url(), "138,text"), kSent);
+  ASSERT_EQ(library_.Configure("sender", "Q7 Alert+1"), 1);
+  EXPECT_EQ(library_.Send(gateway.Url(), "138,text"), kSent);
+
+  auto lines = gateway.RequestLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].find("from="), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("&from=Q7%20Alert%2B1&"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("?username=sms-user&password=Pa55-w0rd-never-shown&"),
+            std::string::npos)
+      << lines[1];
+}
+
 using SmsGatewayConnection = SmsTest;
 
 TEST_F(SmsGatewayConnection, RedirectIsNotFollowed) {
   FakeSendsms elsewhere;
   FakeSendsms gateway({302, "", "Location: " + elsewhere.Url() + "\r\n"});
+  AllowGateways({gateway.Url(), elsewhere.Url()});
   EXPECT_EQ(library_.Send(gateway.Url(), "13800000001,text"), kRefused);
   EXPECT_EQ(elsewhere.Requests(), 0u);
 }
@@ -464,6 +709,7 @@ TEST_F(SmsGatewayConnection, RedirectIsNotFollowed) {
 TEST_F(SmsGatewayConnection, KeepsOneConnectionPerGateway) {
   FakeSendsms first;
   FakeSendsms second;
+  AllowGateways({first.Url(), second.Url()});
   for (int i = 0; i < 3; ++i) EXPECT_EQ(library_.Send(first.Url(), "138,text"), kSent);
   EXPECT_EQ(first.Requests(), 3u);
   EXPECT_EQ(first.Connections(), 1);
@@ -476,6 +722,7 @@ TEST_F(SmsGatewayConnection, KeepsOneConnectionPerGateway) {
 
 TEST_F(SmsGatewayConnection, IgnoresProxyOfTheEnvironment) {
   FakeSendsms gateway;
+  AllowGateways({gateway.Url()});
   const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"};
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
   for (const char* name : names) {
@@ -507,10 +754,17 @@ TEST_F(SmsGatewayConnection, SilentGatewayTimesOut) {
   ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
   const std::string url =
       "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/cgi-bin/sendsms";
+  AllowGateways({url});
 
   ASSERT_EQ(library_.Configure("timeout_s", "1"), 1);
+  CapturedStderr stderr_text;
+  EXPECT_EQ(library_.Send(url, "138,text"), kTransportFailure);
   EXPECT_EQ(library_.Send(url, "138,text"), kTransportFailure);
   close(listener);
+  std::string told = stderr_text.Text();
+  EXPECT_EQ(Count(told, "Timeout was reached"), 1u) << told;
+  EXPECT_NE(told.find(url), std::string::npos) << told;
+  EXPECT_EQ(told.find(kPassword), std::string::npos) << told;
 }
 
 // ---------------------------------------------------------------------------
@@ -522,6 +776,7 @@ class SmsKannel : public SmsTest {
     if (!test::KannelHarness::IsInstalled()) GTEST_SKIP() << "Kannel is not installed";
     SmsTest::SetUp();
     ASSERT_TRUE(kannel_.Start());
+    AllowGateways({kannel_.SendsmsUrl()});
     ASSERT_EQ(library_.Configure("username", kannel_.username().c_str()), 1);
     ASSERT_EQ(library_.Configure("password", kannel_.password().c_str()), 1);
   }
@@ -557,6 +812,29 @@ TEST_F(SmsKannel, MessagesReachTheCentreIntact) {
                               [&c](const test::ReceivedSms& sms) { return sms.to == c.number; });
     ASSERT_NE(found, received.end()) << c.number;
     EXPECT_EQ(found->text, c.received) << c.number;
+  }
+}
+
+// Kannel splits a long text into concatenated parts, which arrive together as
+// the whole text.
+TEST_F(SmsKannel, LongTextsArriveWholeInConcatenatedParts) {
+  std::string english;
+  while (english.size() < 300) english += "Asset name[Desk " + std::to_string(english.size()) + "]; ";
+  english.resize(300);
+  std::string chinese;
+  for (int i = 0; i < 150; ++i) chinese += i % 10 == 0 ? "[" : "资";
+  ASSERT_EQ(library_.Configure("sender", "10010"), 1);
+  EXPECT_EQ(library_.Send(kannel_.SendsmsUrl(), "13800000001," + english), kSent);
+  EXPECT_EQ(library_.Send(kannel_.SendsmsUrl(), "13800000002," + chinese), kSent);
+
+  auto received = kannel_.WaitForReceived(2, kDeliveryBound);
+  ASSERT_EQ(received.size(), 2u);
+  for (const test::ReceivedSms& sms : received) {
+    const bool zh = sms.to == "13800000002";
+    SCOPED_TRACE(sms.to);
+    EXPECT_EQ(sms.text, zh ? chinese : english);
+    EXPECT_GE(sms.parts, 2u);
+    EXPECT_EQ(sms.from, "10010");
   }
 }
 

@@ -13,9 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace q7::test {
 namespace {
@@ -161,23 +164,101 @@ std::string DecodeText(const std::string& type, const std::string& printed) {
   return printed;  // "text" is printed as it is, in UTF-8
 }
 
-// One log line of fakesmsc: "... Got message 3: <from to type payload>".
-bool ParseReceivedLine(const std::string& line, ReceivedSms& sms) {
+// One line of fakesmsc's log as it printed it: "... Got message 3: <from to
+// type payload>", where a part of a concatenated message reads "udh UDH data
+// PAYLOAD".
+struct PrintedSms {
+  ReceivedSms sms;
+  std::string udh;  // bytes; empty for a message in one part
+};
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+bool ParseReceivedLine(const std::string& line, PrintedSms& printed) {
   size_t got = line.find("Got message ");
   if (got == std::string::npos) return false;
   size_t open = line.find(": <", got);
   size_t close_at = line.rfind('>');
   if (open == std::string::npos || close_at == std::string::npos || close_at < open) return false;
+  std::vector<std::string> words = Words(line.substr(open + 3, close_at - open - 3));
+  if (words.size() < 4) return false;
+  printed.sms.from = words[0];
+  printed.sms.to = words[1];
+  if (words[2] == "udh" && words.size() >= 6) {
+    printed.udh = PercentDecode(words[3]);
+    printed.sms.text = PercentDecode(words[5]);  // joined and decoded with the other parts
+    return true;
+  }
+  // A text payload may hold blanks: it is the rest of the line.
   std::string inside = line.substr(open + 3, close_at - open - 3);
-  size_t first = inside.find(' ');
-  size_t second = first == std::string::npos ? first : inside.find(' ', first + 1);
-  size_t third = second == std::string::npos ? second : inside.find(' ', second + 1);
-  if (third == std::string::npos) return false;
-  sms.from = inside.substr(0, first);
-  sms.to = inside.substr(first + 1, second - first - 1);
-  std::string type = inside.substr(second + 1, third - second - 1);
-  sms.text = DecodeText(type, inside.substr(third + 1));
+  size_t blank = std::string::npos;
+  for (int words_before = 0; words_before < 3; ++words_before) {
+    blank = inside.find(' ', blank + 1);
+    if (blank == std::string::npos) return false;
+  }
+  printed.sms.text = DecodeText(words[2], inside.substr(blank + 1));
   return true;
+}
+
+// Where a part belongs: the concatenation element of its user data header
+// (element 0 with an 8-bit reference, or 8 with a 16-bit one).
+struct PartNumber {
+  unsigned reference = 0;
+  unsigned count = 0;
+  unsigned sequence = 0;
+};
+
+std::optional<PartNumber> ConcatenationOf(const std::string& udh) {
+  auto byte = [&udh](size_t at) { return static_cast<unsigned char>(udh[at]); };
+  if (udh.empty() || byte(0) + 1u > udh.size()) return std::nullopt;
+  for (size_t at = 1; at + 1 < udh.size();) {
+    unsigned element = byte(at);
+    size_t length = byte(at + 1);
+    size_t data = at + 2;
+    if (data + length > udh.size()) return std::nullopt;
+    if (element == 0x00 && length == 3) return PartNumber{byte(data), byte(data + 1), byte(data + 2)};
+    if (element == 0x08 && length == 4) {
+      return PartNumber{byte(data) * 256u + byte(data + 1), byte(data + 2), byte(data + 3)};
+    }
+    at = data + length;
+  }
+  return std::nullopt;
+}
+
+// Kannel does not tell fakesmsc a part's coding. A UCS-2 payload of this
+// system's texts always holds a zero byte (every text has ASCII brackets,
+// which UCS-2 writes as 00 5B), and a text payload never does.
+std::string JoinedText(const std::string& payload) {
+  return payload.find('\0') != std::string::npos ? Utf16BeToUtf8(payload) : payload;
+}
+
+// Puts the parts of each concatenated message together, in order of their
+// sequence numbers; a message whose parts have not all arrived is left out.
+std::vector<ReceivedSms> JoinParts(const std::vector<PrintedSms>& printed) {
+  std::vector<ReceivedSms> whole;
+  std::map<std::tuple<std::string, std::string, unsigned>, std::map<unsigned, std::string>> pending;
+  for (const PrintedSms& line : printed) {
+    auto number = line.udh.empty() ? std::nullopt : ConcatenationOf(line.udh);
+    if (!number) {
+      whole.push_back(line.sms);
+      continue;
+    }
+    auto& parts = pending[{line.sms.from, line.sms.to, number->reference}];
+    parts[number->sequence] = line.sms.text;
+    if (parts.size() < number->count) continue;
+    ReceivedSms joined{line.sms.from, line.sms.to, "", parts.size()};
+    std::string payload;
+    for (const auto& [sequence, part] : parts) payload += part;
+    joined.text = JoinedText(payload);
+    whole.push_back(std::move(joined));
+    pending.erase({line.sms.from, line.sms.to, number->reference});
+  }
+  return whole;
 }
 
 }  // namespace
@@ -214,14 +295,13 @@ std::string KannelHarness::ConfigText() const {
          << "box-allow-ip = 127.0.0.1\n"
          << "log-file = \"" << folder_ << "/bearerbox.log\"\n"
          << "log-level = 1\n\n"
-         // A fake centre takes messages of any length, so none is split in
-         // parts and every text arrives whole.
+         // The fake centre takes what a real one takes: 140 octets per SMS,
+         // so that a long text arrives in concatenated parts.
          << "group = smsc\n"
          << "smsc = fake\n"
          << "smsc-id = FAKE\n"
          << "port = " << ports_.smsc << "\n"
-         << "connect-allow-ip = 127.0.0.1\n"
-         << "max-sms-octets = 4000\n\n"
+         << "connect-allow-ip = 127.0.0.1\n\n"
          << "group = smsbox\n"
          << "bearerbox-host = 127.0.0.1\n"
          << "bearerbox-port = " << ports_.smsbox << "\n"
@@ -233,6 +313,8 @@ std::string KannelHarness::ConfigText() const {
          << "group = sendsms-user\n"
          << "username = " << username_ << "\n"
          << "password = " << password_ << "\n"
+         // Without these two Kannel cuts a long text to one SMS (max-messages
+         // is 1 by default) or sends its parts unnumbered (no concatenation).
          << "max-messages = 10\n"
          << "concatenation = true\n";
   return config.str();
@@ -349,13 +431,13 @@ std::vector<ReceivedSms> KannelHarness::Received() const {
   std::string log = ReadFile(folder_ + "/fakesmsc.out");
   // A line still being written is left for the next look.
   log.erase(log.find_last_of('\n') == std::string::npos ? 0 : log.find_last_of('\n') + 1);
-  std::vector<ReceivedSms> received;
+  std::vector<PrintedSms> printed;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
-    ReceivedSms sms;
-    if (ParseReceivedLine(line, sms)) received.push_back(std::move(sms));
+    PrintedSms sms;
+    if (ParseReceivedLine(line, sms)) printed.push_back(std::move(sms));
   }
-  return received;
+  return JoinParts(printed);
 }
 
 std::vector<ReceivedSms> KannelHarness::WaitForReceived(size_t count,

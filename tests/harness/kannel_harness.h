@@ -13,11 +13,14 @@
 
 namespace q7::test {
 
-// One message as the fake SMS centre received it.
+// One message as the fake SMS centre received it. A text too long for one SMS
+// arrives in concatenated parts, each with a user data header that numbers it;
+// the parts are put together into one message here.
 struct ReceivedSms {
   std::string from;
   std::string to;
   std::string text;  // UTF-8, decoded from the way fakesmsc prints it
+  size_t parts = 1;  // how many SMS carried it
 };
 
 class KannelHarness {
@@ -47,10 +50,11 @@ class KannelHarness {
   const std::string& password() const { return password_; }
   const std::string& folder() const { return folder_; }
 
-  // The messages fakesmsc has received so far, in order of arrival.
+  // The messages fakesmsc has received whole so far, in order of arrival (a
+  // concatenated one where its last part arrived).
   std::vector<ReceivedSms> Received() const;
-  // Waits until at least `count` messages have arrived or `bound` has passed,
-  // and returns what arrived.
+  // Waits until at least `count` whole messages have arrived or `bound` has
+  // passed, and returns what arrived.
   std::vector<ReceivedSms> WaitForReceived(size_t count, std::chrono::seconds bound) const;
 
  private:

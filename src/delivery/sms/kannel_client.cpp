@@ -1,6 +1,7 @@
 #include "delivery/sms/kannel_client.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "delivery/sms/sendsms_answer.h"
 #include "delivery/sms/sendsms_request.h"
@@ -10,6 +11,8 @@ namespace {
 
 // Kannel's answers are one short line; a longer body is read but not kept.
 constexpr size_t kLongestKeptAnswer = 1024;
+// How much of an answer a note shows.
+constexpr size_t kLongestShownAnswer = 200;
 
 size_t KeepAnswer(char* data, size_t size, size_t count, void* answer_text) {
   auto& answer = *static_cast<std::string*>(answer_text);
@@ -20,21 +23,14 @@ size_t KeepAnswer(char* data, size_t size, size_t count, void* answer_text) {
   return bytes;
 }
 
-bool SetFixedOptions(CURL* handle) {
+bool SetFixedOptions(CURL* handle, std::string& answer) {
   return curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
          curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L) == CURLE_OK &&
          curl_easy_setopt(handle, CURLOPT_PROXY, "") == CURLE_OK &&
          curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
          curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, KeepAnswer) == CURLE_OK;
-}
-
-bool SetRequestOptions(CURL* handle, const std::string& url, long timeout_s,
-                       std::string& answer) {
-  return curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
          curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-         curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeout_s) == CURLE_OK &&
-         curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, timeout_s) == CURLE_OK &&
+         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, KeepAnswer) == CURLE_OK &&
          curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer) == CURLE_OK;
 }
 
@@ -45,41 +41,70 @@ SmsResult ClassifyFailure(CURLcode code) {
   return SmsResult::kTransportFailure;
 }
 
+// The answer as one line of bounded length, the password (should a gateway
+// ever echo it) blotted out.
+std::string AnswerToShow(std::string_view answer, const std::string& password) {
+  std::string shown(answer.substr(0, kLongestShownAnswer));
+  std::replace_if(shown.begin(), shown.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }, ' ');
+  if (!password.empty()) {
+    for (size_t at = shown.find(password); at != std::string::npos; at = shown.find(password, at)) {
+      shown.replace(at, password.size(), "***");
+    }
+  }
+  size_t end = shown.find_last_not_of(' ');
+  shown.erase(end == std::string::npos ? 0 : end + 1);
+  shown.erase(0, std::min(shown.find_first_not_of(' '), shown.size()));
+  return shown.empty() ? "(no text)" : shown;
+}
+
 }  // namespace
 
-KannelClient::~KannelClient() {
+KannelClient::~KannelClient() { Close(); }
+
+void KannelClient::Close() {
   if (handle_) curl_easy_cleanup(handle_);
+  handle_ = nullptr;
 }
 
-CURL* KannelClient::HandleFor(const std::string& origin) {
-  if (handle_ && origin == origin_) return handle_;
-  if (handle_) curl_easy_cleanup(handle_);
-  origin_.clear();
+bool KannelClient::Ready() {
+  if (handle_) return true;
   handle_ = curl_easy_init();
-  if (handle_ && !SetFixedOptions(handle_)) {
-    curl_easy_cleanup(handle_);
-    handle_ = nullptr;
-  }
-  if (handle_) origin_ = origin;
-  return handle_;
+  if (handle_ && !SetFixedOptions(handle_, answer_)) Close();
+  return handle_ != nullptr;
 }
 
-SmsResult KannelClient::Send(const std::string& sendsms_url, const SmsMessage& message,
-                             const SmsSettings& settings) {
-  auto request = BuildSendsmsRequest(sendsms_url, message, settings);
-  if (!request) return SmsResult::kNoTransport;
-  CURL* handle = HandleFor(request->origin);
-  std::string answer;
-  if (!handle || !SetRequestOptions(handle, request->url, settings.timeout_s, answer)) {
+SmsResult KannelClient::Send(const GatewayUrl& gateway, const SmsMessage& message,
+                             const SmsSettings& settings, std::string& reason) {
+  if (!Ready()) {
+    reason = "SMS not sent to " + gateway.key + ": libcurl cannot start";
     return SmsResult::kTransportFailure;
   }
-  CURLcode code = curl_easy_perform(handle);
-  // The handle must not keep pointing at this call's buffer.
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
-  if (code != CURLE_OK) return ClassifyFailure(code);
+  url_.clear();
+  AppendSendsmsUrl(url_, gateway, message, settings);
+  answer_.clear();
+  if (curl_easy_setopt(handle_, CURLOPT_URL, url_.c_str()) != CURLE_OK ||
+      curl_easy_setopt(handle_, CURLOPT_TIMEOUT, settings.timeout_s) != CURLE_OK ||
+      curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, settings.timeout_s) != CURLE_OK) {
+    reason = "SMS not sent to " + gateway.key + ": libcurl refused the request";
+    return SmsResult::kTransportFailure;
+  }
+  CURLcode code = curl_easy_perform(handle_);
+  if (code != CURLE_OK) {
+    reason = "SMS not sent to " + gateway.key + ": " + curl_easy_strerror(code);
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+      reason += " (timeout_s = " + std::to_string(settings.timeout_s) + ")";
+    }
+    return ClassifyFailure(code);
+  }
   long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  return ClassifyAnswer(status, answer);
+  curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+  SmsResult result = ClassifyAnswer(status, answer_);
+  if (result != SmsResult::kSent) {
+    reason = "SMS refused by " + gateway.key + ": HTTP " + std::to_string(status) + ": " +
+             AnswerToShow(answer_, settings.password);
+  }
+  return result;
 }
 
 }  // namespace q7::sms

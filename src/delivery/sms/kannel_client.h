@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include "delivery/sms/gateway_url.h"
 #include "delivery/sms/sms_message.h"
 #include "delivery/sms/sms_result.h"
 #include "delivery/sms/sms_settings.h"
@@ -18,21 +19,27 @@ class KannelClient {
   KannelClient(const KannelClient&) = delete;
   KannelClient& operator=(const KannelClient&) = delete;
 
-  // Hands `message` to the sendsms interface at `sendsms_url` and waits for
-  // the answer, at most `settings.timeout_s` to connect and as long for the
-  // whole exchange. A gateway on another scheme, host or port than the last
-  // gets a fresh handle. No proxy from the environment is used, no redirect
-  // followed, nothing traced. Returns kSent, kRefused (an answer that is no
-  // accept), kTransportFailure (unreachable, timed out) or kNoTransport (no
-  // usable URL). Not for concurrent use.
-  SmsResult Send(const std::string& sendsms_url, const SmsMessage& message,
-                 const SmsSettings& settings);
+  // Hands `message` to the sendsms interface of `gateway` (a listed one) and
+  // waits for the answer, at most `settings.timeout_s` to connect and as long
+  // for the whole exchange. No proxy from the environment is used, no
+  // redirect followed, nothing traced. Returns kSent, kRefused (an answer
+  // that is no accept), kTransportFailure (unreachable, timed out) or
+  // kNoTransport (a URL libcurl cannot use); for every result but kSent,
+  // `reason` says why, with the gateway's answer or libcurl's error and
+  // without the credentials. Not for concurrent use.
+  SmsResult Send(const GatewayUrl& gateway, const SmsMessage& message, const SmsSettings& settings,
+                 std::string& reason);
+
+  // Closes the connection; the next Send opens a new one.
+  void Close();
 
  private:
-  CURL* HandleFor(const std::string& origin);
+  bool Ready();
 
   CURL* handle_ = nullptr;
-  std::string origin_;
+  // Kept from message to message, so that a message allocates nothing new.
+  std::string url_;
+  std::string answer_;
 };
 
 }  // namespace q7::sms

@@ -2,6 +2,12 @@
 
 namespace q7::sms {
 
+void LibraryState::EndRun() {
+  kannel.Close();
+  outbox.Close();
+  notes.Forget();
+}
+
 LibraryState& TheLibraryState() {
   static LibraryState state;
   return state;

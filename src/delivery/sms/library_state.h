@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "delivery/sms/kannel_client.h"
+#include "delivery/sms/run_notes.h"
+#include "delivery/sms/sms_outbox.h"
 #include "delivery/sms/sms_settings.h"
 
 namespace q7::sms {
@@ -13,11 +15,18 @@ namespace q7::sms {
 struct LibraryState {
   std::mutex lock;
   SmsSettings settings;
+  // A run's resources: made at its first message, ended by EndRun.
   KannelClient kannel;
+  SmsOutbox outbox;
+  RunNotes notes;
+
+  // Closes the gateway connection and the outbox files and forgets the notes
+  // told; the settings stay. The next message starts a new run.
+  void EndRun();
 };
 
 // The library's one state, made on first use and ended when the library is
-// unloaded (which closes the gateway connection).
+// unloaded.
 LibraryState& TheLibraryState();
 
 }  // namespace q7::sms

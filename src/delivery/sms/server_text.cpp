@@ -34,13 +34,25 @@ ServerTarget ParseServerText(std::string_view server) {
   std::string_view text = TrimBlanks(server);
   if (HasControlCharacter(text)) return {};
   if (StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://")) {
-    return {Transport::kKannel, std::string(text)};
+    return {Transport::kKannel, text};
   }
   const std::string_view outbox_prefix = "file:";
   if (StartsWithNoCase(text, outbox_prefix) && text.size() > outbox_prefix.size()) {
-    return {Transport::kOutbox, std::string(text.substr(outbox_prefix.size()))};
+    return {Transport::kOutbox, text.substr(outbox_prefix.size())};
   }
   return {};
+}
+
+std::string ServerTextToShow(std::string_view server) {
+  std::string_view text = TrimBlanks(server);
+  size_t scheme_end = text.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(text);
+  text = text.substr(0, text.find_first_of("?#"));
+  size_t authority = scheme_end + 3;
+  size_t authority_end = std::min(text.find('/', authority), text.size());
+  size_t at = text.rfind('@', authority_end - 1);
+  if (at == std::string_view::npos || at < authority) return std::string(text);
+  return std::string(text.substr(0, authority)) + std::string(text.substr(at + 1));
 }
 
 }  // namespace q7::sms

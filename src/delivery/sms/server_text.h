@@ -10,14 +10,19 @@ enum class Transport { kNone, kKannel, kOutbox };
 
 struct ServerTarget {
   Transport transport = Transport::kNone;
-  // kKannel: the sendsms URL; kOutbox: the folder. Blanks around the server
-  // text are not part of it, since the request's attribute reaches us untrimmed.
-  std::string where;
+  // kKannel: the sendsms URL; kOutbox: the folder; a part of the server text.
+  // Blanks around the server text are not part of it, since the request's
+  // attribute reaches us untrimmed.
+  std::string_view where;
 };
 
 // "http://..." or "https://..." (any letter case) names Kannel; "file:DIR"
 // names the outbox folder DIR. Anything else, an empty folder, or a text with
 // control characters names no transport.
 ServerTarget ParseServerText(std::string_view server);
+
+// The server text as it may be shown to an operator: a URL without its user
+// name, password, query and fragment, which may hold secrets.
+std::string ServerTextToShow(std::string_view server);
 
 }  // namespace q7::sms

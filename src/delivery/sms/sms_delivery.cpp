@@ -1,20 +1,63 @@
 #include "delivery/sms/sms_delivery.h"
 
+#include <string>
+#include <string_view>
+
+#include "delivery/sms/listed_folder.h"
 #include "delivery/sms/server_text.h"
 #include "delivery/sms/sms_message.h"
-#include "delivery/sms/sms_outbox.h"
 
 namespace q7::sms {
+namespace {
+
+SmsResult ToKannel(LibraryState& state, std::string_view server, const ServerTarget& target,
+                   const std::optional<SmsMessage>& message) {
+  const GatewayUrl* gateway = state.settings.gateways.Match(target.where);
+  if (!gateway) {
+    const std::string shown = ServerTextToShow(server);
+    const bool cut = shown.size() != target.where.size();
+    state.notes.Tell("SMS gateway refused, nothing sent to it: " + shown +
+                     (cut ? " (a request's sendsms URL may carry no user name, query or fragment)"
+                          : " is not in [sms] gateways"));
+    return SmsResult::kNotAllowed;
+  }
+  if (!message) return SmsResult::kNothingToSend;
+  std::string reason;
+  SmsResult result = state.kannel.Send(*gateway, *message, state.settings, reason);
+  if (result != SmsResult::kSent) state.notes.Tell(reason);
+  return result;
+}
+
+SmsResult ToOutbox(LibraryState& state, std::string_view server, const ServerTarget& target,
+                   const std::optional<SmsMessage>& message) {
+  const SmsSettings& settings = state.settings;
+  if (!message) {
+    if (NamesListedFolder(target.where, settings.outbox_dirs)) return SmsResult::kNothingToSend;
+    state.notes.Tell("SMS outbox refused, nothing written: " + std::string(target.where) +
+                     " is not at or below a folder of [sms] outbox_dirs");
+    return SmsResult::kNotAllowed;
+  }
+  std::string reason;
+  SmsResult result = state.outbox.Append(target.where, settings.outbox_dirs, *message, server,
+                                         settings.charset, reason);
+  if (result == SmsResult::kNotAllowed) {
+    state.notes.Tell("SMS outbox refused, nothing written: " + std::string(target.where) + ": " +
+                     reason);
+  } else if (result != SmsResult::kSent) {
+    state.notes.Tell("SMS not written to the outbox " + std::string(target.where) + ": " + reason);
+  }
+  return result;
+}
+
+}  // namespace
 
 SmsResult DeliverSms(LibraryState& state, const char* server, const char* message) {
-  ServerTarget target = ParseServerText(server ? server : "");
+  std::string_view server_text = server ? server : "";
+  ServerTarget target = ParseServerText(server_text);
   if (target.transport == Transport::kNone) return SmsResult::kNoTransport;
   auto parts = SplitMessage(message);
-  if (!parts) return SmsResult::kNothingToSend;
-  if (target.transport == Transport::kOutbox) {
-    return AppendToOutbox(target.where, *parts, server, state.settings.charset);
-  }
-  return state.kannel.Send(target.where, *parts, state.settings);
+  if (target.transport == Transport::kOutbox) return ToOutbox(state, server_text, target, parts);
+  return ToKannel(state, server_text, target, parts);
 }
 
 }  // namespace q7::sms

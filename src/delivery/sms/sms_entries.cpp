@@ -1,5 +1,7 @@
 #include "delivery/sms/sms_entries.h"
 
+#include <string_view>
+
 #include "delivery/sms/library_state.h"
 #include "delivery/sms/sms_delivery.h"
 #include "delivery/sms/sms_settings.h"
@@ -23,8 +25,18 @@ extern "C" int32_t ConfigureDelivery(const char* name, const char* value) {
   try {
     LibraryState& state = TheLibraryState();
     std::lock_guard<std::mutex> hold(state.lock);
-    return q7::sms::ApplySetting(state.settings, name, value) ? 1 : 0;
+    if (!q7::sms::ApplySetting(state.settings, name, value)) return 0;
+    // Files opened under the folders listed before must not outlive them.
+    if (std::string_view(name) == "outbox_dirs") state.outbox.Close();
+    return 1;
   } catch (...) {
     return 0;
   }
+}
+
+extern "C" int32_t CloseDelivery() {
+  LibraryState& state = TheLibraryState();
+  std::lock_guard<std::mutex> hold(state.lock);
+  state.EndRun();
+  return 1;
 }

@@ -9,7 +9,9 @@ extern "C" {
 
 // Sends one message. `server` picks the transport: "http://..." or
 // "https://..." is a Kannel sendsms URL, "file:DIR" an outbox folder (the
-// message is appended to DIR/sms.jsonl); blanks around it do not count.
+// message is appended to DIR/sms.jsonl); blanks around it do not count. Only
+// a gateway listed in the setting "gateways" (same scheme, host, port and
+// path) and a folder at or below one listed in "outbox_dirs" are used.
 // `message` is "number,text" in the configured charset, split at its first
 // comma. `unused` is ignored.
 // The library may rewrite `server` in place for the next call but never
@@ -18,14 +20,24 @@ extern "C" {
 // 0 nothing to send (no message, no comma, or an empty number); 2 the gateway
 // refused (an answer other than 2xx, or one that is no accept); -1 transport
 // failure (unreachable, timed out, outbox not writable); 3 the server text
-// names no transport. A call with nothing to send checks the server text first.
+// names no transport; 4 the server text names a gateway or folder that the
+// settings do not list. A call with nothing to send checks the server text
+// first. Why a message was not sent is told on stderr, once per distinct
+// reason and run, never with the credentials.
 Q7_SMS_EXPORT int32_t SMSCall(char* server, char* unused, const char* message);
 
 // Takes one setting from the loader, before the first SMSCall (a later call
 // applies from the next message on). Keys: "username" and "password" of the
-// gateway's sendsms user, "timeout_s" (whole seconds, 1 to 3600, default 10),
-// "charset" (the code page of the texts, default "UTF-8"). Returns 1 when the
-// setting was taken, 0 for an unknown key or a value that cannot serve, which
-// leaves the setting as it was.
+// gateway's sendsms user, "sender" (the "from" the gateway is given; empty:
+// the gateway's own), "timeout_s" (whole seconds, 1 to 3600, default 10),
+// "charset" (the code page of the texts, default "UTF-8"), "gateways" (the
+// sendsms URLs a request may name, one per line, without query or user name)
+// and "outbox_dirs" (the outbox folders, one per line, without ".."); both
+// lists are empty until set. Returns 1 when the setting was taken, 0 for an
+// unknown key or a value that cannot serve, which leaves the setting as it was.
 Q7_SMS_EXPORT int32_t ConfigureDelivery(const char* name, const char* value);
+
+// Ends a run: closes the gateway connection and the outbox files, and lets
+// every reason be told again. The settings stay. Returns 1.
+Q7_SMS_EXPORT int32_t CloseDelivery();
 }

@@ -1,7 +1,5 @@
 #include "delivery/sms/sms_message.h"
 
-#include <string_view>
-
 namespace q7::sms {
 
 std::optional<SmsMessage> SplitMessage(const char* message) {
@@ -9,7 +7,7 @@ std::optional<SmsMessage> SplitMessage(const char* message) {
   std::string_view whole(message);
   size_t comma = whole.find(',');
   if (comma == std::string_view::npos || comma == 0) return std::nullopt;
-  return SmsMessage{std::string(whole.substr(0, comma)), std::string(whole.substr(comma + 1))};
+  return SmsMessage{whole.substr(0, comma), whole.substr(comma + 1)};
 }
 
 }  // namespace q7::sms

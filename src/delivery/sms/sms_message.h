@@ -1,13 +1,14 @@
 #pragma once
 // One message as the caller hands it over: "number,text" in one string.
 #include <optional>
-#include <string>
+#include <string_view>
 
 namespace q7::sms {
 
+// Both parts point into the caller's string, which outlives the call.
 struct SmsMessage {
-  std::string number;
-  std::string text;  // may itself hold commas
+  std::string_view number;
+  std::string_view text;  // may itself hold commas
 };
 
 // Splits `message` at its first comma. Empty when there is nothing to send: no

@@ -4,72 +4,107 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <nlohmann/json.hpp>
-#include <optional>
+#include <cstring>
 
-#include "delivery/sms/code_page.h"
+#include "delivery/sms/json_text.h"
+#include "delivery/sms/listed_folder.h"
 
 namespace q7::sms {
 namespace {
 
-constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
+constexpr const char* kFileName = "sms.jsonl";
 
-bool IsFolder(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// mkdir -p: every missing folder on the way is created.
-bool MakeFolders(const std::string& folder) {
-  for (size_t slash = folder.find('/', 1); slash != std::string::npos;
-       slash = folder.find('/', slash + 1)) {
-    std::string step = folder.substr(0, slash);
-    if (mkdir(step.c_str(), kFolderMode) != 0 && errno != EEXIST) return false;
-  }
-  if (mkdir(folder.c_str(), kFolderMode) != 0 && errno != EEXIST) return false;
-  return IsFolder(folder);
-}
-
-std::optional<std::string> JsonLine(const SmsMessage& message, std::string_view server,
-                                    const std::string& charset) {
-  auto to = ToUtf8(message.number, charset);
-  auto text = ToUtf8(message.text, charset);
-  auto server_utf8 = ToUtf8(server, charset);
-  if (!to || !text || !server_utf8) return std::nullopt;
-  nlohmann::ordered_json line;
-  line["to"] = *to;
-  line["text"] = *text;
-  line["server"] = *server_utf8;
-  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-}
-
-bool WriteWhole(int descriptor, const std::string& line) {
+// Why `line` did not go out whole in one write, or "" when it did.
+std::string WriteWhole(int descriptor, const std::string& line) {
   ssize_t written;
   do {
     written = write(descriptor, line.data(), line.size());
   } while (written < 0 && errno == EINTR);
-  return written == static_cast<ssize_t>(line.size());
-}
-
-bool AppendLine(const std::string& path, const std::string& line) {
-  int descriptor =
-      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-  if (descriptor < 0) return false;
-  bool whole = WriteWhole(descriptor, line);
-  bool closed = close(descriptor) == 0;
-  return whole && closed;
+  if (written < 0) return std::strerror(errno);
+  return written == static_cast<ssize_t>(line.size()) ? "" : "the line was written in part";
 }
 
 }  // namespace
 
-SmsResult AppendToOutbox(const std::string& folder, const SmsMessage& message,
-                         std::string_view server, const std::string& charset) {
-  auto line = JsonLine(message, server, charset);
-  if (!line || !MakeFolders(folder)) return SmsResult::kTransportFailure;
-  std::string path = folder.back() == '/' ? folder + "sms.jsonl" : folder + "/sms.jsonl";
-  return AppendLine(path, *line) ? SmsResult::kSent : SmsResult::kTransportFailure;
+SmsOutbox::~SmsOutbox() { Close(); }
+
+void SmsOutbox::Close() {
+  for (const OpenFile& file : files_) close(file.descriptor);
+  files_.clear();
+  decoder_.Close();
+}
+
+void SmsOutbox::Forget(int descriptor) {
+  close(descriptor);
+  std::erase_if(files_, [descriptor](const OpenFile& file) { return file.descriptor == descriptor; });
+}
+
+int SmsOutbox::FileFor(std::string_view folder, const std::vector<std::string>& listed,
+                       SmsResult& result, std::string& reason) {
+  auto open_file = std::find_if(files_.begin(), files_.end(),
+                                [folder](const OpenFile& file) { return file.folder == folder; });
+  if (open_file != files_.end()) return open_file->descriptor;
+  OpenedFolder opened = OpenListedFolder(folder, listed);
+  if (opened.outcome != FolderOutcome::kOpened) {
+    result = opened.outcome == FolderOutcome::kRefused ? SmsResult::kNotAllowed
+                                                       : SmsResult::kTransportFailure;
+    reason = std::move(opened.reason);
+    return -1;
+  }
+  int descriptor = openat(opened.descriptor, kFileName,
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+  int error = errno;
+  close(opened.descriptor);
+  if (descriptor < 0) {
+    result = error == ELOOP ? SmsResult::kNotAllowed : SmsResult::kTransportFailure;
+    reason = std::string(kFileName) +
+             (error == ELOOP ? std::string(" is a symbolic link") : ": " + std::string(std::strerror(error)));
+    return -1;
+  }
+  files_.push_back({std::string(folder), descriptor});
+  return descriptor;
+}
+
+bool SmsOutbox::AppendField(std::string_view name, std::string_view text,
+                            const std::string& charset) {
+  field_.clear();
+  if (!decoder_.AppendUtf8(text, charset, field_)) return false;
+  line_.append(name);
+  AppendJsonString(line_, field_);
+  return true;
+}
+
+bool SmsOutbox::BuildLine(const SmsMessage& message, std::string_view server,
+                          const std::string& charset) {
+  line_.clear();
+  bool built = AppendField("{\"to\":", message.number, charset) &&
+               AppendField(",\"text\":", message.text, charset) &&
+               AppendField(",\"server\":", server, charset);
+  line_.append("}\n");
+  return built;
+}
+
+SmsResult SmsOutbox::Append(std::string_view folder, const std::vector<std::string>& listed,
+                            const SmsMessage& message, std::string_view server,
+                            const std::string& charset, std::string& reason) {
+  if (!BuildLine(message, server, charset)) {
+    reason = "the code page " + charset + " cannot be converted";
+    return SmsResult::kTransportFailure;
+  }
+  SmsResult result = SmsResult::kSent;
+  int descriptor = FileFor(folder, listed, result, reason);
+  if (descriptor < 0) return result;
+  std::string failure = WriteWhole(descriptor, line_);
+  if (!failure.empty()) {
+    reason = std::string(kFileName) + ": " + failure;
+    // The next message opens the file afresh.
+    Forget(descriptor);
+    return SmsResult::kTransportFailure;
+  }
+  return SmsResult::kSent;
 }
 
 }  // namespace q7::sms

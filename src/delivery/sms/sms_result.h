@@ -11,6 +11,7 @@ enum class SmsResult : int32_t {
   kRefused = 2,             // the gateway answered, but not with an accept
   kTransportFailure = -1,   // unreachable, timed out, or the outbox could not be written
   kNoTransport = 3,         // the server text names no transport this library knows
+  kNotAllowed = 4,          // a gateway or outbox folder that the settings do not list
 };
 
 }  // namespace q7::sms

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "delivery/sms/code_page.h"
+#include "delivery/sms/folder_path.h"
 
 namespace q7::sms {
 namespace {
@@ -27,6 +28,37 @@ bool ApplyCharset(SmsSettings& settings, std::string_view value) {
   return true;
 }
 
+std::vector<std::string_view> Lines(std::string_view value) {
+  std::vector<std::string_view> lines;
+  while (!value.empty()) {
+    size_t end = value.find('\n');
+    lines.push_back(value.substr(0, end));
+    value.remove_prefix(end == std::string_view::npos ? value.size() : end + 1);
+  }
+  return lines;
+}
+
+bool ApplyGateways(SmsSettings& settings, std::string_view value) {
+  std::vector<GatewayUrl> gateways;
+  for (std::string_view line : Lines(value)) {
+    auto gateway = ParseGatewayUrl(line);
+    if (!gateway) return false;
+    gateways.push_back(std::move(*gateway));
+  }
+  settings.gateways.Set(std::move(gateways));
+  return true;
+}
+
+bool ApplyOutboxDirs(SmsSettings& settings, std::string_view value) {
+  std::vector<std::string> folders;
+  for (std::string_view line : Lines(value)) {
+    if (line.empty() || !FolderSteps(line)) return false;
+    folders.emplace_back(line);
+  }
+  settings.outbox_dirs = std::move(folders);
+  return true;
+}
+
 }  // namespace
 
 bool ApplySetting(SmsSettings& settings, std::string_view name, std::string_view value) {
@@ -38,8 +70,14 @@ bool ApplySetting(SmsSettings& settings, std::string_view name, std::string_view
     settings.password = value;
     return true;
   }
+  if (name == "sender") {
+    settings.sender = value;
+    return true;
+  }
   if (name == "timeout_s") return ApplyTimeout(settings, value);
   if (name == "charset") return ApplyCharset(settings, value);
+  if (name == "gateways") return ApplyGateways(settings, value);
+  if (name == "outbox_dirs") return ApplyOutboxDirs(settings, value);
   return false;
 }
 

@@ -41,6 +41,13 @@ void Configure(const SharedLibrary& library, const char* section,
   }
 }
 
+// A list setting as the libraries take it: one entry per line.
+std::string Lines(const std::vector<std::string>& entries) {
+  std::string lines;
+  for (const std::string& entry : entries) lines += (lines.empty() ? "" : "\n") + entry;
+  return lines;
+}
+
 const char16_t* TextOrNull(const std::u16string& text) {
   return text.empty() ? nullptr : text.c_str();
 }
@@ -52,9 +59,19 @@ class LoadedSmsLibrary final : public SmsLibrary {
         code_page_(settings.regional.ansi_code_page) {
     Configure(library_, "sms", {{"username", settings.sms.username},
                          {"password", settings.sms.password},
+                         {"sender", settings.sms.sender},
                          {"timeout_s", std::to_string(settings.sms.timeout_s)},
-                         {"charset", code_page_}});
+                         {"charset", code_page_},
+                         {"gateways", Lines(settings.sms.gateways)},
+                         {"outbox_dirs", Lines(settings.sms.outbox_dirs)}});
   }
+  // The run is over: the library closes its connection and files.
+  ~LoadedSmsLibrary() override {
+    auto close = reinterpret_cast<NoArgFn>(library_.OptionalFunction("CloseDelivery"));
+    if (close) close();
+  }
+  LoadedSmsLibrary(const LoadedSmsLibrary&) = delete;
+  LoadedSmsLibrary& operator=(const LoadedSmsLibrary&) = delete;
 
   int32_t SMSCall(std::string& server, const std::string& message) override {
     auto call = reinterpret_cast<SmsCallFn>(library_.Function("SMSCall"));
