@@ -84,9 +84,10 @@ std::string clsGetDatas::Alert(const std::string& strAlertXml, int32_t eAlertTyp
 
 std::string clsGetDatas::RunAlert(const std::string& strAlertXml, int32_t eAlertType,
                                   RunLogs& logs) {
+  set_up_failure_.clear();
   XmlDocument& dom = members_.dom();
   if (!dom.LoadXml(strAlertXml)) return BuildResultXml("1", GetResString(kXmlParamErrKey));
-  q7::GetLoginAndConnection(members_);
+  set_up_failure_ = q7::GetLoginAndConnection(members_);
   InitMultiLang(members_.env);
   if (eAlertType == eTermData) {
     q7::AlertForTermData(members_, dom, logs.SmsString, logs.MailString, logs.sInfoString);
@@ -125,7 +126,7 @@ void clsGetDatas::SendMsgTermData(XmlDocument&, Recordset& rsOperator, Recordset
 
 Variant clsGetDatas::FilterAlertRecord(Variant&, Variant&, Variant&, Variant&) { return Variant(); }
 
-void clsGetDatas::GetLoginAndConnection() { q7::GetLoginAndConnection(members_); }
+void clsGetDatas::GetLoginAndConnection() { set_up_failure_ = q7::GetLoginAndConnection(members_); }
 
 std::string clsGetDatas::GetResString(const std::string& sResNo) { return q7::GetResString(sResNo); }
 

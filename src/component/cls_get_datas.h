@@ -49,6 +49,10 @@ class clsGetDatas : public Object {
   // The member state, for the host and for tests.
   GetDatasMembers& members() { return members_; }
   const RunLogs& last_logs() const { return last_logs_; }
+  // Why the last set-up stopped short ("" when it completed or did not run),
+  // set aside for a host that shows it when the run then fails; the result
+  // document never carries it. Never holds a password.
+  const std::string& set_up_failure() const { return set_up_failure_; }
 
  private:
   std::string RunAlert(const std::string& strAlertXml, int32_t eAlertType, RunLogs& logs);
@@ -57,6 +61,7 @@ class clsGetDatas : public Object {
 
   GetDatasMembers members_;
   RunLogs last_logs_;
+  std::string set_up_failure_;
   MethodTable methods_;
 };
 

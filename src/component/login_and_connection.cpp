@@ -4,6 +4,7 @@
 
 #include "platform/conversions.h"
 #include "platform/database/connection.h"
+#include "platform/error.h"
 
 namespace q7 {
 namespace {
@@ -12,27 +13,66 @@ std::string RootText(XmlDocument& dom, const char* name) {
   return ToText(NodeAttribute(dom.DocumentElement(), name));
 }
 
-void SetUp(GetDatasMembers& m) {
+bool RootHas(XmlDocument& dom, const char* name) {
+  return !NodeAttribute(dom.DocumentElement(), name).IsNull();
+}
+
+// The likeliest slip in a connection text: the catalog keyword glued to the
+// last value of ConnString.
+std::string SemicolonHint(const std::string& connString) {
+  if (connString.empty() || connString.back() == ';') return "";
+  return " (ConnString does not end with \";\", so \"Initial CATALOG=\" is glued to its last value)";
+}
+
+// The steps of set-up. Each failure stops it where it is; the text that is
+// returned (or, for an error, `step` with the error's description) says why.
+// None of them holds a password.
+std::string SetUp(GetDatasMembers& m, std::string& step) {
   XmlDocument& dom = m.dom();
+  step = "the request's account";
+  if (!RootHas(dom, "account")) return "the request has no account attribute";
   m.m_sAccount = RootText(dom, "account");
+  if (!RootHas(dom, "year")) return "the request has no year attribute";
   m.m_sYear = RootText(dom, "year");
 
   const std::string catalog = CatalogName(RootText(dom, "account"), RootText(dom, "year"));
   const Variant connString = NodeAttribute(dom.DocumentElement(), "ConnString");
-  const std::string text =
-      AccountConnectionText(connString.IsNull() ? std::string() : ToText(connString), catalog);
+  const std::string connText = connString.IsNull() ? std::string() : ToText(connString);
+  const std::string text = AccountConnectionText(connText, catalog);
   Connection& cn = m.cn();
+  step = "the account connection";
   cn.SetConnectionString(text);
+  step = "the account database " + catalog + " did not open" + SemicolonHint(connText);
   cn.Open("", "", -1);
-  if ((cn.State() & kStateOpen) == 0) return;
+  if ((cn.State() & kStateOpen) == 0) return step;
 
   std::string account = RootText(dom, "account");
   std::string year = RootText(dom, "year");
+  step = "the login component could not be created";
   LoginComponent& login = m.login();
+  if (!RootHas(dom, "AppServer")) return "the request has no AppServer attribute, so no login took place";
   std::string server = RootText(dom, "AppServer");
   std::string subsystem = "DP", user = m.env.settings().login.user,
               password = m.env.settings().login.password, date = "1899-01-01", serial;
-  login.Login(subsystem, account, year, user, password, date, server, serial);
+  step = "login user " + user + " at the AppServer";
+  const bool loggedIn = login.Login(subsystem, account, year, user, password, date, server, serial);
+  if (!loggedIn || !login.IsLoggedIn()) {
+    const std::string why = login.FailureReason();
+    return "login user " + m.env.settings().login.user + ": " + (why.empty() ? "refused" : why);
+  }
+  return "";
+}
+
+std::string Described(const std::string& step, const LoginComponent* login) {
+  try {
+    throw;
+  } catch (const Error& e) {
+    // The login component knows better than its error what went wrong.
+    const std::string why = login ? login->FailureReason() : std::string();
+    return step + ": " + (why.empty() ? e.description() : why);
+  } catch (const std::exception& e) {
+    return step + ": " + e.what();
+  }
 }
 
 }  // namespace
@@ -45,11 +85,15 @@ std::string AccountConnectionText(const std::string& connString, const std::stri
   return connString + "Initial CATALOG=" + catalog;
 }
 
-void GetLoginAndConnection(GetDatasMembers& members) {
+std::string GetLoginAndConnection(GetDatasMembers& members) {
+  std::string step;
   try {
-    SetUp(members);
+    return SetUp(members, step);
   } catch (const std::exception&) {
-    // Set-up ends quietly at its first failure; what it set stays set.
+    // Set-up ends quietly at its first failure; what it set stays set, and
+    // the reason is set aside for whoever shows why the run failed.
+    const bool inLogin = step.starts_with("login user");
+    return Described(step, inLogin ? members.m_login.get() : nullptr);
   }
 }
 

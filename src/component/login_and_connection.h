@@ -14,6 +14,10 @@ std::string CatalogName(const std::string& account, const std::string& year);
 // ConnString followed directly by "Initial CATALOG=" and the catalog name.
 std::string AccountConnectionText(const std::string& connString, const std::string& catalog);
 
-void GetLoginAndConnection(GetDatasMembers& members);
+// Sets up the run. Returns "" when the connection is open and the login took
+// place, otherwise why set-up stopped short, in one line that names what
+// failed (the request's attribute, the account database and its open error,
+// the login user and the login component's reason) and never a password.
+std::string GetLoginAndConnection(GetDatasMembers& members);
 
 }  // namespace q7

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include "host/host_env.h"
 #include "host/request_libraries.h"
 #include "host/run_logs_file.h"
+#include "host/run_summary.h"
 #include "platform/error.h"
 
 namespace q7 {
@@ -55,10 +57,23 @@ int RunAlertCommand(const Arguments& args) {
     const RequestLibraries libraries = LoadRequestLibraries(env->settings(), request);
 
     auto host = env->Create<clsRetTermDatas>(kClsRetTermDatasClassName);
+    const auto started = std::chrono::steady_clock::now();
     const std::string result = host->Alert(request);
+    const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
     std::cout << result << "\n" << std::flush;
-    if (logsFile && host->last_get_datas()) logsFile->Write(host->last_get_datas()->last_logs());
-    return kExitOk;
+
+    const std::shared_ptr<clsGetDatas>& run = host->last_get_datas();
+    const RunLogs logs = run ? run->last_logs() : RunLogs{};
+    if (logsFile) logsFile->Write(logs);
+    const bool failed = ResultCarriesError(result);
+    // The result document keeps the error of the statement that failed; why
+    // set-up stopped short before it is the operator's clue.
+    if (failed && run && !run->set_up_failure().empty()) {
+      std::cerr << "q7faalert: set-up: " << run->set_up_failure() << "\n";
+    }
+    if (args.Flag("summary")) std::cerr << RunSummaryJson(result, logs, duration) << "\n";
+    return failed && args.Flag("error-exit") ? kExitResultError : kExitOk;
   } catch (const Error& e) {
     std::cerr << "q7faalert: error " << e.number() << ": " << e.description() << "\n";
     return kExitFailed;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "notify/field_text.h"
 #include "notify/html_text.h"
 #include "notify/log_item.h"
 #include "platform/conversions.h"
@@ -108,12 +109,12 @@ int32_t Warn_NoFile(GetDatasMembers& members, int32_t sendType, const std::strin
 
 void SendMailTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
                       std::string& MailString) {
-  const std::string localeId = ToText(rsOperator.Field("localeid"));
+  const std::string localeId = OperatorText(rsOperator, "localeid");
   const std::string document = MailDocument(members, localeId, rsAlert);
-  const std::string address = ToText(rsOperator.Field("cUserEmail"));
+  const std::string address = OperatorText(rsOperator, "cUserEmail");
   const int32_t result =
       Warn_NoFile(members, 3, address, "text/html", document, members.m_sTitle, "");
-  AppendLogItem(MailString, ToText(rsOperator.Field("cUser_name")),
+  AppendLogItem(MailString, OperatorText(rsOperator, "cUser_name"),
                 result == 1 ? "Q7.nb.nbalert.clssendmsg.00009" : "Q7.nb.nbalert.clssendmsg.00010");
 }
 

@@ -1,5 +1,6 @@
 #include "notify/message_centre_notice.h"
 
+#include "notify/field_text.h"
 #include "notify/log_item.h"
 #include "platform/conversions.h"
 #include "platform/outside/message_centre.h"
@@ -29,14 +30,14 @@ void SendInfoTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset
   Variant connection(std::shared_ptr<Object>(members.m_cn));
   rsAlert.MoveFirst();
   while (!rsAlert.Eof()) {
-    std::string cardNum = ToText(rsAlert.Field("sCardNum"));
+    std::string cardNum = AssetText(rsAlert, "sCardNum", rsOperator);
     std::string param = MessageParamText(members, cardNum);
     std::string msgType = kAlertMessageType, sender = "admin", authId = "FA18082", extra;
-    std::string receiver = ToText(rsOperator.Field("cUser_id"));
+    std::string receiver = OperatorText(rsOperator, "cUser_id");
     std::string title = members.m_sTitle;
     const bool posted = centre->SendMessage(connection, msgType, sender, receiver, title, cardNum,
                                             authId, extra, param);
-    AppendLogItem(sInfoString, ToText(rsOperator.Field("cUser_Name")),
+    AppendLogItem(sInfoString, OperatorText(rsOperator, "cUser_Name"),
                   posted ? "Q7.nb.nbalert.clssendmsg.00005" : "Q7.nb.nbalert.clssendmsg.00006");
     rsAlert.MoveNext();
   }

@@ -1,5 +1,6 @@
 #include "notify/sms_notice.h"
 
+#include "notify/field_text.h"
 #include "notify/log_item.h"
 #include "platform/conversions.h"
 #include "text/multi_lang.h"
@@ -25,18 +26,18 @@ std::string SmsText(const std::string& localeId, const std::string& cardNum,
 
 void SendMsgTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
                      std::string& SmsString) {
-  const std::string localeId = ToText(rsOperator.Field("localeid"));
+  const std::string localeId = OperatorText(rsOperator, "localeid");
   rsAlert.MoveFirst();
   while (!rsAlert.Eof()) {
-    const std::string cardNum = ToText(rsAlert.Field("sCardnum"));
-    const std::string assetNum = ToText(rsAlert.Field("sAssetnum"));
-    const std::string assetName = ToText(rsAlert.Field("sAssetname"));
+    const std::string cardNum = AssetText(rsAlert, "sCardnum", rsOperator);
+    const std::string assetNum = AssetText(rsAlert, "sAssetnum", rsOperator);
+    const std::string assetName = AssetText(rsAlert, "sAssetname", rsOperator);
     const std::string text = SmsText(localeId, cardNum, assetNum, assetName, members.m_iLastPeriod);
     const Variant& hand = rsOperator.Field("cUserHand");
     const std::string message = (hand.IsNull() ? std::string() : ToText(hand)) + "," + text;
     const int32_t raw = members.libraries.Sms().SMSCall(members.m_sSmsServer, message);
     const int16_t result = ToInteger(Variant(raw));
-    AppendLogItem(SmsString, ToText(rsOperator.Field("cUser_name")),
+    AppendLogItem(SmsString, OperatorText(rsOperator, "cUser_name"),
                   result == 1 ? "Q7.nb.nbalert.clssendmsg.00007" : "Q7.nb.nbalert.clssendmsg.00008");
     rsAlert.MoveNext();
   }

@@ -17,6 +17,8 @@ namespace {
 constexpr char kPasswordHashSql[] = "SELECT cPasswordHash FROM UA_Login WHERE cUser_Id = ?";
 constexpr char kAccountItemsSql[] =
     "SELECT iItem, cValue FROM UA_AccountInfo WHERE cAcc_Id = ? AND iYear = ?";
+// What the error of a run that did not log in says: the suite's host sees it,
+// and it does not tell a user name that exists from one that does not.
 constexpr char kWrongCredentials[] = "wrong user name or password";
 constexpr char kUnknownAccount[] = "unknown account or year";
 
@@ -33,14 +35,18 @@ const std::string& UnknownUserHash() {
   return hash;
 }
 
-bool PasswordMatches(Connection& cn, const std::string& user, const std::string& password) {
+enum class PasswordCheck { kMatches, kNoSuchUser, kWrongPassword };
+
+PasswordCheck CheckPassword(Connection& cn, const std::string& user, const std::string& password) {
   const std::array<Variant, 1> params{Variant(user)};
   auto rs = cn.Execute(kPasswordHashSql, -1, params);
   if (rs->Eof()) {
     VerifyPassword(password, UnknownUserHash());
-    return false;
+    return PasswordCheck::kNoSuchUser;
   }
-  return VerifyPassword(password, TextOrEmpty(rs->Field("cPasswordHash")));
+  return VerifyPassword(password, TextOrEmpty(rs->Field("cPasswordHash")))
+             ? PasswordCheck::kMatches
+             : PasswordCheck::kWrongPassword;
 }
 
 // The year is an INTEGER column: only a whole decimal number can name one.
@@ -71,10 +77,19 @@ bool SuiteLogin::Login(std::string& /*subsystem*/, std::string& account, std::st
                        std::string& server, std::string& /*serial*/) {
   loggedIn_ = false;
   accountItems_.clear();
-  failureReason_ = "the login check did not complete";
+  refusal_ = failureReason_ = "the login check did not complete";
   Connection cn(env_.settings());
-  cn.SetConnectionString(server + "Initial CATALOG=ZKSystem");
-  cn.Open();
+  try {
+    cn.SetConnectionString(server + "Initial CATALOG=ZKSystem");
+    cn.Open();
+  } catch (const Error& e) {
+    // A folder where a connection text belongs is the likeliest slip.
+    const bool noKeywords = server.find('=') == std::string::npos;
+    failureReason_ = "system database not found or not opened: " + e.description() +
+                     (noKeywords ? " (AppServer is a connection text: Provider=SQLite;Data Source=DIR;)"
+                                 : "");
+    throw;
+  }
   const bool ok = CheckAndLoad(cn, account, year, user, password);
   cn.Close();
   return ok;
@@ -82,25 +97,33 @@ bool SuiteLogin::Login(std::string& /*subsystem*/, std::string& account, std::st
 
 bool SuiteLogin::CheckAndLoad(Connection& cn, const std::string& account, const std::string& year,
                               const std::string& user, const std::string& password) {
-  if (!PasswordMatches(cn, user, password)) return Refuse(kWrongCredentials);
+  switch (CheckPassword(cn, user, password)) {
+    case PasswordCheck::kNoSuchUser: return Refuse(kWrongCredentials, "no such user in UA_Login");
+    case PasswordCheck::kWrongPassword: return Refuse(kWrongCredentials, "wrong password");
+    case PasswordCheck::kMatches: break;
+  }
   const auto yearNumber = ParseYear(year);
-  if (!yearNumber) return Refuse(kUnknownAccount);
+  if (!yearNumber) return Refuse(kUnknownAccount, "no such account or year (the year is no number)");
   auto items = LoadAccountItems(cn, account, *yearNumber);
-  if (items.empty()) return Refuse(kUnknownAccount);
+  if (items.empty()) {
+    return Refuse(kUnknownAccount, "no such account or year in UA_AccountInfo: " + account + ", " + year);
+  }
   accountItems_ = std::move(items);
+  refusal_.clear();
   failureReason_.clear();
   loggedIn_ = true;
   return true;
 }
 
-bool SuiteLogin::Refuse(std::string reason) {
+bool SuiteLogin::Refuse(std::string refusal, std::string reason) {
+  refusal_ = std::move(refusal);
   failureReason_ = std::move(reason);
   return false;
 }
 
 bool SuiteLogin::GetAccountInfo(int32_t item, std::string& value) {
   if (!loggedIn_) {
-    throw Error(kLoginNotLoggedIn, "Login component: not logged in (" + failureReason_ + ")");
+    throw Error(kLoginNotLoggedIn, "Login component: not logged in (" + refusal_ + ")");
   }
   const auto it = accountItems_.find(item);
   value = it == accountItems_.end() ? std::string() : it->second;

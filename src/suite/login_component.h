@@ -46,8 +46,12 @@ class SuiteLogin final : public LoginComponent {
   // account has no such item. Not logged in: throws kLoginNotLoggedIn.
   bool GetAccountInfo(int32_t item, std::string& value) override;
   bool IsLoggedIn() const override { return loggedIn_; }
-  // Why the instance is not logged in ("" when it is). Never holds a password.
-  const std::string& FailureReason() const { return failureReason_; }
+  // Why the instance is not logged in, for the person who runs the system
+  // ("wrong password", "no such user in UA_Login", "no such account or year
+  // ...", "system database not found ..."); "" when it is. The error of
+  // GetAccountInfo says less: it does not tell which user names exist. Never
+  // holds a password.
+  std::string FailureReason() const override { return failureReason_; }
 
   // Login (8 texts), GetAccountInfo (item, value written back), IsLoggedIn.
   std::vector<std::string_view> Methods() const override { return methods_.Names(); }
@@ -58,11 +62,12 @@ class SuiteLogin final : public LoginComponent {
 
   bool CheckAndLoad(Connection& cn, const std::string& account, const std::string& year,
                     const std::string& user, const std::string& password);
-  bool Refuse(std::string reason);
+  bool Refuse(std::string refusal, std::string reason);
   MethodTable BuildMethods();
 
   Env& env_;
   bool loggedIn_ = false;
+  std::string refusal_ = "Login was not called";
   std::string failureReason_ = "Login was not called";
   AccountItems accountItems_;
   MethodTable methods_;

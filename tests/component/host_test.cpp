@@ -221,7 +221,50 @@ TEST_F(HostTest, DemoDataWithEveryChannelOffAndWithAWrongPassword) {
   o = Run("alert off.xml --config " + WriteConfig("[login]\npassword = \"not it\"\n"));
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(Attribute(o.out, "success"), "-2147220991") << o.out;
+  EXPECT_EQ(Attribute(o.out, "description"),
+            "Login component: not logged in (wrong user name or password)");
   EXPECT_EQ(o.out.find("not it"), std::string::npos);
+  EXPECT_EQ(o.err, "q7faalert: set-up: login user DEVOZO: wrong password\n");
+
+  o = Run("alert off.xml --config " + WriteConfig("[login]\nuser = \"NOBODY\"\n"));
+  EXPECT_EQ(o.err, "q7faalert: set-up: login user NOBODY: no such user in UA_Login\n");
+}
+
+// The result document carries the error of the first statement; stderr says
+// why set-up stopped short before it.
+TEST_F(HostTest, ARunThatFailsShowsWhySetUpStoppedShort) {
+  const std::string config = " --config " + WriteConfig("");
+  const std::string here = "Provider=SQLite;Data Source=" + dir_ + ";";
+  struct Case {
+    std::string what, account, year, connString, appServer;
+    std::string flag, reason;
+  } cases[] = {
+      {"no semicolon", "001", "2026", "Provider=SQLite;Data Source=" + dir_, here, "3704",
+       "the account database ZKDATA_001_2026 did not open (ConnString does not end with \";\""},
+      {"wrong folder", "001", "2026", "Provider=SQLite;Data Source=" + dir_ + "/nowhere;", here,
+       "3704", "ZKDATA_001_2026 did not open: unable to open database file (" + dir_ + "/nowhere/"},
+      {"wrong account", "009", "2026", here, here, "3704",
+       "ZKDATA_009_2026 did not open: unable to open database file"},
+      {"year without a database", "001", "2031", here, here, "3704",
+       "ZKDATA_001_2031 did not open"},
+      {"AppServer that is a folder", "001", "2026", here, dir_, "-2147220991",
+       "login user DEVOZO at the AppServer: system database not found or not opened: "},
+      {"account without a year in UA_AccountInfo", "001", "2026", here, here, "-2147220991",
+       "login user DEVOZO: no such account or year"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.what == "account without a year in UA_AccountInfo") SystemSql("DELETE FROM UA_AccountInfo");
+    std::ofstream(dir_ + "/r.xml") << "<alert account=\"" << c.account << "\" year=\"" << c.year
+                                   << "\" ConnString=\"" << c.connString << "\" AppServer=\""
+                                   << c.appServer << "\"><Notify infocenter=\"checked\"/></alert>";
+    const Outcome o = Run("alert r.xml" + config);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(Attribute(o.out, "success"), c.flag) << o.out;
+    EXPECT_EQ(o.err.rfind("q7faalert: set-up: ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  }
 }
 
 }  // namespace
@@ -231,8 +274,9 @@ namespace q7::test {
 namespace {
 
 // A request on all three channels to one operator with a mobile number and an
-// address, and settings under which the run delivers into the test's folder.
-class HostRefusalTest : public HostTest {
+// address, and settings under which the run delivers into the test's folder:
+// what a refusal must leave unwritten, and what a summary counts.
+class DeliveringHostTest : public HostTest {
  protected:
   using Sections = std::map<std::string, std::map<std::string, std::string>>;
 
@@ -276,7 +320,7 @@ class HostRefusalTest : public HostTest {
   }
 };
 
-TEST_F(HostRefusalTest, TheDeliveringSettingsSendOnEveryChannel) {
+TEST_F(DeliveringHostTest, TheDeliveringSettingsSendOnEveryChannel) {
   const Outcome o = Run("alert request.xml --logs logs.json --config " + WriteSettings());
   ASSERT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(Attribute(o.out, "success"), "1") << o.out;
@@ -286,7 +330,7 @@ TEST_F(HostRefusalTest, TheDeliveringSettingsSendOnEveryChannel) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/logs.json.tmp"));
 }
 
-TEST_F(HostRefusalTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent) {
+TEST_F(DeliveringHostTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent) {
   std::filesystem::create_directories(dir_ + "/a-folder");
   const std::string settings = " --config settings.toml";
   struct Case {
@@ -340,6 +384,62 @@ TEST_F(HostRefusalTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent) {
     EXPECT_EQ(MailsWritten(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/no/such/dir/x.json.tmp"));
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/a-folder.tmp"));
+  }
+}
+
+TEST_F(DeliveringHostTest, SummaryCountsWhatTheRunDid) {
+  AddOperator("u2", "Kim", nullptr, nullptr);  // no address, no mobile number
+  const Outcome o = Run("alert request.xml --summary --config " + WriteSettings());
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(Attribute(o.out, "success"), "1");
+  ASSERT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  const auto summary = nlohmann::json::parse(o.err);
+  EXPECT_EQ(summary["account"], "001");
+  EXPECT_EQ(summary["year"], "2026");
+  EXPECT_EQ(summary["success"], "1");
+  EXPECT_EQ(summary["items"]["sInfoString"],
+            nlohmann::json({{"Q7.nb.nbalert.clssendmsg.00005", 2}}));
+  EXPECT_EQ(summary["items"]["SmsString"],
+            nlohmann::json({{"Q7.nb.nbalert.clssendmsg.00007", 1},
+                            {"Q7.nb.nbalert.clssendmsg.00002", 1}}));
+  EXPECT_EQ(summary["items"]["MailString"],
+            nlohmann::json({{"Q7.nb.nbalert.clssendmsg.00009", 1},
+                            {"Q7.nb.nbalert.clssendmsg.00003", 1}}));
+  EXPECT_EQ(summary["rows"], nlohmann::json({{"posted", 2}, {"not_posted", 0}}));
+  EXPECT_EQ(summary["sms"], nlohmann::json({{"sent", 1}, {"not_sent", 1}}));
+  EXPECT_EQ(summary["mail"], nlohmann::json({{"sent", 1}, {"not_sent", 1}}));
+  EXPECT_TRUE(summary["duration_ms"].is_number_integer());
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 2);
+}
+
+TEST_F(DeliveringHostTest, ErrorExitGivesThreeOnlyForAResultThatCarriesAnError) {
+  const std::string settings = " --config " + WriteSettings();
+  RequestSpec failing;
+  failing.connString = "Provider=SQLite;Data Source=" + dir_ + "/nowhere;";
+  std::ofstream(dir_ + "/failing.xml") << Request(failing);
+  RequestSpec quiet;  // no channel on and nothing to tell
+  quiet.notify = "mail=\"\" sms=\"\" infocenter=\"\"";
+  std::ofstream(dir_ + "/quiet.xml") << Request(quiet);
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string flag;
+  } cases[] = {
+      {"failing.xml --error-exit", 3, "3704"},
+      {"failing.xml", 0, "3704"},
+      {"failing.xml --summary --error-exit", 3, "3704"},
+      {"quiet.xml --error-exit", 0, "0"},
+      {"request.xml --error-exit", 0, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome o = Run("alert " + c.args + settings);
+    EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+    EXPECT_EQ(Attribute(o.out, "success"), c.flag) << "the result is printed first: " << o.out;
+    if (c.args.find("--summary") != std::string::npos) {
+      const std::string last = o.err.substr(o.err.rfind('\n', o.err.size() - 2) + 1);
+      EXPECT_EQ(nlohmann::json::parse(last)["success"], c.flag) << o.err;
+    }
   }
 }
 

@@ -55,29 +55,32 @@ struct LoginCase {
   const char* password;
   const char* account;
   const char* year;
-  const char* refusal;  // nullptr: logged in
+  const char* refusal;  // nullptr: logged in; else in the error of GetAccountInfo
+  const char* reason;   // the start of FailureReason, for the person who runs the system
 };
 
 TEST_F(LoginTest, ChecksUserPasswordAccountAndYear) {
+  constexpr const char* kCredentials = "wrong user name or password";
+  constexpr const char* kAccount = "unknown account or year";
   const LoginCase cases[] = {
-      {"right password", "DEVOZO", "s3cret", "001", "2026", nullptr},
-      {"another account and year", "DEVOZO", "s3cret", "002", "2025", nullptr},
-      {"quote in the user name matches itself", "O'Brien", "pw", "001", "2026", nullptr},
-      {"wrong password", "DEVOZO", "S3cret", "001", "2026", "wrong user name or password"},
-      {"empty password", "DEVOZO", "", "001", "2026", "wrong user name or password"},
-      {"another user's password", "O'Brien", "s3cret", "001", "2026",
-       "wrong user name or password"},
-      {"unknown user", "nobody", "s3cret", "001", "2026", "wrong user name or password"},
-      {"user name in other case", "devozo", "s3cret", "001", "2026",
-       "wrong user name or password"},
+      {"right password", "DEVOZO", "s3cret", "001", "2026", nullptr, ""},
+      {"another account and year", "DEVOZO", "s3cret", "002", "2025", nullptr, ""},
+      {"quote in the user name matches itself", "O'Brien", "pw", "001", "2026", nullptr, ""},
+      {"wrong password", "DEVOZO", "S3cret", "001", "2026", kCredentials, "wrong password"},
+      {"empty password", "DEVOZO", "", "001", "2026", kCredentials, "wrong password"},
+      {"another user's password", "O'Brien", "s3cret", "001", "2026", kCredentials,
+       "wrong password"},
+      {"unknown user", "nobody", "s3cret", "001", "2026", kCredentials, "no such user"},
+      {"user name in other case", "devozo", "s3cret", "001", "2026", kCredentials,
+       "no such user"},
       {"quote cannot widen the user match", "x' OR '1'='1", "s3cret", "001", "2026",
-       "wrong user name or password"},
-      {"unknown account", "DEVOZO", "s3cret", "009", "2026", "unknown account or year"},
-      {"unknown year", "DEVOZO", "s3cret", "001", "2025", "unknown account or year"},
+       kCredentials, "no such user"},
+      {"unknown account", "DEVOZO", "s3cret", "009", "2026", kAccount, "no such account or year"},
+      {"unknown year", "DEVOZO", "s3cret", "001", "2025", kAccount, "no such account or year"},
       {"quote cannot widen the account match", "DEVOZO", "s3cret", "001' OR '1'='1", "2026",
-       "unknown account or year"},
-      {"year that is no whole number", "DEVOZO", "s3cret", "001", "2026.0",
-       "unknown account or year"},
+       kAccount, "no such account or year"},
+      {"year that is no whole number", "DEVOZO", "s3cret", "001", "2026.0", kAccount,
+       "no such account or year"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -85,13 +88,17 @@ TEST_F(LoginTest, ChecksUserPasswordAccountAndYear) {
     const bool ok = LogIn(login, c.user, c.password, c.account, c.year);
     EXPECT_EQ(ok, c.refusal == nullptr);
     EXPECT_EQ(login.IsLoggedIn(), c.refusal == nullptr);
-    if (c.refusal == nullptr) continue;
-    EXPECT_EQ(login.FailureReason(), c.refusal);
+    EXPECT_EQ(login.FailureReason().rfind(c.reason, 0), 0u) << login.FailureReason();
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(login.FailureReason(), "");
+      continue;
+    }
     const Error e = NotLoggedInError(login);
     EXPECT_EQ(e.number(), kLoginNotLoggedIn);
     EXPECT_NE(e.description().find(c.refusal), std::string::npos) << e.description();
     if (*c.password) {
       EXPECT_EQ(e.description().find(c.password), std::string::npos);
+      EXPECT_EQ(login.FailureReason().find(c.password), std::string::npos);
     }
   }
 }
@@ -140,6 +147,8 @@ TEST_F(LoginTest, ServerThatDoesNotOpenThrows) {
     SuiteLogin login(env_);
     EXPECT_THROW(LogInAt(login, server, "DEVOZO", "s3cret"), Error);
     EXPECT_FALSE(login.IsLoggedIn());
+    EXPECT_EQ(login.FailureReason().rfind("system database not found", 0), 0u)
+        << login.FailureReason();
   }
 }
 

@@ -21,6 +21,10 @@ class LoginComponent : public virtual Object {
   // read account data.
   virtual bool GetAccountInfo(int32_t item, std::string& value) = 0;
   virtual bool IsLoggedIn() const = 0;
+  // Why the component is not logged in, in words for the person who runs the
+  // system ("wrong password", "no such account or year"); "" when it is
+  // logged in or does not say. Never holds a password.
+  virtual std::string FailureReason() const { return {}; }
 };
 
 }  // namespace q7

@@ -1,0 +1,24 @@
+#pragma once
+// What one run did, in one JSON line for the journal (`alert --summary`):
+//   {"account":"001","year":"2026","success":"1",
+//    "items":{"SmsString":{KEY:N,...},"MailString":{...},"sInfoString":{...}},
+//    "rows":{"posted":N,"not_posted":N},"sms":{"sent":N,"not_sent":N},
+//    "mail":{"sent":N,"not_sent":N},"duration_ms":N}
+// "rows" are the message-centre rows; an operator without a mobile number or
+// an address counts as not sent on that channel.
+#include <chrono>
+#include <string>
+
+#include "component/cls_get_datas.h"
+
+namespace q7 {
+
+// The result document's `success` flag ("" when the text is no result).
+std::string ResultFlag(const std::string& resultXml);
+// True when the flag is an error number: neither "0" nor "1".
+bool ResultCarriesError(const std::string& resultXml);
+
+std::string RunSummaryJson(const std::string& resultXml, const RunLogs& logs,
+                           std::chrono::milliseconds duration);
+
+}  // namespace q7

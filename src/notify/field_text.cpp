@@ -1,0 +1,34 @@
+#include "notify/field_text.h"
+
+#include "platform/conversions.h"
+#include "platform/error.h"
+
+namespace q7 {
+namespace {
+
+std::string OperatorName(Recordset& rsOperator) {
+  const Variant& id = rsOperator.Field("cUser_id");
+  return id.IsNull() ? "an operator without cUser_id" : "operator " + ToText(id);
+}
+
+[[noreturn]] void NullIn(const std::string& where) {
+  throw Error(errnum::kInvalidUseOfNull, Error::InvalidUseOfNull().description() + ": " + where);
+}
+
+}  // namespace
+
+std::string OperatorText(Recordset& rsOperator, std::string_view column) {
+  const Variant& value = rsOperator.Field(column);
+  if (value.IsNull()) NullIn(std::string(column) + " of " + OperatorName(rsOperator));
+  return ToText(value);
+}
+
+std::string AssetText(Recordset& rsAlert, std::string_view column, Recordset& rsOperator) {
+  const Variant& value = rsAlert.Field(column);
+  if (value.IsNull()) {
+    NullIn(std::string(column) + " of an expiring asset, for " + OperatorName(rsOperator));
+  }
+  return ToText(value);
+}
+
+}  // namespace q7

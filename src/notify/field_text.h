@@ -1,0 +1,19 @@
+#pragma once
+// The channels' reads of a field as text. A Null there is the
+// invalid-use-of-Null error (94), as for any value taken as text, and its
+// description names the column and the operator, so that whoever mends the
+// data knows where to look: "Invalid use of Null: localeid of operator u05".
+#include <string>
+#include <string_view>
+
+#include "platform/database/recordset.h"
+
+namespace q7 {
+
+// `column` of the operator's current row.
+std::string OperatorText(Recordset& rsOperator, std::string_view column);
+// `column` of the current asset of `rsAlert`, while telling the operator of
+// `rsOperator`.
+std::string AssetText(Recordset& rsAlert, std::string_view column, Recordset& rsOperator);
+
+}  // namespace q7
