@@ -14,6 +14,18 @@
 namespace q7::test {
 namespace {
 
+// The lines of a CRLF text.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t eol = text.find("\r\n", at);
+    if (eol == std::string::npos) eol = text.size();
+    lines.push_back(text.substr(at, eol - at));
+    at = eol + 2;
+  }
+  return lines;
+}
+
 class RealDeliveryTest : public AlertFixture {
  protected:
   void SetUp() override {
@@ -101,10 +113,10 @@ TEST_F(RealDeliveryTest, MailReachesTheSmtpServerAsValidMimeInEachLanguage) {
     SCOPED_TRACE(mail.recipients[0]);
     ParsedMail parsed = ParseMail(mail.content);
     EXPECT_EQ(DecodeEncodedWords(parsed.One("Subject")), Text("Q7.CW.FA.GDZCSQL_Res.15457"));
-    EXPECT_NE(parsed.One("Content-Type").find("text/html"), std::string::npos);
     EXPECT_FALSE(parsed.One("Date").empty());
     EXPECT_FALSE(parsed.One("Message-ID").empty());
-    const std::string html = DecodeBase64(parsed.body);
+    const Alternatives parts = ReadAlternatives(parsed);
+    const std::string& html = parts.html;
     for (const char* key : {"Q7.CW.FA.GDZCSQL_Res.7616", "Q7.CW.FA.GDZCSQL.clsvouchers.00593",
                             "Q7.CW.FA.GDZCSQL_Res.50304"}) {
       EXPECT_NE(html.find(">" + Text(key, locale) + "<"), std::string::npos) << key;
@@ -116,6 +128,19 @@ TEST_F(RealDeliveryTest, MailReachesTheSmtpServerAsValidMimeInEachLanguage) {
     EXPECT_EQ(rows, 2u);
     EXPECT_NE(html.find("<td width='40'>1,234,567.50</td>"), std::string::npos);
     EXPECT_NE(html.find("<td width='53'>车床</td>"), std::string::npos);
+
+    // The text part: the title, the date line and one labelled line per asset.
+    const std::vector<std::string> lines = Lines(parts.text);
+    ASSERT_EQ(lines.size(), 5u) << parts.text;
+    EXPECT_EQ(lines[0], Text("Q7.CW.FA.GDZCSQL_Res.15457"));
+    EXPECT_EQ(lines[1].rfind(Text("Q7.CW.FA.GDZCSQL_Res.15515", locale), 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "");
+    EXPECT_NE(lines[3].find(Text("Q7.CW.FA.GDZCSQL_Res.7616", locale) + ": C1 | "), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find(Text("Q7.CW.FA.GDZCSQL.clsvouchers.00593", locale) + ": 车床 | "), std::string::npos)
+        << lines[4];
+    EXPECT_NE(lines[4].find(Text("Q7.CW.FA.GDZCSQL.clsdataset.00184", locale) + ": 1,234,567.50"),
+              std::string::npos)
+        << lines[4];
   }
 }
 

@@ -21,10 +21,12 @@
 
 namespace {
 
+using q7::test::Alternatives;
 using q7::test::DecodeBase64;
 using q7::test::DecodeEncodedWords;
 using q7::test::ParsedMail;
 using q7::test::ParseMail;
+using q7::test::ReadAlternatives;
 namespace fs = std::filesystem;
 
 constexpr int32_t kSent = 1;
@@ -46,13 +48,15 @@ void ExpectWellFormedLines(const std::string& raw) {
   }
 }
 
-void ExpectMimeHeaders(const ParsedMail& mail, const std::string& media_type) {
+// The headers of every mail; a single-part one names its media type.
+void ExpectMimeHeaders(const ParsedMail& mail, const std::string& media_type = "") {
   static const std::regex kDate(
       R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d{2} (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d{2}:\d{2}:\d{2} [+-]\d{4})");
   static const std::regex kMessageId(R"(<[^<>@\s]+@[^<>@\s]+>)");
   EXPECT_TRUE(std::regex_match(mail.One("Date"), kDate)) << mail.One("Date");
   EXPECT_TRUE(std::regex_match(mail.One("Message-ID"), kMessageId)) << mail.One("Message-ID");
   EXPECT_EQ(mail.One("MIME-Version"), "1.0");
+  if (media_type.empty()) return;
   EXPECT_EQ(mail.One("Content-Type"), media_type + "; charset=UTF-8");
   EXPECT_EQ(mail.One("Content-Transfer-Encoding"), "base64");
 }
@@ -142,26 +146,29 @@ struct NoticeCase {
   std::string expected_subject;
   const char16_t* body;
   std::string expected_body;
+  std::string expected_text;
 };
 
 TEST_F(MailLibrary, MaildirHoldsEachMessageWholeAndDecodable) {
   const NoticeCase cases[] = {
-      {"plain ASCII", u"Assets due", "Assets due", u"<html>due &amp; gone</html>", "<html>due &amp; gone</html>"},
+      {"plain ASCII", u"Assets due", "Assets due", u"<html>due &amp; gone</html>", "<html>due &amp; gone</html>",
+       "due & gone\r\n"},
       {"zh-CN", u"固定资产使用年限到期提醒", "固定资产使用年限到期提醒",
        u"<html><body><p>资产：笔记本电脑</p>\r\n<td>1,234.50</td></body></html>",
-       "<html><body><p>资产：笔记本电脑</p>\r\n<td>1,234.50</td></body></html>"},
+       "<html><body><p>资产：笔记本电脑</p>\r\n<td>1,234.50</td></body></html>", "资产：笔记本电脑\r\n1,234.50\r\n"},
       {"long mixed zh-CN, folded over several words",
        u"FA-2025 固定资产使用年限到期提醒：下列资产的折旧年限将于本期结束，请及时处理相关业务并通知资产管理部门",
        "FA-2025 固定资产使用年限到期提醒：下列资产的折旧年限将于本期结束，请及时处理相关业务并通知资产管理部门",
-       u"x", "x"},
+       u"x", "x", "x\r\n"},
       {"long ASCII",
        u"Fixed assets reaching the end of their depreciation life in the current period of the account",
        "Fixed assets reaching the end of their depreciation life in the current period of the account",
-       u"", ""},
-      {"outside the BMP", u"\U0001F4E6 boxes", "\U0001F4E6 boxes", u"\U0001F4E6", "\U0001F4E6"},
-      {"looks encoded already", u"=?UTF-8?B?SGk=?=", "=?UTF-8?B?SGk=?=", u"b", "b"},
+       u"", "", ""},
+      {"outside the BMP", u"\U0001F4E6 boxes", "\U0001F4E6 boxes", u"\U0001F4E6", "\U0001F4E6", "\U0001F4E6\r\n"},
+      {"an unpaired surrogate", u"s", "s", u"a\xD800" u"b", "a\uFFFDb", "a\uFFFDb\r\n"},
+      {"looks encoded already", u"=?UTF-8?B?SGk=?=", "=?UTF-8?B?SGk=?=", u"b", "b", "b\r\n"},
       {"line breaks cannot add headers", u"Due\r\nBcc: spy@example.net\nX-Evil: 1", "Due  Bcc: spy@example.net X-Evil: 1",
-       u"b", "b"},
+       u"b", "b", "b\r\n"},
   };
   ASSERT_EQ(ini_send_(), 1);
   for (const NoticeCase& c : cases) {
@@ -171,13 +178,15 @@ TEST_F(MailLibrary, MaildirHoldsEachMessageWholeAndDecodable) {
     std::string raw = TakeDelivered();
     ExpectWellFormedLines(raw);
     ParsedMail mail = ParseMail(raw);
-    ExpectMimeHeaders(mail, "text/html");
+    ExpectMimeHeaders(mail);
     EXPECT_EQ(mail.One("From"), "alerts@example.com");
     EXPECT_EQ(mail.One("To"), "ops.team@example.com");
     EXPECT_EQ(DecodeEncodedWords(mail.One("Subject")), c.expected_subject);
     EXPECT_TRUE(mail.All("Bcc").empty());
     EXPECT_TRUE(mail.All("X-Evil").empty());
-    EXPECT_EQ(DecodeBase64(mail.body), c.expected_body);
+    Alternatives parts = ReadAlternatives(mail);
+    EXPECT_EQ(parts.html, c.expected_body);
+    EXPECT_EQ(parts.text, c.expected_text);
   }
 }
 
@@ -313,6 +322,7 @@ TEST_F(MailLibrarySmtp, MailsOfOneSessionShareOneConnection) {
   const std::string recipients[] = {"first@example.com", "second@example.com"};
   const std::string subjects[] = {"固定资产到期提醒", "Second notice"};
   const std::string bodies[] = {"<html>资产一</html>", "<html>asset two</html>"};
+  const std::string texts[] = {"资产一\r\n", "asset two\r\n"};
   for (std::size_t i = 0; i < received.size(); ++i) {
     SCOPED_TRACE(recipients[i]);
     EXPECT_EQ(received[i].mail_from, "alerts@example.com");
@@ -320,7 +330,9 @@ TEST_F(MailLibrarySmtp, MailsOfOneSessionShareOneConnection) {
     ParsedMail mail = ParseMail(received[i].content);
     EXPECT_EQ(mail.One("To"), recipients[i]);
     EXPECT_EQ(DecodeEncodedWords(mail.One("Subject")), subjects[i]);
-    EXPECT_EQ(DecodeBase64(mail.body), bodies[i]);
+    Alternatives parts = ReadAlternatives(mail);
+    EXPECT_EQ(parts.html, bodies[i]);
+    EXPECT_EQ(parts.text, texts[i]);
   }
   EXPECT_EQ(received[0].peer, received[1].peer);
 }

@@ -101,4 +101,63 @@ ParsedMail ParseMail(const std::string& raw) {
   return mail;
 }
 
+std::string HeaderParameter(const std::string& value, const std::string& name) {
+  const std::string key = name + "=";
+  for (std::size_t at = value.find(';'); at != std::string::npos; at = value.find(';', at + 1)) {
+    std::size_t start = value.find_first_not_of(" \t", at + 1);
+    if (start == std::string::npos || value.compare(start, key.size(), key) != 0) continue;
+    start += key.size();
+    if (start < value.size() && value[start] == '"') {
+      std::size_t close = value.find('"', start + 1);
+      return value.substr(start + 1, close == std::string::npos ? std::string::npos : close - start - 1);
+    }
+    return value.substr(start, value.find(';', start) - start);
+  }
+  return "";
+}
+
+std::vector<ParsedMail> MultipartParts(const ParsedMail& mail) {
+  const std::string boundary = HeaderParameter(mail.One("Content-Type"), "boundary");
+  EXPECT_FALSE(boundary.empty()) << "no boundary in " << mail.One("Content-Type");
+  std::vector<ParsedMail> parts;
+  if (boundary.empty()) return parts;
+  // A delimiter is CRLF "--" boundary; the body's first line may be one too.
+  const std::string body = "\r\n" + mail.body;
+  const std::string delimiter = "\r\n--" + boundary;
+  std::size_t at = body.find(delimiter);
+  EXPECT_EQ(at, 0u) << "text before the first part";
+  while (at != std::string::npos) {
+    std::size_t after = at + delimiter.size();
+    if (body.compare(after, 4, "--\r\n") == 0) {
+      EXPECT_EQ(after + 4, body.size()) << "text after the closing delimiter";
+      return parts;
+    }
+    EXPECT_EQ(body.compare(after, 2, "\r\n"), 0) << "delimiter line goes on";
+    std::size_t next = body.find(delimiter, after);
+    if (next == std::string::npos) break;
+    parts.push_back(ParseMail(body.substr(after + 2, next - after - 2)));
+    at = next;
+  }
+  ADD_FAILURE() << "no closing delimiter";
+  return parts;
+}
+
+Alternatives ReadAlternatives(const ParsedMail& mail) {
+  Alternatives read;
+  EXPECT_EQ(mail.One("Content-Type").rfind("multipart/alternative;", 0), 0u) << mail.One("Content-Type");
+  std::vector<ParsedMail> parts = MultipartParts(mail);
+  EXPECT_EQ(parts.size(), 2u);
+  if (parts.size() != 2) return read;
+  const char* types[] = {"text/plain", "text/html"};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(parts[i].One("Content-Type"), std::string(types[i]) + "; charset=UTF-8");
+    EXPECT_EQ(parts[i].One("Content-Transfer-Encoding"), "base64");
+  }
+  read.text = DecodeBase64(parts[0].body);
+  read.html = DecodeBase64(parts[1].body);
+  EXPECT_TRUE(IsWholeUtf8(read.text));
+  EXPECT_TRUE(IsWholeUtf8(read.html));
+  return read;
+}
+
 }  // namespace q7::test

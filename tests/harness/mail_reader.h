@@ -1,6 +1,7 @@
 #pragma once
 // Reading a received mail back the way a mail reader does: headers unfolded,
-// RFC 2047 words and base64 bodies decoded.
+// RFC 2047 words decoded, multipart bodies split into their parts and base64
+// bodies decoded.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,25 @@ struct ParsedMail {
   std::string One(std::string_view name) const;
 };
 
+// A mail, or one part of a multipart body (its headers and its body).
 ParsedMail ParseMail(const std::string& raw);
+
+// The value of the parameter `name` in a header value such as
+// `multipart/alternative; boundary="x"`, unquoted; "" when it has none.
+std::string HeaderParameter(const std::string& value, const std::string& name);
+
+// The parts of a multipart body, each parsed like a mail. A gtest failure
+// unless the body is parts between delimiter lines of the Content-Type's
+// boundary, closed by the closing delimiter.
+std::vector<ParsedMail> MultipartParts(const ParsedMail& mail);
+
+// An HTML mail as the library sends it: multipart/alternative of a text/plain
+// and a text/html part, in that order, both UTF-8 in base64 (gtest failures
+// otherwise), decoded.
+struct Alternatives {
+  std::string text;
+  std::string html;
+};
+Alternatives ReadAlternatives(const ParsedMail& mail);
 
 }  // namespace q7::test

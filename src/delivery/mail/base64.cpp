@@ -1,35 +1,80 @@
 #include "delivery/mail/base64.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace q7 {
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Encodes `count` bytes (padded when not a multiple of 3) to `to`; returns
+// the characters written.
+std::size_t Encode(const unsigned char* from, std::size_t count, char* to) {
+  char* start = to;
+  std::size_t i = 0;
+  for (; i + 3 <= count; i += 3) {
+    uint32_t group = (uint32_t{from[i]} << 16) | (uint32_t{from[i + 1]} << 8) | from[i + 2];
+    *to++ = kAlphabet[(group >> 18) & 0x3F];
+    *to++ = kAlphabet[(group >> 12) & 0x3F];
+    *to++ = kAlphabet[(group >> 6) & 0x3F];
+    *to++ = kAlphabet[group & 0x3F];
+  }
+  std::size_t left = count - i;
+  if (left > 0) {
+    uint32_t group = uint32_t{from[i]} << 16;
+    if (left > 1) group |= uint32_t{from[i + 1]} << 8;
+    *to++ = kAlphabet[(group >> 18) & 0x3F];
+    *to++ = kAlphabet[(group >> 12) & 0x3F];
+    *to++ = left > 1 ? kAlphabet[(group >> 6) & 0x3F] : '=';
+    *to++ = '=';
+  }
+  return static_cast<std::size_t>(to - start);
+}
+
+}  // namespace
 
 std::string Base64(std::string_view data) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < data.size(); i += 3) {
-    std::size_t left = data.size() - i;
-    uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(data[i])) << 16;
-    if (left > 1) group |= static_cast<uint32_t>(static_cast<unsigned char>(data[i + 1])) << 8;
-    if (left > 2) group |= static_cast<unsigned char>(data[i + 2]);
-    out += kAlphabet[(group >> 18) & 0x3F];
-    out += kAlphabet[(group >> 12) & 0x3F];
-    out += left > 1 ? kAlphabet[(group >> 6) & 0x3F] : '=';
-    out += left > 2 ? kAlphabet[group & 0x3F] : '=';
-  }
+  std::string out((data.size() + 2) / 3 * 4, '\0');
+  Encode(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out.data());
   return out;
 }
 
-std::string Base64Lines(std::string_view data, std::size_t line_length) {
-  std::string encoded = Base64(data);
-  std::string out;
-  out.reserve(encoded.size() + encoded.size() / line_length * 2 + 2);
-  for (std::size_t i = 0; i < encoded.size(); i += line_length) {
-    out.append(encoded, i, line_length);
-    out += "\r\n";
+void Base64Body::WriteLine(const char* bytes, std::size_t count) {
+  char line[80];
+  std::size_t length = Encode(reinterpret_cast<const unsigned char*>(bytes), count, line);
+  line[length++] = '\r';
+  line[length++] = '\n';
+  out_.append(line, length);
+}
+
+void Base64Body::Append(std::string_view bytes) {
+  if (pending_size_ > 0) {
+    std::size_t take = std::min(bytes.size(), kBytesPerLine - pending_size_);
+    std::memcpy(pending_ + pending_size_, bytes.data(), take);
+    pending_size_ += take;
+    bytes.remove_prefix(take);
+    if (pending_size_ < kBytesPerLine) return;
+    WriteLine(pending_, kBytesPerLine);
+    pending_size_ = 0;
   }
-  return out;
+  while (bytes.size() >= kBytesPerLine) {
+    WriteLine(bytes.data(), kBytesPerLine);
+    bytes.remove_prefix(kBytesPerLine);
+  }
+  std::memcpy(pending_, bytes.data(), bytes.size());
+  pending_size_ = bytes.size();
+}
+
+void Base64Body::Finish() {
+  if (pending_size_ > 0) WriteLine(pending_, pending_size_);
+  pending_size_ = 0;
+}
+
+std::size_t Base64Body::EncodedSize(std::size_t data_size) {
+  std::size_t lines = (data_size + kBytesPerLine - 1) / kBytesPerLine;
+  return (data_size + 2) / 3 * 4 + lines * 2;
 }
 
 }  // namespace q7

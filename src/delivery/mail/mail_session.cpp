@@ -25,16 +25,33 @@ std::unique_ptr<MailTransport> OpenTransport(const MailSettings& settings) {
   return std::make_unique<MaildirTransport>(settings.maildir);
 }
 
+std::string NotAMailboxReason(const std::string& to) {
+  return to.empty() ? "no e-mail address" : "the address \"" + to + "\" is not one plain mailbox";
+}
+
 }  // namespace
 
 MailSession::MailSession(const MailSettings& settings)
-    : from_(SenderOf(settings)), transport_(OpenTransport(settings)) {}
+    : from_(SenderOf(settings)), transport_(OpenTransport(settings)), reasons_(settings.password) {}
 
 SendOutcome MailSession::Send(const std::string& to, const std::string& content_type, std::string subject,
-                              std::string body) {
+                              std::u16string_view body) {
+  Delivery delivery;
+  try {
+    delivery = Attempt(to, content_type, std::move(subject), body);
+  } catch (const Error& failure) {
+    delivery = {SendOutcome::kFailed, failure.description()};
+  }
+  if (delivery.outcome != SendOutcome::kSent) reasons_.Tell(delivery.reason);
+  return delivery.outcome;
+}
+
+Delivery MailSession::Attempt(const std::string& to, const std::string& content_type, std::string subject,
+                              std::u16string_view body) {
+  if (!IsSingleMailbox(to)) return {SendOutcome::kNotAttempted, NotAMailboxReason(to)};
   std::optional<std::string> media_type = MediaTypeOf(content_type);
-  if (!IsSingleMailbox(to) || !media_type) return SendOutcome::kNotAttempted;
-  MailNotice notice{from_, to, std::move(subject), std::move(*media_type), std::move(body)};
+  if (!media_type) return {SendOutcome::kNotAttempted, "the content type is not a media type"};
+  MailNotice notice{from_, to, std::move(subject), std::move(*media_type), body};
   return transport_->Deliver(from_, to, ComposeMessage(notice));
 }
 

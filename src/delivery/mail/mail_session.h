@@ -3,9 +3,11 @@
 // every e-mail of the session goes through.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "delivery/mail/mail_settings.h"
 #include "delivery/mail/mail_transport.h"
+#include "delivery/mail/not_sent_reasons.h"
 #include "delivery/mail/send_outcome.h"
 
 namespace q7 {
@@ -17,15 +19,21 @@ class MailSession {
   // sender is not one plain mailbox, and the transport's errors.
   explicit MailSession(const MailSettings& settings);
 
-  // Composes and delivers one e-mail to `to` in the given media type.
-  // kNotAttempted for an address that is not one plain mailbox or a content
-  // type that is not a media type; throws the transport's errors.
+  // Composes and delivers one e-mail to `to` in the given media type; `body`
+  // is read in place and not kept. kNotAttempted for an address that is not
+  // one plain mailbox or a content type that is not a media type; kFailed
+  // when the library could not write or send it. Every outcome but kSent
+  // tells its reason (NotSentReasons).
   SendOutcome Send(const std::string& to, const std::string& content_type, std::string subject,
-                   std::string body);
+                   std::u16string_view body);
 
  private:
+  Delivery Attempt(const std::string& to, const std::string& content_type, std::string subject,
+                   std::u16string_view body);
+
   std::string from_;
   std::unique_ptr<MailTransport> transport_;
+  NotSentReasons reasons_;
 };
 
 }  // namespace q7

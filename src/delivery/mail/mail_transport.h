@@ -13,10 +13,10 @@ class MailTransport {
 
   // Delivers `message` (a whole RFC 5322 message) with envelope sender `from`
   // and the one recipient `to`, both plain mailboxes. Returns what the far end
-  // made of it; throws Error when the library itself could not do its part.
-  // Keeps nothing of its arguments.
-  virtual SendOutcome Deliver(const std::string& from, const std::string& to,
-                              const std::string& message) = 0;
+  // made of it, with the reason when it is not kSent; throws Error when the
+  // library itself could not do its part. Keeps nothing of its arguments.
+  virtual Delivery Deliver(const std::string& from, const std::string& to,
+                           const std::string& message) = 0;
 };
 
 }  // namespace q7

@@ -77,7 +77,7 @@ MaildirTransport::MaildirTransport(std::string dir) : dir_(std::move(dir)) {
   for (const char* sub : {"", "tmp", "new", "cur"}) MakeFolder(std::filesystem::path(dir_) / sub);
 }
 
-SendOutcome MaildirTransport::Deliver(const std::string&, const std::string&, const std::string& message) {
+Delivery MaildirTransport::Deliver(const std::string&, const std::string&, const std::string& message) {
   std::string name = NewMaildirName(++deliveries_);
   std::string staged = dir_ + "/tmp/" + name;
   std::string delivered = dir_ + "/new/" + name;
@@ -89,7 +89,7 @@ SendOutcome MaildirTransport::Deliver(const std::string&, const std::string&, co
     throw;
   }
   SyncFolderIfPossible(dir_ + "/new");
-  return SendOutcome::kSent;
+  return {SendOutcome::kSent, ""};
 }
 
 }  // namespace q7

@@ -18,8 +18,8 @@ class MaildirTransport : public MailTransport {
   // envelope is not recorded: the message's own From and To carry it. Throws
   // Error 57 when a step before the move fails; nothing is left in tmp/ or
   // new/ then.
-  SendOutcome Deliver(const std::string& from, const std::string& to,
-                      const std::string& message) override;
+  Delivery Deliver(const std::string& from, const std::string& to,
+                   const std::string& message) override;
 
  private:
   std::string dir_;

@@ -4,8 +4,10 @@
 
 #include "delivery/mail/base64.h"
 #include "delivery/mail/mail_date.h"
+#include "delivery/mail/plain_text_rendering.h"
 #include "delivery/mail/subject_header.h"
 #include "delivery/mail/unique_names.h"
+#include "delivery/mail/utf16_pieces.h"
 
 namespace q7 {
 namespace {
@@ -38,6 +40,79 @@ std::string Header(std::string_view name, std::string_view value) {
   return line;
 }
 
+std::string MessageHeaders(const MailNotice& notice) {
+  std::string headers;
+  headers += Header("Date", MailDate(std::time(nullptr)));
+  headers += Header("From", notice.from);
+  headers += Header("To", notice.to);
+  headers += Header("Subject", SubjectHeaderValue(notice.subject));
+  headers += Header("Message-ID", NewMessageId());
+  headers += Header("MIME-Version", "1.0");
+  return headers;
+}
+
+std::string ContentHeaders(const std::string& media_type) {
+  return Header("Content-Type", media_type + "; charset=UTF-8") +
+         Header("Content-Transfer-Encoding", "base64") + "\r\n";
+}
+
+// One part's body: the base64 lines, or one empty line for an empty body, so
+// that the boundary after it always starts a line of its own.
+std::size_t BodySize(std::size_t data_size) {
+  return data_size == 0 ? 2 : Base64Body::EncodedSize(data_size);
+}
+
+void AppendBody(std::string& message, std::u16string_view utf16) {
+  if (utf16.empty()) {
+    message += "\r\n";
+    return;
+  }
+  Base64Body body(message);
+  ForEachUtf8Piece(utf16, [&body](std::string_view piece) { body.Append(piece); });
+  body.Finish();
+}
+
+void AppendBody(std::string& message, std::string_view utf8) {
+  if (utf8.empty()) {
+    message += "\r\n";
+    return;
+  }
+  Base64Body body(message);
+  body.Append(utf8);
+  body.Finish();
+}
+
+std::string SinglePart(const MailNotice& notice) {
+  std::string head = MessageHeaders(notice) + ContentHeaders(notice.media_type);
+  std::string message;
+  std::size_t html_size = Utf8Size(notice.body);
+  message.reserve(head.size() + Base64Body::EncodedSize(html_size));
+  message += head;
+  if (!notice.body.empty()) AppendBody(message, notice.body);
+  return message;
+}
+
+std::string Alternatives(const MailNotice& notice) {
+  const std::string text = PlainTextOfHtml(notice.body);
+  const std::string boundary = NewMimeBoundary();
+  const std::string head = MessageHeaders(notice) +
+                           Header("Content-Type", "multipart/alternative; boundary=\"" + boundary + "\"") +
+                           "\r\n";
+  const std::string text_head = "--" + boundary + "\r\n" + ContentHeaders("text/plain");
+  const std::string html_head = "--" + boundary + "\r\n" + ContentHeaders("text/html");
+  const std::string tail = "--" + boundary + "--\r\n";
+  std::string message;
+  message.reserve(head.size() + text_head.size() + BodySize(text.size()) + html_head.size() +
+                  BodySize(Utf8Size(notice.body)) + tail.size());
+  message += head;
+  message += text_head;
+  AppendBody(message, std::string_view(text));
+  message += html_head;
+  AppendBody(message, notice.body);
+  message += tail;
+  return message;
+}
+
 }  // namespace
 
 std::optional<std::string> MediaTypeOf(std::string_view content_type) {
@@ -55,18 +130,7 @@ std::optional<std::string> MediaTypeOf(std::string_view content_type) {
 }
 
 std::string ComposeMessage(const MailNotice& notice) {
-  std::string message;
-  message += Header("Date", MailDate(std::time(nullptr)));
-  message += Header("From", notice.from);
-  message += Header("To", notice.to);
-  message += Header("Subject", SubjectHeaderValue(notice.subject));
-  message += Header("Message-ID", NewMessageId());
-  message += Header("MIME-Version", "1.0");
-  message += Header("Content-Type", notice.media_type + "; charset=UTF-8");
-  message += Header("Content-Transfer-Encoding", "base64");
-  message += "\r\n";
-  message += Base64Lines(notice.body);
-  return message;
+  return notice.media_type == "text/html" ? Alternatives(notice) : SinglePart(notice);
 }
 
 }  // namespace q7

@@ -6,14 +6,15 @@
 
 namespace q7 {
 
-// What one send carries, in UTF-8. `from` and `to` are plain mailboxes
-// (IsSingleMailbox); `media_type` is a bare type/subtype (MediaTypeOf).
+// What one send carries. `from` and `to` are plain mailboxes
+// (IsSingleMailbox); `media_type` is a bare type/subtype (MediaTypeOf);
+// `subject` is UTF-8. `body` is the caller's UTF-16 text, read in place.
 struct MailNotice {
   std::string from;
   std::string to;
   std::string subject;
   std::string media_type;
-  std::string body;
+  std::u16string_view body;
 };
 
 // The type/subtype in front of any parameters of `content_type`, lower-cased;
@@ -22,8 +23,11 @@ struct MailNotice {
 std::optional<std::string> MediaTypeOf(std::string_view content_type);
 
 // The whole message with CRLF line ends: Date (now), From, To, Subject,
-// Message-ID, MIME-Version, Content-Type with charset=UTF-8, and the body in
-// base64 lines of 76.
+// Message-ID, MIME-Version and the body in UTF-8, base64 in lines of 76.
+// An HTML body goes as multipart/alternative: first its plain-text rendering
+// (PlainTextOfHtml) as text/plain, then the HTML unchanged, each part with
+// charset=UTF-8. Any other body is one part of its media type with
+// charset=UTF-8. The message is built in one buffer of its final size.
 std::string ComposeMessage(const MailNotice& notice);
 
 }  // namespace q7

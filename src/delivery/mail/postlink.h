@@ -25,7 +25,11 @@ Q7_MAIL_ENTRY int32_t ConfigureDelivery(const char* name, const char* value);
 Q7_MAIL_ENTRY int32_t IniSend(void);
 
 // Sends one e-mail through the open session. Only sendType 3 (an e-mail now)
-// sends; every other type gives 0. The error text is not used.
+// sends; every other type gives 0. The error text is not used. An HTML content
+// goes as multipart/alternative with a plain-text rendering before it. When a
+// mail is not sent, standard error tells why ("mail not sent: " and the
+// server's reply or the connection's failure), once per distinct reason and
+// session, never with the password.
 // Results: 1 sent; 0 not attempted (no session, another send type, an address
 // that is not one plain mailbox, a content type that is not a media type);
 // 2 the server refused sender, recipient or message; 3 the server refused the

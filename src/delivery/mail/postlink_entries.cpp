@@ -4,10 +4,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "delivery/mail/library_state.h"
+#include "delivery/mail/not_sent_reasons.h"
 #include "delivery/mail/postlink.h"
 #include "delivery/mail/send_outcome.h"
+#include "platform/error.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -16,9 +19,13 @@ constexpr int32_t kEmailNow = 3;
 
 int32_t ResultOf(q7::SendOutcome outcome) { return static_cast<int32_t>(outcome); }
 
-// A copy of a text the caller passed, which the library keeps no longer than
-// the call; a null pointer stands for the empty text.
+// A copy of a short text the caller passed, which the library keeps no longer
+// than the call; a null pointer stands for the empty text.
 std::string Utf8FromUtf16(const char16_t* text) { return text ? q7::Utf16ToUtf8(text) : ""; }
+
+// The caller's text itself, read in place for the length of the call: a mail
+// body can be large, and it goes from here straight into its encoded form.
+std::u16string_view InPlace(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
 
 }  // namespace
 
@@ -38,7 +45,13 @@ Q7_MAIL_ENTRY int32_t IniSend(void) {
     q7::LibraryState& state = q7::TheLibraryState();
     std::lock_guard<std::mutex> hold(state.lock);
     state.session.reset();
-    state.session = std::make_unique<q7::MailSession>(state.settings);
+    try {
+      state.session = std::make_unique<q7::MailSession>(state.settings);
+    } catch (const q7::Error& failure) {
+      // Every mail of the run will be "not sent": the reason is told once, here.
+      q7::NotSentReasons(state.settings.password).Tell(failure.description());
+      return 0;
+    }
     return 1;
   } catch (...) {
     return 0;
@@ -53,7 +66,7 @@ Q7_MAIL_ENTRY int32_t Warn_NoFile(int32_t sendType, const char16_t* address, con
     std::lock_guard<std::mutex> hold(state.lock);
     if (!state.session) return ResultOf(q7::SendOutcome::kNotAttempted);
     return ResultOf(state.session->Send(Utf8FromUtf16(address), Utf8FromUtf16(contentType),
-                                        Utf8FromUtf16(subject), Utf8FromUtf16(content)));
+                                        Utf8FromUtf16(subject), InPlace(content)));
   } catch (...) {
     return ResultOf(q7::SendOutcome::kFailed);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // What became of one e-mail; the values are the results of Warn_NoFile.
 #include <cstdint>
+#include <string>
 
 namespace q7 {
 
@@ -11,6 +12,13 @@ enum class SendOutcome : int32_t {
   kLoginRefused = 3,
   kUnreachable = -1,
   kFailed = -2,
+};
+
+// An outcome with, when the mail was not sent, why: the server's reply or the
+// connection's failure, in words a person can act on. Never holds a secret.
+struct Delivery {
+  SendOutcome outcome = SendOutcome::kSent;
+  std::string reason;
 };
 
 }  // namespace q7

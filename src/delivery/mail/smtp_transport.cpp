@@ -1,6 +1,8 @@
 #include "delivery/mail/smtp_transport.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <cstring>
 #include <memory>
 
@@ -20,21 +22,23 @@ void SetOption(CURL* handle, CURLoption option, Value value) {
 struct SmtpUrlParts {
   std::string scheme;
   std::string host;
+  std::string port;
 };
 
 SmtpUrlParts ParseServerUrl(const std::string& url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parts(curl_url(), curl_url_cleanup);
   char* scheme = nullptr;
   char* host = nullptr;
-  if (!parts || curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
-      curl_url_get(parts.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK ||
-      curl_url_get(parts.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
-    curl_free(scheme);
-    throw Error(mailerr::kInvalidSetting, "The mail server URL is not an smtp:// or smtps:// URL");
-  }
-  SmtpUrlParts server{scheme, host};
+  char* port = nullptr;
+  bool parsed = parts && curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                curl_url_get(parts.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+                curl_url_get(parts.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+                curl_url_get(parts.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
+  SmtpUrlParts server{scheme ? scheme : "", host ? host : "", port ? port : ""};
   curl_free(scheme);
   curl_free(host);
+  curl_free(port);
+  if (!parsed) throw Error(mailerr::kInvalidSetting, "The mail server URL is not an smtp:// or smtps:// URL");
   if (server.scheme != "smtp" && server.scheme != "smtps") {
     throw Error(mailerr::kInvalidSetting, "The mail server URL is not an smtp:// or smtps:// URL");
   }
@@ -138,6 +142,24 @@ bool LostKeptConnection(CURL* handle, CURLcode code) {
   return broken_off && (response == 0 || response == kServiceClosing) && ConnectionWasReused(handle);
 }
 
+// A reply line of 400 or more: the server refused a command.
+bool IsFailureReply(std::string_view reply) {
+  return reply.size() >= 3 && (reply[0] == '4' || reply[0] == '5') &&
+         std::isdigit(static_cast<unsigned char>(reply[1])) && std::isdigit(static_cast<unsigned char>(reply[2]));
+}
+
+// Keeps the last failure reply line of the server, its answer to the command
+// that failed (libcurl may still say QUIT after it). Only what the server
+// says is kept: the client's own lines, AUTH with the credentials among them,
+// never are.
+int KeepServerReply(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  if (type != CURLINFO_HEADER_IN) return 0;
+  std::string_view line(data, size);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (IsFailureReply(line)) static_cast<std::string*>(user)->assign(line);
+  return 0;
+}
+
 SendOutcome OutcomeOf(CURL* handle, CURLcode code) {
   if (code == CURLE_OK) return SendOutcome::kSent;
   if (code == CURLE_LOGIN_DENIED) return SendOutcome::kLoginRefused;
@@ -147,18 +169,15 @@ SendOutcome OutcomeOf(CURL* handle, CURLcode code) {
   return SendOutcome::kFailed;
 }
 
-CURLcode Transfer(CURL* handle, const std::string& message) {
-  MessageCursor cursor{&message, 0};
-  SetOption(handle, CURLOPT_READDATA, static_cast<void*>(&cursor));
-  return curl_easy_perform(handle);
-}
 
 void SetServerOptions(CURL* handle, const MailSettings& settings, const SmtpUrlParts& server) {
   SetOption(handle, CURLOPT_URL, settings.url.c_str());
   SetOption(handle, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
   SetOption(handle, CURLOPT_USE_SSL, TlsPolicy(settings, server));
   SetOption(handle, CURLOPT_PROXY, "");
-  SetOption(handle, CURLOPT_VERBOSE, 0L);
+  // Verbose only feeds KeepServerReply; nothing is printed.
+  SetOption(handle, CURLOPT_VERBOSE, 1L);
+  SetOption(handle, CURLOPT_DEBUGFUNCTION, &KeepServerReply);
   SetOption(handle, CURLOPT_NOSIGNAL, 1L);
   SetOption(handle, CURLOPT_TCP_KEEPALIVE, 1L);
   SetOption(handle, CURLOPT_CONNECTTIMEOUT, settings.timeout_s);
@@ -177,10 +196,13 @@ void SetServerOptions(CURL* handle, const MailSettings& settings, const SmtpUrlP
 
 SmtpTransport::SmtpTransport(const MailSettings& settings) : handle_(nullptr) {
   SmtpUrlParts server = ParseServerUrl(settings.url);
+  server_name_ = server.host + ":" + server.port;
   handle_ = curl_easy_init();
   if (handle_ == nullptr) throw Error(mailerr::kTransferSetUp, "The mail transfer cannot be set up");
   try {
     SetServerOptions(handle_, settings, server);
+    SetOption(handle_, CURLOPT_DEBUGDATA, static_cast<void*>(&last_reply_));
+    SetOption(handle_, CURLOPT_ERRORBUFFER, error_text_);
   } catch (...) {
     curl_easy_cleanup(handle_);
     throw;
@@ -189,20 +211,35 @@ SmtpTransport::SmtpTransport(const MailSettings& settings) : handle_(nullptr) {
 
 SmtpTransport::~SmtpTransport() { curl_easy_cleanup(handle_); }
 
-SendOutcome SmtpTransport::Deliver(const std::string& from, const std::string& to,
-                                   const std::string& message) {
+CURLcode SmtpTransport::Transfer(const std::string& message) {
+  MessageCursor cursor{&message, 0};
+  last_reply_.clear();
+  error_text_[0] = '\0';
+  SetOption(handle_, CURLOPT_READDATA, static_cast<void*>(&cursor));
+  return curl_easy_perform(handle_);
+}
+
+std::string SmtpTransport::ReasonOf(CURLcode code) const {
+  std::string reason = "SMTP server " + server_name_;
+  if (IsFailureReply(last_reply_)) return reason + " replied: " + last_reply_;
+  return reason + ": " + (error_text_[0] != '\0' ? error_text_ : curl_easy_strerror(code));
+}
+
+Delivery SmtpTransport::Deliver(const std::string& from, const std::string& to,
+                                const std::string& message) {
   RecipientList recipients("<" + to + ">");
   TransactionScope transaction(handle_);
   SetOption(handle_, CURLOPT_MAIL_FROM, ("<" + from + ">").c_str());
   SetOption(handle_, CURLOPT_MAIL_RCPT, recipients.get());
   SetOption(handle_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
-  CURLcode code = Transfer(handle_, message);
+  CURLcode code = Transfer(message);
   if (LostKeptConnection(handle_, code)) {
     SetOption(handle_, CURLOPT_FRESH_CONNECT, 1L);
-    code = Transfer(handle_, message);
+    code = Transfer(message);
     SetOption(handle_, CURLOPT_FRESH_CONNECT, 0L);
   }
-  return OutcomeOf(handle_, code);
+  SendOutcome outcome = OutcomeOf(handle_, code);
+  return {outcome, outcome == SendOutcome::kSent ? std::string() : ReasonOf(code)};
 }
 
 }  // namespace q7

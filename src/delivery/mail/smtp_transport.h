@@ -3,7 +3,6 @@
 // connection open from one message to the next.
 #include <string>
 
-
 #include "delivery/mail/mail_settings.h"
 #include "delivery/mail/mail_transport.h"
 
@@ -24,12 +23,20 @@ class SmtpTransport : public MailTransport {
   SmtpTransport& operator=(const SmtpTransport&) = delete;
 
   // One SMTP transaction. A connection that the server dropped since the last
-  // message is made again once.
-  SendOutcome Deliver(const std::string& from, const std::string& to,
-                      const std::string& message) override;
+  // message is made again once. The reason of a mail not sent is the server's
+  // failure reply, or libcurl's words for a connection that failed or timed
+  // out, after the server's host and port.
+  Delivery Deliver(const std::string& from, const std::string& to,
+                   const std::string& message) override;
 
  private:
+  CURLcode Transfer(const std::string& message);
+  std::string ReasonOf(CURLcode code) const;
+
   CURL* handle_;
+  std::string server_name_;  // host:port, never the URL's user part
+  std::string last_reply_;
+  char error_text_[CURL_ERROR_SIZE] = {};
 };
 
 }  // namespace q7

@@ -39,6 +39,8 @@ std::string LocalHostName() {
 
 std::string NewMessageId() { return "<" + RandomHex() + "." + Seconds() + "@" + LocalHostName() + ">"; }
 
+std::string NewMimeBoundary() { return "=_q7faalert_" + RandomHex(); }
+
 std::string NewMaildirName(uint64_t counter) {
   return Seconds() + "." + std::to_string(getpid()) + "_" + std::to_string(counter) + "_" + RandomHex() +
          "." + LocalHostName();

@@ -12,6 +12,10 @@ std::string LocalHostName();
 // A Message-ID value: "<" random "." seconds "@" host ">".
 std::string NewMessageId();
 
+// A MIME boundary "=_q7faalert_" and random hex. "=_" cannot occur in base64
+// lines, so no base64 part can hold the boundary.
+std::string NewMimeBoundary();
+
 // A Maildir file name "seconds.pid_counter_random.host". `counter` tells
 // apart the deliveries of one process in one second; the random part covers a
 // process id used again.
