@@ -1,6 +1,8 @@
 #include "notify/mail_notice.h"
 
+#include <charconv>
 #include <cstdio>
+#include <utility>
 
 #include "notify/field_text.h"
 #include "notify/html_text.h"
@@ -38,7 +40,9 @@ std::string ColumnLabel(const Column& column, const std::string& localeId) {
 }
 
 void AppendCell(std::string& doc, int width, const std::string& content) {
-  doc.append("<td width='").append(std::to_string(width)).append("'>");
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, width).ptr;
+  doc.append("<td width='").append(digits, end).append("'>");
   doc.append(content).append("</td>");
 }
 
@@ -98,22 +102,26 @@ std::string MailDocument(GetDatasMembers& members, const std::string& localeId,
   return doc;
 }
 
-int32_t Warn_NoFile(GetDatasMembers& members, int32_t sendType, const std::string& sAddress,
-                    const std::string& sContend_type, const std::string& sContendValue,
-                    const std::string& sTopic, const std::string& sError) {
+int32_t Warn_NoFile(GetDatasMembers& members, int32_t sendType, std::string sAddress,
+                    std::string sContend_type, std::string sContendValue, std::string sTopic,
+                    std::string sError) {
+  // The library's copy of the content is made before the call; the content's
+  // own text is let go first, so that a large mail is held once in each form
+  // only while it is converted.
+  const std::u16string content = Utf8ToUtf16(sContendValue);
+  std::string().swap(sContendValue);
   return members.libraries.Mail().Warn_NoFile(sendType, Utf8ToUtf16(sAddress),
-                                              Utf8ToUtf16(sContend_type),
-                                              Utf8ToUtf16(sContendValue), Utf8ToUtf16(sTopic),
-                                              Utf8ToUtf16(sError));
+                                              Utf8ToUtf16(sContend_type), content,
+                                              Utf8ToUtf16(sTopic), Utf8ToUtf16(sError));
 }
 
 void SendMailTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
                       std::string& MailString) {
   const std::string localeId = OperatorText(rsOperator, "localeid");
-  const std::string document = MailDocument(members, localeId, rsAlert);
-  const std::string address = OperatorText(rsOperator, "cUserEmail");
-  const int32_t result =
-      Warn_NoFile(members, 3, address, "text/html", document, members.m_sTitle, "");
+  std::string document = MailDocument(members, localeId, rsAlert);
+  std::string address = OperatorText(rsOperator, "cUserEmail");
+  const int32_t result = Warn_NoFile(members, 3, std::move(address), "text/html",
+                                     std::move(document), members.m_sTitle, "");
   AppendLogItem(MailString, OperatorText(rsOperator, "cUser_name"),
                 result == 1 ? "Q7.nb.nbalert.clssendmsg.00009" : "Q7.nb.nbalert.clssendmsg.00010");
 }

@@ -13,11 +13,11 @@ namespace q7 {
 // with one row per asset from the current row of `rsAlert` to its end.
 std::string MailDocument(GetDatasMembers& members, const std::string& localeId, Recordset& rsAlert);
 
-// Hands one mail to the mail library: private copies of the texts, the
-// library's Warn_NoFile, its result unchanged.
-int32_t Warn_NoFile(GetDatasMembers& members, int32_t sendType, const std::string& sAddress,
-                    const std::string& sContend_type, const std::string& sContendValue,
-                    const std::string& sTopic, const std::string& sError);
+// Hands one mail to the mail library: the texts by value, private UTF-16
+// copies of them for the library's Warn_NoFile, its result unchanged.
+int32_t Warn_NoFile(GetDatasMembers& members, int32_t sendType, std::string sAddress,
+                    std::string sContend_type, std::string sContendValue, std::string sTopic,
+                    std::string sError);
 
 // Sends the operator on the current row of `rsOperator` one mail about the
 // assets from the current row of `rsAlert` to its end (left at EOF) and appends

@@ -170,6 +170,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   for (size_t pos = 0; pos < utf8.size();) {
+    // Runs of ASCII, most of a mail document, go over unit by unit.
+    size_t ascii = pos;
+    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+    if (ascii > pos) {
+      const size_t start = out.size();
+      out.resize(start + (ascii - pos));
+      for (size_t i = pos; i < ascii; ++i) out[start + (i - pos)] = static_cast<char16_t>(utf8[i]);
+      pos = ascii;
+      continue;
+    }
     const Utf8Char c = NextUtf8Char(utf8, pos);
     AppendUtf16(out, c.valid ? c.code : kReplacementCharacter);
     pos += c.length;

@@ -7,6 +7,7 @@
 namespace q7 {
 namespace {
 
+constexpr std::size_t kLineLength = 78;  // 76 characters and CRLF
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Encodes `count` bytes (padded when not a multiple of 3) to `to`; returns
@@ -59,9 +60,18 @@ void Base64Body::Append(std::string_view bytes) {
     WriteLine(pending_, kBytesPerLine);
     pending_size_ = 0;
   }
-  while (bytes.size() >= kBytesPerLine) {
-    WriteLine(bytes.data(), kBytesPerLine);
-    bytes.remove_prefix(kBytesPerLine);
+  // Whole lines go straight into the buffer the caller reserved.
+  std::size_t lines = bytes.size() / kBytesPerLine;
+  if (lines > 0) {
+    std::size_t start = out_.size();
+    out_.resize(start + lines * kLineLength);
+    char* to = out_.data() + start;
+    for (std::size_t i = 0; i < lines; ++i) {
+      to += Encode(reinterpret_cast<const unsigned char*>(bytes.data()), kBytesPerLine, to);
+      *to++ = '\r';
+      *to++ = '\n';
+      bytes.remove_prefix(kBytesPerLine);
+    }
   }
   std::memcpy(pending_, bytes.data(), bytes.size());
   pending_size_ = bytes.size();

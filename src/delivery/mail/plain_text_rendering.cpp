@@ -11,6 +11,7 @@ namespace {
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr char32_t kNoBreakSpace = 0xA0;
 constexpr std::size_t kLongestReference = 12;  // "&#x10FFFF;" and a little
+constexpr std::size_t kLongestName = 10;
 
 bool IsSpace(char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 bool IsAsciiLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -63,7 +64,9 @@ char32_t Reference(std::u16string_view name) {
 
 class Renderer {
  public:
-  explicit Renderer(std::u16string_view html) : html_(html) {}
+  // The text of the alert's documents is about as long in bytes as the HTML
+  // is in UTF-16 units; reserving that spares the copies of a growing text.
+  explicit Renderer(std::u16string_view html) : html_(html) { out_.reserve(html.size()); }
 
   std::string Run() {
     while (at_ < html_.size()) {
@@ -72,6 +75,8 @@ class Renderer {
       if (c == '&' && ReadReference()) continue;
       if (skipping_ > 0) {
         ++at_;
+      } else if (c < 0x80 && !IsSpace(c)) {
+        AppendAsciiRun();
       } else if (c < 0x80) {
         ++at_;
         AppendCharacter(c);
@@ -86,6 +91,20 @@ class Renderer {
   }
 
  private:
+  static bool EndsAsciiRun(char16_t c) { return c >= 0x80 || c == '<' || c == '&' || IsSpace(c); }
+
+  // Printable ASCII up to the next markup, reference, blank or other
+  // character, in one piece.
+  void AppendAsciiRun() {
+    std::size_t end = at_ + 1;
+    while (end < html_.size() && !EndsAsciiRun(html_[end])) ++end;
+    std::string& text = Current();
+    std::size_t start = text.size();
+    text.resize(start + (end - at_));
+    for (std::size_t i = at_; i < end; ++i) text[start + (i - at_)] = static_cast<char>(html_[i]);
+    at_ = end;
+  }
+
   std::string& Current() { return in_cell_ ? cell_ : line_; }
 
   void AppendCharacter(char32_t code) {
@@ -124,11 +143,16 @@ class Renderer {
     std::size_t name_start = at_ + (closing ? 2 : 1);
     bool declaration = !closing && rest.size() > 1 && (rest[1] == '!' || rest[1] == '?');
     if (!declaration && (name_start >= html_.size() || !IsAsciiLetter(html_[name_start]))) return false;
-    std::string name;
+    // Longer names are no element the rendering knows; they are cut, unread.
+    char name[kLongestName];
+    std::size_t length = 0;
     std::size_t i = name_start;
-    for (; i < html_.size() && (IsAsciiLetter(html_[i]) || IsAsciiDigit(html_[i])); ++i) name += Lower(html_[i]);
+    for (; i < html_.size() && (IsAsciiLetter(html_[i]) || IsAsciiDigit(html_[i])); ++i) {
+      if (length < kLongestName) name[length] = Lower(html_[i]);
+      ++length;
+    }
     at_ = EndOfTag(i);
-    if (!declaration) Tag(name, closing);
+    if (!declaration && length <= kLongestName) Tag(std::string_view(name, length), closing);
     return true;
   }
 
@@ -162,7 +186,7 @@ class Renderer {
     at_ = html_.size();
   }
 
-  void Tag(const std::string& name, bool closing) {
+  void Tag(std::string_view name, bool closing) {
     if (name == "style" || name == "script") {
       if (!closing) SkipRawText(name);
     } else if (name == "head" || name == "title") {
