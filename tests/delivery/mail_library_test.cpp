@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +189,93 @@ TEST_F(MailLibrary, MaildirHoldsEachMessageWholeAndDecodable) {
     EXPECT_EQ(parts.html, c.expected_body);
     EXPECT_EQ(parts.text, c.expected_text);
   }
+}
+
+// The text part reads as the HTML shows in a browser: the alert's document
+// (title, date line, labelled rows) and the HTML it may meet.
+TEST_F(MailLibrary, TextPartReadsAsTheHtmlShows) {
+  struct Case {
+    const char* name;
+    const char16_t* html;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"the alert's document",
+       u"<html><head><style>body{FONT-SIZE: 9pt;}table{FONT-SIZE: 9pt;}</style>\r\n</head><body>"
+       u"<p style='margin-top: -10' align='center'><font size='5'>Assets due</font></p>"
+       u"<p style='margin-top: 0; margin-bottom: 10'>Date: 2026-03-04</p>"
+       u"<table border='1' cellspacing='0' width='1528'><tr  align='center'><td width='33'>Card No.</td>"
+       u"<td width='53'>Asset name</td><td width='63'>Department</td><td width='40'>Net book value</td></tr>"
+       u"<tr><td width='33'>C1</td><td width='53'>&lt;script&gt;alert(1)&lt;/script&gt; &amp; &lt;b&gt;</td>"
+       u"<td width='63'>&nbsp;&nbsp;</td><td width='40'>1,234,567.50</td></tr>"
+       u"<tr><td width='33'>C2</td><td width='53'>车床</td><td width='63'>生产部</td><td width='40'>-0.50</td></tr>"
+       u"</table></body></html>",
+       "Assets due\r\nDate: 2026-03-04\r\n\r\n"
+       "Card No.: C1 | Asset name: <script>alert(1)</script> & <b> | Department: | Net book value: 1,234,567.50\r\n"
+       "Card No.: C2 | Asset name: 车床 | Department: 生产部 | Net book value: -0.50\r\n"},
+      {"a table of its label row alone",
+       u"<p>Title</p><table><tr><td>A</td><td>B</td></tr></table>", "Title\r\n\r\nA | B\r\n"},
+      {"more cells than labels", u"<table><tr><th>A</th></tr><tr><td>1</td><td>2</td></tr></table>",
+       "A: 1 | 2\r\n"},
+      {"white space as a browser shows it", u"<p>  two \r\n\t words  </p><div>a<br>b</div>",
+       "two words\r\na\r\nb\r\n"},
+      {"script, style, title and comments stay hidden",
+       u"<title>T</title><script>if (a < b) x = '</p>';</script><!-- <p>note</p> --><style>p{}</style>shown",
+       "shown\r\n"},
+      {"references", u"&#60;&#x263A;&#0;&nosuch;&amp&apos;&quot;", "<\u263A\uFFFD&nosuch;&amp'\"\r\n"},
+      {"a bare less-than and quoted greater-than", u"a < b <td title='x>y'>c</td>", "a < b\r\nc\r\n"},
+  };
+  ASSERT_EQ(ini_send_(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Send(u"ops@example.com", u"s", c.html), kSent);
+    Alternatives parts = ReadAlternatives(ParseMail(TakeDelivered()));
+    EXPECT_EQ(parts.text, c.text);
+  }
+}
+
+// A large document goes through the library's pieces of UTF-8 and base64
+// lines without a byte changed, characters of every length crossing their
+// edges; the HTML part is encoded exactly as a single-part body would be.
+TEST_F(MailLibrary, LargeDocumentArrivesWhole) {
+  std::u16string html = u"<table><tr><td>Name</td></tr>";
+  std::string expected_html = "<table><tr><td>Name</td></tr>";
+  std::string expected_text;
+  for (int row = 0; row < 3000; ++row) {
+    expected_text += "Name: 资产 a\U0001F4E6é" + std::string(static_cast<std::size_t>(row % 7), 'x') + "\r\n";
+    html += u"<tr><td>资产 a\U0001F4E6é" + std::u16string(static_cast<std::size_t>(row % 7), u'x') + u"</td></tr>";
+    expected_html += "<tr><td>资产 a\U0001F4E6é" + std::string(static_cast<std::size_t>(row % 7), 'x') + "</td></tr>";
+  }
+  html += u"</table>";
+  expected_html += "</table>";
+  ASSERT_EQ(ini_send_(), 1);
+  ASSERT_EQ(Send(u"ops@example.com", u"s", html.c_str()), kSent);
+  std::string raw = TakeDelivered();
+  ExpectWellFormedLines(raw);
+  ParsedMail mail = ParseMail(raw);
+  Alternatives parts = ReadAlternatives(mail);
+  EXPECT_EQ(parts.html, expected_html);
+  std::vector<ParsedMail> bodies = q7::test::MultipartParts(mail);
+  ASSERT_EQ(bodies.size(), 2u);
+  for (const ParsedMail& part : bodies) {
+    // Lines of exactly 76 characters but the last (whose CRLF belongs to the
+    // boundary after it).
+    std::size_t at = 0;
+    for (std::size_t eol = part.body.find("\r\n"); eol != std::string::npos; eol = part.body.find("\r\n", at)) {
+      EXPECT_EQ(eol - at, 76u) << "line at " << at;
+      at = eol + 2;
+    }
+    EXPECT_LE(part.body.size() - at, 76u);
+  }
+  EXPECT_EQ(parts.text, expected_text);
+}
+
+TEST_F(MailLibrary, NonHtmlContentStaysOnePart) {
+  ASSERT_EQ(ini_send_(), 1);
+  ASSERT_EQ(Send(u"ops@example.com", u"s", u"plain <b>text</b>", u"text/plain"), kSent);
+  ParsedMail mail = ParseMail(TakeDelivered());
+  ExpectMimeHeaders(mail, "text/plain");
+  EXPECT_EQ(DecodeBase64(mail.body), "plain <b>text</b>");
 }
 
 TEST_F(MailLibrary, NullTextsAreEmptyTexts) {
@@ -387,6 +475,58 @@ TEST_F(MailLibrarySmtp, RefusedRecipientLeavesTheSessionUsable) {
   std::vector<q7::test::ReceivedMail> received = server.Received();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].recipients, std::vector<std::string>{"ops@example.com"});
+}
+
+// Why a mail was not sent goes to standard error once per reason and session:
+// the server's reply, or the failure to reach it; never the password.
+TEST_F(MailLibrarySmtp, StandardErrorTellsEachReasonOnce) {
+  q7::test::SmtpServer server({.username = "q7user", .password = "s3cret pass",
+                                  .refused_recipients = {"gone@example.com"}});
+  ASSERT_TRUE(server.Start());
+  UseServer(server);
+  const std::string at_server = "mail not sent: SMTP server 127.0.0.1:" + std::to_string(server.port());
+
+  Configure({{"username", "q7user"}, {"password", "s3cret pass"}});
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(ini_send_(), 1);
+  EXPECT_EQ(Send(u"gone@example.com"), kRefused);
+  EXPECT_EQ(Send(u"ops@example.com"), kSent);
+  EXPECT_EQ(Send(u"gone@example.com"), kRefused);
+  EXPECT_EQ(Send(u""), kNotAttempted);
+  EXPECT_EQ(Send(u"a b@x"), kNotAttempted);
+  close_send_();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            at_server + " replied: 550 5.1.1 Mailbox unavailable\n"
+            "mail not sent: no e-mail address\n"
+            "mail not sent: the address \"a b@x\" is not one plain mailbox\n");
+
+  // A new session tells its reasons again.
+  Configure({{"password", "wrong s3cret pass"}});
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(ini_send_(), 1);
+  EXPECT_EQ(Send(u"ops@example.com"), kLoginRefused);
+  EXPECT_EQ(Send(u"ops@example.com"), kLoginRefused);
+  close_send_();
+  std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(told.rfind(at_server + " replied: 535 ", 0), 0u) << told;
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  EXPECT_EQ(told.find("s3cret"), std::string::npos) << told;
+
+  server.Stop();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(ini_send_(), 1);
+  EXPECT_EQ(Send(u"ops@example.com"), kUnreachable);
+  EXPECT_EQ(Send(u"ops@example.com"), kUnreachable);
+  told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(told.rfind(at_server + ": Failed to connect", 0), 0u) << told;
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+}
+
+TEST_F(MailLibrary, StandardErrorTellsWhyNoSessionOpened) {
+  Configure({{"maildir", ""}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ini_send_(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "mail not sent: No mail folder is set\n");
 }
 
 TEST_F(MailLibrarySmtp, ConnectionLostWhileTakenUpAgainIsMadeAgainOnce) {
