@@ -8,6 +8,7 @@
 #include "host/demo_summary.h"
 #include "host/embedded_schema.h"
 #include "host/host_env.h"
+#include "host/mail_preview.h"
 #include "platform/error.h"
 
 namespace q7 {
@@ -63,7 +64,7 @@ int RunDemoCommand(const Arguments& args) {
     const std::string dirOption = args.Option("dir").empty() ? "demo" : args.Option("dir");
     std::filesystem::create_directories(dirOption);
     const std::string dir = std::filesystem::canonical(dirOption).string();
-    DemoPlaces places{dir, dir + "/outbox/sms", dir + "/outbox/maildir"};
+    DemoPlaces places{dir, dir + "/outbox/sms", dir + "/outbox/maildir", dir + "/outbox/preview"};
 
     Settings settings = LoadHostSettings(args.Option("config"));
     settings.mail.transport = "maildir";
@@ -77,8 +78,10 @@ int RunDemoCommand(const Arguments& args) {
     auto env = MakeHostEnv(settings);
     auto host = env->Create<clsRetTermDatas>(kClsRetTermDatasClassName);
     const std::string result = host->Alert(DemoRequest(dir, places.smsDir));
+    const MailPreviews previews =
+        WriteMailPreviews(places.maildir, places.previewDir, RecipientLocales(places.dir));
     std::cout << "\n";
-    PrintDemoSummary(std::cout, *env, places, result, host->last_get_datas()->last_logs());
+    PrintDemoSummary(std::cout, *env, places, result, host->last_get_datas()->last_logs(), previews);
     return kExitOk;
   } catch (const Error& e) {
     std::cerr << "q7faalert: error " << e.number() << ": " << e.description() << "\n";

@@ -128,10 +128,16 @@ void PrintMaildir(std::ostream& out, const std::string& maildir) {
   for (const auto& mail : mails) out << "  " << mail.string() << "\n    " << SubjectOf(mail) << "\n";
 }
 
+void PrintPreviews(std::ostream& out, const DemoPlaces& places, const MailPreviews& previews) {
+  out << "Mail previews " << places.previewDir << " (" << previews.pictures.size() << " pictures)\n";
+  for (const std::string& picture : previews.pictures) out << "  " << picture << "\n";
+  if (!previews.note.empty()) out << "  " << previews.note << "\n";
+}
+
 }  // namespace
 
 void PrintDemoSummary(std::ostream& out, Env& env, const DemoPlaces& places,
-                      const std::string& result, const RunLogs& logs) {
+                      const std::string& result, const RunLogs& logs, const MailPreviews& previews) {
   out << "Result: " << result << "\n\n";
   auto reader = env.Create<ResourceReader>(kResourceReaderClassId);
   reader->Init("", "");
@@ -144,6 +150,8 @@ void PrintDemoSummary(std::ostream& out, Env& env, const DemoPlaces& places,
   PrintSmsOutbox(out, places.smsDir);
   out << "\n";
   PrintMaildir(out, places.maildir);
+  out << "\n";
+  PrintPreviews(out, places, previews);
 }
 
 }  // namespace q7

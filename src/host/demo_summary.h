@@ -6,6 +6,7 @@
 #include <string>
 
 #include "component/cls_get_datas.h"
+#include "host/mail_preview.h"
 #include "platform/env.h"
 
 namespace q7 {
@@ -14,9 +15,10 @@ struct DemoPlaces {
   std::string dir;      // the demo's data folder
   std::string smsDir;   // where the SMS library writes sms.jsonl
   std::string maildir;  // the Maildir of the mail library
+  std::string previewDir;  // pictures of the mails beside the Maildir
 };
 
 void PrintDemoSummary(std::ostream& out, Env& env, const DemoPlaces& places,
-                      const std::string& result, const RunLogs& logs);
+                      const std::string& result, const RunLogs& logs, const MailPreviews& previews);
 
 }  // namespace q7

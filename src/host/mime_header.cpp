@@ -3,7 +3,6 @@
 #include <cctype>
 
 namespace q7 {
-namespace {
 
 std::string Base64Decode(const std::string& text) {
   auto value = [](char c) -> int {
@@ -28,6 +27,8 @@ std::string Base64Decode(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 std::string QDecode(const std::string& text) {
   std::string out;

@@ -8,4 +8,8 @@ namespace q7 {
 // blanks between two adjacent encoded words vanish.
 std::string DecodeMimeHeader(const std::string& value);
 
+// Base64 text as bytes; line breaks, padding and other characters outside the
+// alphabet are skipped.
+std::string Base64Decode(const std::string& text);
+
 }  // namespace q7

@@ -1,0 +1,102 @@
+#include "host/mail_preview.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <sqlite3.h>
+
+#include "host/database_files.h"
+#include "host/headless_chromium.h"
+#include "host/mime_header.h"
+
+namespace q7 {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The value of the header `name` in the header block `head` (unfolded lines
+// are enough for the headers the library writes).
+std::string HeaderValue(const std::string& head, const std::string& name) {
+  const std::string start = "\r\n" + name + ": ";
+  std::size_t at = ("\r\n" + head).find(start);
+  if (at == std::string::npos) return "";
+  at += start.size() - 2;
+  return head.substr(at, head.find("\r\n", at) - at);
+}
+
+// The decoded text/html part of a mail the library wrote, "" when it has none.
+std::string HtmlPart(const std::string& mail) {
+  const std::string type = "Content-Type: text/html; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  std::size_t at = mail.find(type);
+  if (at == std::string::npos) return "";
+  at += type.size();
+  std::size_t end = mail.find("\r\n--", at);
+  return Base64Decode(mail.substr(at, end == std::string::npos ? std::string::npos : end - at));
+}
+
+}  // namespace
+
+std::map<std::string, std::string> RecipientLocales(const std::string& dir) {
+  std::map<std::string, std::string> locales;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(SystemDatabasePath(dir).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT cUserEmail, localeid FROM Ua_User WHERE cUserEmail <> ''", -1, &stmt,
+                           nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        auto text = [&](int i) {
+          const unsigned char* t = sqlite3_column_text(stmt, i);
+          return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+        };
+        locales[text(0)] = text(1);
+      }
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return locales;
+}
+
+MailPreviews WriteMailPreviews(const std::string& maildir, const std::string& previewDir,
+                               const std::map<std::string, std::string>& localeByAddress) {
+  MailPreviews previews;
+  if (!ChromiumIsInstalled()) {
+    previews.note = std::string("no previews: ") + kChromiumPath + " is not installed";
+    return previews;
+  }
+  std::vector<fs::path> mails;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(maildir + "/new", ec)) mails.push_back(entry.path());
+  std::sort(mails.begin(), mails.end());
+  fs::create_directories(previewDir, ec);
+  std::set<std::string> shown;
+  for (const fs::path& mail : mails) {
+    const std::string raw = ReadFile(mail);
+    auto locale = localeByAddress.find(HeaderValue(raw.substr(0, raw.find("\r\n\r\n") + 2), "To"));
+    if (locale == localeByAddress.end() || locale->second.empty() || !shown.insert(locale->second).second) continue;
+    const std::string html = HtmlPart(raw);
+    if (html.empty()) continue;
+    const fs::path page = fs::path(previewDir) / (locale->second + ".html");
+    const fs::path picture = fs::path(previewDir) / (locale->second + ".png");
+    std::ofstream(page, std::ios::binary) << html;
+    fs::remove(picture, ec);
+    ChromiumRun run = RunHeadlessChromium(FileUrl(fs::absolute(page).string()),
+                                          {"--hide-scrollbars", "--window-size=1600,600",
+                                           "--screenshot=" + fs::absolute(picture).string()});
+    if (run.finished && fs::exists(picture)) previews.pictures.push_back(picture.string());
+  }
+  if (previews.pictures.empty()) previews.note = "no previews: Chromium made no screenshot";
+  return previews;
+}
+
+}  // namespace q7
