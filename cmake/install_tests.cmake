@@ -16,3 +16,22 @@ if(NOT Q7_SANITIZE)
                    ${CMAKE_SOURCE_DIR}/tests/install/capi_alert.py)
 endif()
 set_tests_properties(InProcess.CHost PROPERTIES TIMEOUT 120)
+
+# The package: built once from this build tree (plain build only: a package
+# of sanitizer-built binaries is no package), then unpacked and run with the
+# source and build folders out of reach, linted and its units verified.
+if(NOT Q7_SANITIZE)
+  set(Q7_PACKAGE_TEST ${CMAKE_SOURCE_DIR}/tests/install/package_test.sh)
+  set(Q7_PACKAGE_OUT ${CMAKE_BINARY_DIR}/package-test)
+  add_test(NAME Package.Build COMMAND ${Q7_PACKAGE_TEST} build ${CMAKE_BINARY_DIR} ${Q7_PACKAGE_OUT})
+  add_test(NAME Package.RunsFromUnpackedRootWithoutBuildOrSource
+           COMMAND ${Q7_PACKAGE_TEST} run ${Q7_PACKAGE_OUT} ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  add_test(NAME Package.Lintian COMMAND ${Q7_PACKAGE_TEST} lintian ${Q7_PACKAGE_OUT})
+  add_test(NAME Package.SystemdUnitsVerify COMMAND ${Q7_PACKAGE_TEST} units ${Q7_PACKAGE_OUT})
+  set_tests_properties(Package.Build PROPERTIES FIXTURES_SETUP q7package TIMEOUT 300)
+  set_tests_properties(Package.RunsFromUnpackedRootWithoutBuildOrSource Package.Lintian
+                       Package.SystemdUnitsVerify
+                       PROPERTIES FIXTURES_REQUIRED q7package TIMEOUT 300)
+  set_tests_properties(Package.RunsFromUnpackedRootWithoutBuildOrSource
+                       PROPERTIES SKIP_RETURN_CODE 77)
+endif()
