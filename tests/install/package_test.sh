@@ -54,23 +54,20 @@ run_hidden() {
   # the installed delivery libraries.
   "$program" demo --dir "$work/demo" >"$work/demo.txt"
   grep -q "The alert has been sent." "$work/demo.txt"
-  local demo=$work/demo
-  cat >"$work/q7faalert.toml" <<TOML
-[mail]
-transport = "maildir"
-maildir = "$work/maildir"
-TOML
-  cat >"$work/request.xml" <<XML
-<alert account="001" year="2026" ConnString="Provider=SQLite;Data Source=$demo;" AppServer="Provider=SQLite;Data Source=$demo;">
-  <Notify mail="checked" sms="checked" infocenter="checked"><Object all="checked" filter="" ids=""/></Notify>
-  <Communication><Sms server="file:$work/sms"/></Communication>
-</alert>
-XML
-  "$program" alert "$work/request.xml" --config "$work/q7faalert.toml" >"$work/result.xml"
+  # The shipped settings and example request, with /var/lib/q7faalert moved
+  # into the scratch folder and the demo data as the account's databases.
+  local state=$work/var/lib/q7faalert
+  mkdir -p "$state/outbox/sms"
+  cp -r "$work/demo/." "$state/data"
+  sed "s|/var/lib/q7faalert|$state|g" "$root/etc/q7faalert/q7faalert.toml" >"$work/q7faalert.toml"
+  sed "s|/var/lib/q7faalert|$state|g" "$root/usr/share/doc/q7faalert/examples/001-2026.xml" \
+    >"$work/request.xml"
+  "$program" alert "$work/request.xml" --config "$work/q7faalert.toml" --error-exit \
+    >"$work/result.xml"
   grep -q 'description="The alert has been sent." success="1" account="001" year="2026"' \
     "$work/result.xml"
-  [[ -n $(ls -A "$work/maildir/new") ]]
-  [[ -s $work/sms/sms.jsonl ]]
+  [[ -n $(ls -A "$state/outbox/maildir/new") ]]
+  [[ -s $state/outbox/sms/sms.jsonl ]]
   echo "ran from $root with $* hidden"
 }
 
