@@ -72,12 +72,16 @@ void ClaimNewFile(const std::string& path) {
   ::close(fd);
 }
 
+enum class JournalMode { kRollback, kWal };
+
 // Creates `path` and fills it with `fill`; on any failure the file goes again.
 template <class Fill>
-void CreateDatabaseFile(const std::string& path, Fill fill) {
+void CreateDatabaseFile(const std::string& path, JournalMode mode, Fill fill) {
   ClaimNewFile(path);
   try {
     SqliteHandle db = OpenExisting(path);
+    // Kept in the file: every later connection finds it in WAL mode.
+    if (mode == JournalMode::kWal) Exec(db.get(), path, "PRAGMA journal_mode=WAL");
     Exec(db.get(), path, "BEGIN");
     fill(db.get());
     Exec(db.get(), path, "COMMIT");
@@ -125,7 +129,9 @@ void CreateSystemDatabase(const std::string& dir, const Settings& settings) {
   std::filesystem::create_directories(dir, ec);
   if (ec) throw Error(errnum::kFileAccess, "Cannot create " + dir + ": " + ec.message());
   const std::string path = SystemDatabasePath(dir);
-  CreateDatabaseFile(path, [&](sqlite3* db) {
+  // WAL: readers of the system database never block a run's posts, and a
+  // run's posts never block its readers.
+  CreateDatabaseFile(path, JournalMode::kWal, [&](sqlite3* db) {
     Exec(db, path, Schema("system"));
     ExecBound(db, path, "INSERT INTO UA_Login (cUser_Id, cPasswordHash) VALUES (?, ?)",
               {settings.login.user, HashPassword(settings.login.password)});
@@ -141,7 +147,8 @@ void CreateAccountDatabase(const std::string& dir, const std::string& account,
   }
   SqliteHandle system = OpenExisting(SystemDatabasePath(dir));
   const std::string path = AccountDatabasePath(dir, account, year);
-  CreateDatabaseFile(path, [&](sqlite3* db) { Exec(db, path, Schema("account")); });
+  CreateDatabaseFile(path, JournalMode::kRollback,
+                     [&](sqlite3* db) { Exec(db, path, Schema("account")); });
   ExecBound(system.get(), SystemDatabasePath(dir),
             "INSERT OR IGNORE INTO UA_AccountInfo (cAcc_Id, iYear, iItem, cValue) "
             "VALUES (?, ?, 401, ?)",

@@ -1,5 +1,7 @@
 #include "notify/dispatch_loop.h"
 
+#include <utility>
+
 #include "data/operators.h"
 #include "data/period_check.h"
 #include "notify/log_item.h"
@@ -34,6 +36,37 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// The mail library's session from IniSend on: CloseSend is called once, by
+// Close on the normal path or, when an error ends the run, as the error
+// leaves the run, before it goes on to the trap.
+class MailSession {
+ public:
+  // Loads the library and calls IniSend when `on`; a session that IniSend did
+  // not open is not closed.
+  MailSession(DeliveryLibraries& libraries, bool on) {
+    if (!on) return;
+    MailLibrary& library = libraries.Mail();
+    library.IniSend();
+    library_ = &library;
+  }
+  ~MailSession() {
+    // The run's own error is what counts: a failing close must not replace it.
+    try {
+      Close();
+    } catch (...) {
+    }
+  }
+  MailSession(const MailSession&) = delete;
+  MailSession& operator=(const MailSession&) = delete;
+
+  void Close() {
+    if (MailLibrary* library = std::exchange(library_, nullptr)) library->CloseSend();
+  }
+
+ private:
+  MailLibrary* library_ = nullptr;
+};
+
 bool IsEmptyText(const Variant& value) { return !value.IsNull() && ToText(value).empty(); }
 bool Missing(const Variant& value) { return value.IsNull() || IsEmptyText(value); }
 
@@ -52,44 +85,25 @@ class Run {
       m_.cn().Close();
       return;
     }
-    try {
-      PrepareChannels();
-      while (!rsOperator_->Eof()) TakeTurn();
-    } catch (...) {
-      KeepStoredMessagesQuietly();
-      CloseMailSessionQuietly();
-      throw;
-    }
-    if (messageTransactionOpen_) {
-      messageTransactionOpen_ = false;
-      m_.cn().CommitTrans();
-    }
-    if (mailSessionOpen_) {
-      mailSessionOpen_ = false;
-      m_.libraries.Mail().CloseSend();
-    }
+    flags_.mail = SwitchOn(dom_, "//Notify/@mail");
+    MailSession mailSession(m_.libraries, flags_.mail);
+    PrepareOtherChannels();
+    while (!rsOperator_->Eof()) TakeTurn();
+    mailSession.Close();
     rsAlert_->Close();
     rsOperator_->Close();
     m_.cn().Close();
   }
 
  private:
-  void PrepareChannels() {
-    flags_.mail = SwitchOn(dom_, "//Notify/@mail");
-    if (flags_.mail) {
-      m_.libraries.Mail().IniSend();
-      mailSessionOpen_ = true;
-    }
+  // The SMS and message-centre switches, the purge and the SMS gateway.
+  void PrepareOtherChannels() {
     flags_.sms = SwitchOn(dom_, "//Notify/@sms");
     flags_.infoCentre = SwitchOn(dom_, "//Notify/@infocenter");
-    if (flags_.infoCentre) {
-      // The purge and every message of the run are stored in one transaction:
-      // one commit instead of one per message. It is committed on the error
-      // path too, so that what the run posted before the error stays posted.
-      m_.cn().BeginTrans();
-      messageTransactionOpen_ = true;
-      PurgeAlertMessages(m_);
-    }
+    // The purge commits on its own; each operator's posts commit before that
+    // operator's SMS and mail go out, so no write lock is held while a
+    // library talks to a server.
+    if (flags_.infoCentre) PurgeAlertMessages(m_);
     if (flags_.sms) {
       gateway_ = m_.env.CreateObject("SMSGATE.SmsGateInterface");
       m_.m_sSmsServer = ToText(NodeAttribute(dom_.SelectSingleNode("//Communication/Sms"), "server"));
@@ -123,34 +137,12 @@ class Run {
     rsOperator_->MoveNext();
   }
 
-  // On the error path the run's own error is what counts; a failing commit or
-  // close must not replace it.
-  void KeepStoredMessagesQuietly() noexcept {
-    if (!messageTransactionOpen_) return;
-    messageTransactionOpen_ = false;
-    try {
-      m_.cn().CommitTrans();
-    } catch (...) {
-    }
-  }
-
-  void CloseMailSessionQuietly() noexcept {
-    if (!mailSessionOpen_) return;
-    mailSessionOpen_ = false;
-    try {
-      m_.libraries.Mail().CloseSend();
-    } catch (...) {
-    }
-  }
-
   GetDatasMembers& m_;
   XmlDocument& dom_;
   std::string& sms_;
   std::string& mail_;
   std::string& info_;
   ChannelFlags flags_;
-  bool mailSessionOpen_ = false;
-  bool messageTransactionOpen_ = false;
   std::shared_ptr<Object> gateway_;
   std::shared_ptr<Recordset> rsAlert_;
   std::shared_ptr<Recordset> rsOperator_;

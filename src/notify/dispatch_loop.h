@@ -13,8 +13,10 @@ namespace q7 {
 // Appends log items to the three strings (never removes any) and returns
 // Empty. An error ends the run where it arises and propagates; recordsets and
 // m_cn then stay as they are, but a mail session opened by IniSend is closed
-// (CloseSend) before the error goes on, so that no session is left open, and
-// the messages already posted are committed.
+// (CloseSend) before the error goes on, and no transaction is left open on
+// m_cn: the purge and every operator's messages are committed before the
+// next step (the operator's SMS and mail), an operator's messages that were
+// not committed are rolled back and have no items.
 Variant AlertForTermData(GetDatasMembers& members, XmlDocument& dom, std::string& SmsString,
                          std::string& MailString, std::string& sInfoString);
 

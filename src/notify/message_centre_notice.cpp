@@ -3,6 +3,7 @@
 #include "notify/field_text.h"
 #include "notify/log_item.h"
 #include "platform/conversions.h"
+#include "platform/database/connection.h"
 #include "platform/outside/message_centre.h"
 
 namespace q7 {
@@ -21,13 +22,50 @@ std::string MessageParamText(const GetDatasMembers& members, const std::string& 
          members.m_sAccount + tab + "y:" + members.m_sYear;
 }
 
+namespace {
+
+// One operator's posts as one transaction on m_cn. Commit stores them; any
+// other way out rolls them back, so that no transaction outlives the call.
+class OperatorPosts {
+ public:
+  explicit OperatorPosts(Connection& cn) : cn_(cn) { cn_.BeginTrans(); }
+  ~OperatorPosts() {
+    if (!open_) return;
+    try {
+      cn_.RollbackTrans();
+    } catch (...) {
+      // Closing the connection rolls back what the rollback could not.
+      try {
+        cn_.Close();
+      } catch (...) {
+      }
+    }
+  }
+  OperatorPosts(const OperatorPosts&) = delete;
+  OperatorPosts& operator=(const OperatorPosts&) = delete;
+
+  void Commit() {
+    cn_.CommitTrans();
+    open_ = false;
+  }
+
+ private:
+  Connection& cn_;
+  bool open_ = true;
+};
+
+}  // namespace
+
 void SendInfoTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
                       std::string& sInfoString) {
   auto centre = members.env.Create<MessageCentre>(kMessageCentreClassId);
   members.login();
   centre->SetLogin(std::shared_ptr<Object>(members.m_login));
-  members.cn();
+  Connection& cn = members.cn();
   Variant connection(std::shared_ptr<Object>(members.m_cn));
+  // An item stands for a stored row: the items wait for the commit.
+  std::string items;
+  OperatorPosts posts(cn);
   rsAlert.MoveFirst();
   while (!rsAlert.Eof()) {
     std::string cardNum = AssetText(rsAlert, "sCardNum", rsOperator);
@@ -37,10 +75,12 @@ void SendInfoTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset
     std::string title = members.m_sTitle;
     const bool posted = centre->SendMessage(connection, msgType, sender, receiver, title, cardNum,
                                             authId, extra, param);
-    AppendLogItem(sInfoString, OperatorText(rsOperator, "cUser_Name"),
+    AppendLogItem(items, OperatorText(rsOperator, "cUser_Name"),
                   posted ? "Q7.nb.nbalert.clssendmsg.00005" : "Q7.nb.nbalert.clssendmsg.00006");
     rsAlert.MoveNext();
   }
+  posts.Commit();
+  sInfoString += items;
 }
 
 }  // namespace q7

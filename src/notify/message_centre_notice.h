@@ -22,7 +22,11 @@ std::string MessageParamText(const GetDatasMembers& members, const std::string& 
 
 // Tells the operator on the current row of `rsOperator` about every asset of
 // `rsAlert` (moved to its first row and left at EOF), one message each, and
-// appends one log item per message to `sInfoString`. Messages go through m_cn.
+// appends one log item per message to `sInfoString`. Messages go through m_cn,
+// the operator's messages in one transaction: the items are appended once it
+// is committed. An error (a failing post, read or commit) rolls the
+// operator's messages back, appends none of its items and propagates; no
+// transaction is left open on m_cn.
 void SendInfoTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
                       std::string& sInfoString);
 

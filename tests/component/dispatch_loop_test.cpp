@@ -70,6 +70,24 @@ TEST_F(DispatchLoopTest, DecisionTableForFlagsAndContactData) {
   }
 }
 
+// Sites switch all three channels on: each channel walks the assets from the
+// first, whatever the channel before it left behind.
+TEST_F(DispatchLoopTest, EveryChannelOnGivesEachChannelEveryAsset) {
+  AddOperator("u1", "Lee", "lee@example.org", "138");
+  RequestSpec spec = Spec(true, true);
+  spec.notify = Switches(true, true, true);
+  RunLogs logs;
+  EXPECT_EQ(Attribute(RunAlert(Request(spec), &logs), "success"), "1");
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 2);
+  ASSERT_EQ(sms_->calls.size(), 2u);
+  EXPECT_NE(sms_->calls[0].message.find("Desk"), std::string::npos) << sms_->calls[0].message;
+  EXPECT_NE(sms_->calls[1].message.find("Chair"), std::string::npos) << sms_->calls[1].message;
+  ASSERT_EQ(mail_->calls.size(), 1u);
+  for (const char* row : {"C1", "Desk", "C2", "Chair"}) {
+    EXPECT_NE(mail_->calls[0].content.find(row), std::string::npos) << row;
+  }
+}
+
 TEST_F(DispatchLoopTest, ServerOfBlanksMeansNoSmsContactButHandOfBlanksCounts) {
   AddOperator("u1", "Lee", nullptr, "138");
   AddOperator("u2", "Kim", nullptr, "   ");

@@ -111,7 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BookValueThatIsNoNumber", Fault::kBookValueText, errnum::kDbConversion, "'n/a'"},
         Case{"SystemDatabaseLockedByAnotherWriter", Fault::kSystemLocked, errnum::kDbBusy,
              "database is locked"},
-        Case{"DataFolderReadOnly", Fault::kReadOnlyFolder, errnum::kDbGeneral, "readonly"}),
+        // The system database is in WAL mode, which a connection cannot read
+        // where it may not create the WAL index: the connection does not open,
+        // and the first statement's error says why.
+        Case{"DataFolderReadOnly", Fault::kReadOnlyFolder, errnum::kObjectClosed,
+             "unable to open database file"}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.what); });
 
 }  // namespace

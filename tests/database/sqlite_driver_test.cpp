@@ -156,3 +156,29 @@ TEST(DriverForProviderTest, KnowsSqliteInAnyCaseAndNothingElse) {
 
 }  // namespace
 }  // namespace q7
+
+namespace q7 {
+namespace {
+
+// synchronous=NORMAL keeps a WAL database consistent and makes its commits
+// cheap; a rollback-journal database keeps the safe default (FULL, 2).
+TEST(SqliteDriverWalTest, WalDatabasesSyncNormallyOthersFully) {
+  test::TwoDatabases dbs;
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dbs.folder.path() / "ZKSystem.db").c_str(), &raw), SQLITE_OK);
+  sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  for (const std::string& catalog : {dbs.catalog, std::string("ZKSystem")}) {
+    SCOPED_TRACE(catalog);
+    Connection cn(dbs.settings);
+    cn.SetConnectionString(test::ConnectionText(dbs.folder.path(), catalog));
+    cn.Open();
+    EXPECT_EQ(cn.Execute("PRAGMA ZKSystem.synchronous")->Field("synchronous"), Variant(int32_t{1}));
+    if (catalog != "ZKSystem") {
+      EXPECT_EQ(cn.Execute("PRAGMA main.synchronous")->Field("synchronous"), Variant(int32_t{2}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace q7

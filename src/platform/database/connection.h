@@ -37,7 +37,8 @@ class Connection : public Object {
   // Runs a statement and returns an open recordset on its rows (BOF and EOF
   // both true when there are none). A statement that returns no rows (DELETE,
   // INSERT, ...) gives such an open, empty recordset too, never a closed one.
-  // Throws 3704 when the connection is closed.
+  // Throws 3704 when the connection is closed; when the last Open failed, its
+  // description names that failure.
   std::shared_ptr<Recordset> Execute(const std::string& sql, int32_t options = -1,
                                      std::span<const Variant> params = {});
   // Throws 3704 when already closed.
@@ -58,6 +59,9 @@ class Connection : public Object {
   const Settings& settings_;
   std::string connection_string_;
   std::unique_ptr<DriverSession> session_;
+  // Why the last Open failed, for the errors of a connection that is closed
+  // because of it (a host that swallows the open's error still learns why).
+  std::string open_failure_;
 };
 
 }  // namespace q7

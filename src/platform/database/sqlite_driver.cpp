@@ -89,6 +89,38 @@ void RunOnce(sqlite3* db, const char* sql, const std::string* text = nullptr) {
   if (rc != SQLITE_DONE) throw SqliteError(db);
 }
 
+// The one text that `sql` selects.
+std::string TextOnce(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) throw SqliteError(db);
+  const int rc = sqlite3_step(statement);
+  std::string text;
+  if (rc == SQLITE_ROW) {
+    const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    text = value ? value : "";
+  }
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw SqliteError(db);
+  return text;
+}
+
+// Pages of WAL after which a commit copies them into the database file.
+// SQLite's 1,000 would checkpoint (with two syncs) every few operators of a
+// large run; 10,000 (40 MB at most) checkpoints a tenth as often.
+constexpr int kWalCheckpointPages = 10000;
+
+// A database in WAL mode stays consistent through a power loss with
+// synchronous=NORMAL, which syncs at checkpoints only: the last commits may be
+// lost, none is torn. That makes a commit cheap enough to commit per operator.
+void SetUpWal(sqlite3* db) {
+  for (const char* schema : {"main", "ZKSystem"}) {
+    if (EqualsIgnoringAsciiCase(TextOnce(db, std::string("PRAGMA ") + schema + ".journal_mode"), "wal")) {
+      RunOnce(db, (std::string("PRAGMA ") + schema + ".synchronous=NORMAL").c_str());
+    }
+  }
+  sqlite3_wal_autocheckpoint(db, kWalCheckpointPages);
+}
+
 void Configure(sqlite3* db, const Settings& settings) {
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, settings.database.busy_timeout_ms);
@@ -117,6 +149,7 @@ std::unique_ptr<DriverSession> SqliteDriver::Open(const ConnectionProperties& pr
   const std::string systemUri = ReadWriteUri(systemPath);
   RunOnce(db, "ATTACH DATABASE ?1 AS ZKSystem", &systemUri);
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);
+  SetUpWal(db);
   RegisterAccountFunctions(db);
   return std::make_unique<SqliteSession>(handle.Release());
 }

@@ -17,7 +17,9 @@
 // Source fail with Error 3001. Every connection also gets the account
 // database's functions (account_functions.h), waits up to
 // Settings::database.busy_timeout_ms for a locked database, and can attach no
-// further database.
+// further database. A database in WAL mode (init makes the system database
+// so) is synced with synchronous=NORMAL. Every error is numbered by its class
+// (sqlite_errors.h).
 #include <memory>
 
 #include "platform/database/driver.h"
