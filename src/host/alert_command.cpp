@@ -12,6 +12,7 @@
 #include "host/request_libraries.h"
 #include "host/run_logs_file.h"
 #include "host/run_summary.h"
+#include "platform/database/sqlite_memory.h"
 #include "platform/error.h"
 
 namespace q7 {
@@ -50,6 +51,7 @@ int RunAlertCommand(const Arguments& args) {
     // Everything the run depends on is checked before it starts: the
     // settings, the logs file, the request and the libraries its channels use.
     auto env = MakeHostEnv(LoadHostSettings(args.Option("config")));
+    BoundSqliteMemory(env->settings());
     std::optional<RunLogsFile> logsFile;
     if (!args.Option("logs").empty()) logsFile.emplace(args.Option("logs"));
     const std::string request = ReadRequest(

@@ -182,3 +182,31 @@ TEST(SqliteDriverWalTest, WalDatabasesSyncNormallyOthersFully) {
 
 }  // namespace
 }  // namespace q7
+
+namespace q7 {
+namespace {
+
+TEST(SqliteDriverBoundsTest, StatementsEndAtTheirBoundsAndTheConnectionGoesOn) {
+  test::TwoDatabases dbs;
+  dbs.settings.database.command_timeout_s = 1;
+  dbs.settings.database.max_memory_mb = 2;  // values up to 1 MiB
+  Connection cn(dbs.settings);
+  cn.SetConnectionString(dbs.Text());
+  cn.Open();
+  const Error timeout = test::CaughtError([&] {
+    cn.Execute("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c");
+  });
+  EXPECT_EQ(timeout.number(), errnum::kDbBusy);
+  EXPECT_EQ(timeout.description(),
+            "interrupted: the statement ran longer than the command timeout of 1 s ([database] "
+            "command_timeout_s)");
+  EXPECT_EQ(cn.Execute("select v from acc")->Field("v"), Variant("account"));
+
+  const Error tooLong = test::CaughtError([&] { cn.Execute("select length(randomblob(1048577))"); });
+  EXPECT_EQ(tooLong.number(), errnum::kDbOverflow);
+  EXPECT_EQ(tooLong.description(), "string or blob too big");
+  EXPECT_EQ(cn.Execute("select length(randomblob(1048576)) as n")->Field("n"), Variant(int32_t{1048576}));
+}
+
+}  // namespace
+}  // namespace q7

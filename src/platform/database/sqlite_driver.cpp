@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -121,8 +123,19 @@ void SetUpWal(sqlite3* db) {
   sqlite3_wal_autocheckpoint(db, kWalCheckpointPages);
 }
 
+// The longest string or BLOB a statement may make: half the memory bound, so
+// that a value at the limit can still be copied once within it. SQLite checks
+// a length before it allocates, so a statement that asks for more fails at
+// once with "string or blob too big" (the overflow class).
+void LimitLength(sqlite3* db, const Settings& settings) {
+  const int64_t half = int64_t{settings.database.max_memory_mb} * 1024 * 1024 / 2;
+  const int64_t engineMost = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, static_cast<int>(std::min(half, engineMost)));
+}
+
 void Configure(sqlite3* db, const Settings& settings) {
   sqlite3_extended_result_codes(db, 1);
+  LimitLength(db, settings);
   sqlite3_busy_timeout(db, settings.database.busy_timeout_ms);
   // Statements cannot corrupt the file through writable_schema and the like.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -151,7 +164,7 @@ std::unique_ptr<DriverSession> SqliteDriver::Open(const ConnectionProperties& pr
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);
   SetUpWal(db);
   RegisterAccountFunctions(db);
-  return std::make_unique<SqliteSession>(handle.Release());
+  return std::make_unique<SqliteSession>(handle.Release(), settings.database.command_timeout_s);
 }
 
 }  // namespace q7

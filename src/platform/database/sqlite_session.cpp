@@ -43,11 +43,13 @@ std::vector<std::string> ColumnNames(sqlite3_stmt* statement) {
 
 void SqliteSession::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
-SqliteSession::SqliteSession(sqlite3* db) : db_(db), statements_(db, kCachedStatements) {}
+SqliteSession::SqliteSession(sqlite3* db, int commandTimeoutSeconds)
+    : db_(db), deadline_(db, commandTimeoutSeconds), statements_(db, kCachedStatements) {}
 
 SqliteSession::~SqliteSession() = default;
 
 ResultSet SqliteSession::Run(const std::string& sql, std::span<const Variant> params) {
+  StatementDeadline::Armed armed(deadline_);
   sqlite3_stmt* statement = statements_.Get(sql);
   StatementUse use(statement);
   BindParameters(statement, params);
@@ -62,8 +64,15 @@ ResultSet SqliteSession::Run(const std::string& sql, std::span<const Variant> pa
     row.reserve(static_cast<size_t>(width));
     for (int i = 0; i < width; ++i) row.push_back(ColumnValue(statement, i));
   }
-  if (rc != SQLITE_DONE) throw SqliteError(db_.get());
+  if (rc != SQLITE_DONE) throw LastError();
   return result;
+}
+
+Error SqliteSession::LastError() const {
+  sqlite3* db = db_.get();
+  const int code = sqlite3_extended_errcode(db);
+  if (code == SQLITE_INTERRUPT && deadline_.Expired()) return deadline_.TimeoutError(sqlite3_errmsg(db));
+  return SqliteError(db);
 }
 
 void SqliteSession::BeginTransaction() { Run("BEGIN", {}); }

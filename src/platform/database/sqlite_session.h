@@ -8,6 +8,7 @@
 
 #include "platform/database/driver.h"
 #include "platform/database/statement_cache.h"
+#include "platform/database/statement_deadline.h"
 
 struct sqlite3;
 
@@ -16,11 +17,14 @@ namespace q7 {
 class SqliteSession : public DriverSession {
  public:
   // Takes `db`, open and set up by SqliteDriver, and closes it at the end (an
-  // open transaction then rolls back).
-  explicit SqliteSession(sqlite3* db);
+  // open transaction then rolls back). A statement that runs longer than
+  // `commandTimeoutSeconds` (0: no limit) fails with the busy-class timeout
+  // error (statement_deadline.h).
+  explicit SqliteSession(sqlite3* db, int commandTimeoutSeconds = 0);
   ~SqliteSession() override;
 
-  // Errors carry SQLite's extended result code and its message as they are.
+  // Errors carry the number of their class (sqlite_errors.h) and SQLite's
+  // message.
   ResultSet Run(const std::string& sql, std::span<const Variant> params) override;
   void BeginTransaction() override;
   void Commit() override;
@@ -31,8 +35,11 @@ class SqliteSession : public DriverSession {
     void operator()(sqlite3* db) const;
   };
 
+  Error LastError() const;
+
   std::unique_ptr<sqlite3, Closer> db_;
-  StatementCache statements_;  // declared after db_: finalised before it closes
+  StatementDeadline deadline_;  // after db_: removed before it closes
+  StatementCache statements_;  // after db_: finalised before it closes
 };
 
 }  // namespace q7

@@ -1,0 +1,73 @@
+// Every statement bounded, through the real program: a statement that runs
+// past [database] command_timeout_s ends with the timeout error, one that
+// would take more memory than [database] max_memory_mb ends with an error and
+// not the process; the next run on the same databases works.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "alert_fixture.h"
+#include "host_run.h"
+#include "platform/database/database_errors.h"
+
+namespace q7::test {
+namespace {
+
+struct Case {
+  const char* what;
+  const char* filter;
+  const char* settings;  // the [database] keys of the run
+  int32_t number;
+  const char* named;  // in the description
+};
+
+class StatementBoundsTest : public AlertFixture, public ::testing::WithParamInterface<Case> {
+ protected:
+  void SetUp() override {
+    AlertFixture::SetUp();
+    AddOperator("u1", "Lee", nullptr, nullptr);
+    AddExpiringAsset(1, "C1", "Desk");
+  }
+  HostOutcome RunWith(const std::string& filter, const std::string& databaseKeys) {
+    std::ofstream(dir_ + "/settings.toml") << "[resources]\ndir = \"" << Q7_SOURCE_DIR
+                                           << "/resources\"\n[database]\n" << databaseKeys;
+    RequestSpec spec;
+    spec.object = "all=\"checked\" filter=\"" + filter + "\"";
+    std::ofstream(dir_ + "/request.xml") << Request(spec);
+    return RunHost(dir_, "alert request.xml --config settings.toml");
+  }
+};
+
+TEST_P(StatementBoundsTest, EndsWithItsErrorAndTheNextRunWorks) {
+  const Case& c = GetParam();
+  const HostOutcome bounded = RunWith(c.filter, c.settings);
+  EXPECT_EQ(bounded.exitCode, 0) << bounded.err;
+  EXPECT_EQ(Attribute(bounded.out, "success"), std::to_string(c.number)) << bounded.out;
+  EXPECT_NE(Attribute(bounded.out, "description").find(c.named), std::string::npos) << bounded.out;
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 0);
+
+  const HostOutcome next = RunWith("", c.settings);
+  EXPECT_EQ(Attribute(next.out, "success"), "1") << next.out << next.err;
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, StatementBoundsTest,
+    ::testing::Values(
+        Case{"EndlessRecursion",
+             "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM "
+             "c) &gt; 0",
+             "command_timeout_s = 1\n", errnum::kDbBusy, "command timeout of 1 s"},
+        // Refused by the length limit before anything is allocated.
+        Case{"GigabyteBlob", "length(randomblob(1000000000)) &gt; 0", "", errnum::kDbOverflow,
+             "string or blob too big"},
+        // Each value within the length limit (8 MiB of 16), together beyond
+        // the heap's bound.
+        Case{"ValuesBeyondTheHeap",
+             "(SELECT length(p) + length(q) + length(r) FROM (SELECT randomblob(7000000) AS p, "
+             "randomblob(7000000) AS q, randomblob(7000000) AS r)) &gt; 0",
+             "max_memory_mb = 16\n", errnum::kDbGeneral, "out of memory"}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.what); });
+
+}  // namespace
+}  // namespace q7::test
