@@ -46,9 +46,13 @@ std::string ExpectFolder(const std::string& path) {
   return std::filesystem::is_directory(path, ec) ? "" : "an existing folder";
 }
 
-std::string ExpectAbsoluteFolder(const std::string& path) {
-  if (!std::filesystem::path(path).is_absolute()) return "absolute paths of existing folders";
-  return ExpectFolder(path).empty() ? "" : "absolute paths of existing folders";
+std::string ExpectOutboxFolder(const std::string& path) {
+  constexpr const char* kExpected = "absolute paths of folders (created when missing)";
+  if (!std::filesystem::path(path).is_absolute()) return kExpected;
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return "";
+  return status.type() == std::filesystem::file_type::directory ? "" : kExpected;
 }
 
 std::string ExpectHttpUrl(const std::string& url) {

@@ -9,8 +9,10 @@ namespace q7 {
 
 // An existing folder (a path that the process can reach as a directory).
 std::string ExpectFolder(const std::string& path);
-// An absolute path of an existing folder.
-std::string ExpectAbsoluteFolder(const std::string& path);
+// An absolute path (a relative one would move with the working folder) of a
+// folder, or of nothing yet: the SMS outbox creates its folder when it first
+// writes, as the service's outbox under /var/lib is on its first run.
+std::string ExpectOutboxFolder(const std::string& path);
 // http://HOST... or https://HOST...: a Kannel sendsms URL.
 std::string ExpectHttpUrl(const std::string& url);
 // smtp://HOST... or smtps://HOST...

@@ -112,7 +112,7 @@ std::map<std::string, Binder> Keys(Settings& s) {
       {"sms.sender", Text(s.sms.sender, ExpectOneLine)},
       {"sms.timeout_s", Integer(s.sms.timeout_s, 1, kLongestTimeoutS)},
       {"sms.gateways", TextList(s.sms.gateways, ExpectHttpUrl)},
-      {"sms.outbox_dirs", TextList(s.sms.outbox_dirs, ExpectAbsoluteFolder)},
+      {"sms.outbox_dirs", TextList(s.sms.outbox_dirs, ExpectOutboxFolder)},
       {"regional.locale", Text(s.regional.locale, ExpectPosixLocale)},
       {"regional.ansi_code_page", Text(s.regional.ansi_code_page, ExpectCodePage)},
       {"database.busy_timeout_ms", Integer(s.database.busy_timeout_ms, 0, 3'600'000)},

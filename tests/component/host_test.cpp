@@ -113,6 +113,13 @@ TEST_F(HostTest, SettingsFileFaultsAreNamedAndUnknownKeysReported) {
   EXPECT_EQ(o.err.find("secret-typo"), std::string::npos) << "a value is never shown";
 }
 
+TEST_F(HostTest, TheShippedSettingsFilePassesTheChecks) {
+  // Its SMS outbox under /var/lib does not exist before the service's first run.
+  const Outcome o = Run("alert --config " + std::string(Q7_SOURCE_DIR) + "/packaging/q7faalert.toml -", "<x");
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+}
+
 TEST_F(HostTest, AlertWritesTheResultAndTheLogs) {
   AddOperator("u1", "Lee", nullptr, nullptr);
   AddExpiringAsset(1, "C1", "Desk");
@@ -352,8 +359,8 @@ TEST_F(DeliveringHostTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent)
       {"default locale with a slash", "resources", "default_locale", "\"../en-US\"", "resources.default_locale: expected a locale id"},
       {"gateway that is no http URL", "sms", "gateways", "[\"file:/tmp\"]", "sms.gateways: expected http:// or https:// URLs"},
       {"gateway without a host", "sms", "gateways", "[\"http:///cgi-bin/sendsms\"]", "sms.gateways: expected"},
-      {"relative outbox folder", "sms", "outbox_dirs", "[\"sms\"]", "sms.outbox_dirs: expected absolute paths of existing folders"},
-      {"missing outbox folder", "sms", "outbox_dirs", "[\"" + dir_ + "/nowhere\"]", "sms.outbox_dirs: expected absolute"},
+      {"relative outbox folder", "sms", "outbox_dirs", "[\"sms\"]", "sms.outbox_dirs: expected absolute paths of folders"},
+      {"outbox folder that is a file", "sms", "outbox_dirs", "[\"" + dir_ + "/request.xml\"]", "sms.outbox_dirs: expected absolute"},
       {"number for an ODBC key", "odbc", "password", "5", "odbc.password: expected a string"},
       {"empty ODBC driver", "odbc", "sqlserver_driver", "\"\"", "odbc.sqlserver_driver: expected a text"},
       {"unknown code page", "regional", "ansi_code_page", "\"NO-SUCH-CP\"", "regional.ansi_code_page: expected a code page"},
