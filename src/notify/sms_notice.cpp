@@ -1,40 +1,80 @@
 #include "notify/sms_notice.h"
 
+#include <optional>
+#include <string_view>
+
 #include "notify/field_text.h"
 #include "notify/log_item.h"
 #include "platform/conversions.h"
 #include "text/multi_lang.h"
 
 namespace q7 {
+namespace {
+
+constexpr std::string_view kOpen = "[";
+constexpr std::string_view kCloseItem = "];";
+constexpr std::string_view kClose = "]";
+constexpr std::string_view kColon = ":";
+
+// The six labels of a message in one language, in the order of the pieces.
+struct SmsLabels {
+  std::string card, asset, name, reaches, period, close;
+};
+
+SmsLabels LoadSmsLabels(const std::string& localeId) {
+  SmsLabels labels;
+  labels.card = GetLangString(ModuleTextKey(7616), localeId);
+  labels.asset = GetLangString("Q7.CW.FA.Prjzksvr.clszksvr.00069", localeId);
+  labels.name = GetLangString("Q7.CW.FA.GDZCSQL.clsvouchers.00593", localeId);
+  labels.reaches = GetLangString("Q7.BPM.DSS.Q7GDP.IndexCenter002", localeId);
+  labels.period = GetLangString("Q7.GL.ZWSQL.OTHER.00019", localeId);
+  labels.close = GetLangString(ModuleTextKey(15516), localeId);
+  return labels;
+}
+
+// Appends the text of one message to `text`.
+void AppendSmsText(std::string& text, const SmsLabels& labels, const std::string& cardNum,
+                   const std::string& assetNum, const std::string& assetName,
+                   const std::string& period) {
+  for (std::string_view piece :
+       {std::string_view(labels.card), kOpen, std::string_view(cardNum), kCloseItem,
+        std::string_view(labels.asset), kOpen, std::string_view(assetNum), kCloseItem,
+        std::string_view(labels.name), kOpen, std::string_view(assetName), kClose,
+        std::string_view(labels.reaches), kOpen, std::string_view(labels.period), kColon,
+        std::string_view(period), kClose, std::string_view(labels.close)}) {
+    text += piece;
+  }
+}
+
+}  // namespace
 
 std::string SmsText(const std::string& localeId, const std::string& cardNum,
                     const std::string& assetNum, const std::string& assetName, int16_t period) {
   std::string text;
-  text += GetLangString(ModuleTextKey(7616), localeId);
-  text += "[" + cardNum + "];";
-  text += GetLangString("Q7.CW.FA.Prjzksvr.clszksvr.00069", localeId);
-  text += "[" + assetNum + "];";
-  text += GetLangString("Q7.CW.FA.GDZCSQL.clsvouchers.00593", localeId);
-  text += "[" + assetName + "]";
-  text += GetLangString("Q7.BPM.DSS.Q7GDP.IndexCenter002", localeId);
-  text += "[";
-  text += GetLangString("Q7.GL.ZWSQL.OTHER.00019", localeId);
-  text += ":" + std::to_string(period) + "]";
-  text += GetLangString(ModuleTextKey(15516), localeId);
+  AppendSmsText(text, LoadSmsLabels(localeId), cardNum, assetNum, assetName,
+                std::to_string(period));
   return text;
 }
 
 void SendMsgTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
                      std::string& SmsString) {
   const std::string localeId = OperatorText(rsOperator, "localeid");
+  const std::string period = std::to_string(members.m_iLastPeriod);
+  // The labels depend only on the locale: looked up at the first asset, the
+  // same texts serve every asset of the operator.
+  std::optional<SmsLabels> labels;
+  std::string message;
   rsAlert.MoveFirst();
   while (!rsAlert.Eof()) {
     const std::string cardNum = AssetText(rsAlert, "sCardnum", rsOperator);
     const std::string assetNum = AssetText(rsAlert, "sAssetnum", rsOperator);
     const std::string assetName = AssetText(rsAlert, "sAssetname", rsOperator);
-    const std::string text = SmsText(localeId, cardNum, assetNum, assetName, members.m_iLastPeriod);
+    if (!labels) labels = LoadSmsLabels(localeId);
     const Variant& hand = rsOperator.Field("cUserHand");
-    const std::string message = (hand.IsNull() ? std::string() : ToText(hand)) + "," + text;
+    message.clear();
+    if (!hand.IsNull()) message += ToText(hand);
+    message += ',';
+    AppendSmsText(message, *labels, cardNum, assetNum, assetName, period);
     const int32_t raw = members.libraries.Sms().SMSCall(members.m_sSmsServer, message);
     const int16_t result = ToInteger(Variant(raw));
     AppendLogItem(SmsString, OperatorText(rsOperator, "cUser_name"),

@@ -68,15 +68,24 @@ class Converter {
 std::string ValidUtf8(std::string_view text, std::string_view replacement) {
   std::string out;
   out.reserve(text.size());
+  // Valid runs are copied whole; most texts are one run.
+  size_t runStart = 0;
   for (size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     const Utf8Char c = NextUtf8Char(text, pos);
     if (c.valid) {
-      out.append(text.substr(pos, c.length));
-    } else {
-      out.append(replacement);
+      pos += c.length;
+      continue;
     }
+    out.append(text.substr(runStart, pos - runStart));
+    out.append(replacement);
     pos += c.length;
+    runStart = pos;
   }
+  out.append(text.substr(runStart));
   return out;
 }
 
@@ -136,8 +145,10 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
-std::string EncodeText(std::string_view utf8, std::string_view codePage) {
-  Converter converter(codePage, "UTF-8");
+namespace {
+
+// EncodeText's work on an open converter, which it leaves in its initial state.
+std::string EncodeWith(Converter& converter, std::string_view utf8) {
   const std::string valid = ValidUtf8(utf8, "?");
   std::string_view in = valid;
   std::string out;
@@ -152,6 +163,55 @@ std::string EncodeText(std::string_view utf8, std::string_view codePage) {
   }
   converter.Finish(out);
   return out;
+}
+
+bool IsUtf8Name(std::string_view codePage) {
+  if (codePage.size() != 5) return false;
+  const char* expected = "utf-8";
+  for (size_t i = 0; i < 5; ++i) {
+    const char c = codePage[i] >= 'A' && codePage[i] <= 'Z' ? static_cast<char>(codePage[i] - 'A' + 'a')
+                                                            : codePage[i];
+    if (c != expected[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string EncodeText(std::string_view utf8, std::string_view codePage) {
+  Converter converter(codePage, "UTF-8");
+  return EncodeWith(converter, utf8);
+}
+
+class CodePageEncoder::Conversion {
+ public:
+  explicit Conversion(std::string_view codePage) : converter(codePage, "UTF-8") {}
+  Converter converter;
+};
+
+CodePageEncoder::CodePageEncoder(std::string_view codePage) {
+  // iconv turns valid UTF-8 into UTF-8 byte for byte: the check is the work.
+  if (!IsUtf8Name(codePage)) conversion_ = std::make_unique<Conversion>(codePage);
+}
+
+CodePageEncoder::~CodePageEncoder() = default;
+
+bool CodePageEncoder::KeepsUnchanged(std::string_view utf8) const {
+  if (conversion_) return false;
+  for (size_t pos = 0; pos < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const Utf8Char c = NextUtf8Char(utf8, pos);
+    if (!c.valid) return false;
+    pos += c.length;
+  }
+  return true;
+}
+
+std::string CodePageEncoder::Encode(std::string_view utf8) {
+  return conversion_ ? EncodeWith(conversion_->converter, utf8) : ValidUtf8(utf8, "?");
 }
 
 std::string DecodeText(std::string_view bytes, std::string_view codePage) {

@@ -7,6 +7,7 @@
 // every byte that is not valid in the source become a replacement, so a
 // conversion always yields something to send. Safe to call from any thread.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,26 @@ std::string EncodeText(std::string_view utf8, std::string_view codePage);
 // Bytes in `codePage` as UTF-8 text; each byte that is not valid in the code
 // page becomes "?". Throws Error 5 for an unknown code page, as above.
 std::string DecodeText(std::string_view bytes, std::string_view codePage);
+
+// EncodeText for many texts into one code page, with the conversion opened
+// once: Encode gives the same bytes as EncodeText. Not for concurrent use.
+class CodePageEncoder {
+ public:
+  // Throws Error 5 naming the code page, as EncodeText does.
+  explicit CodePageEncoder(std::string_view codePage);
+  ~CodePageEncoder();
+  CodePageEncoder(const CodePageEncoder&) = delete;
+  CodePageEncoder& operator=(const CodePageEncoder&) = delete;
+
+  std::string Encode(std::string_view utf8);
+  // True when Encode would give `utf8` back unchanged: valid UTF-8 for the
+  // code page UTF-8. A caller can then pass the text on as it is.
+  bool KeepsUnchanged(std::string_view utf8) const;
+
+ private:
+  class Conversion;
+  std::unique_ptr<Conversion> conversion_;  // none for UTF-8, which needs only the check
+};
 
 // UTF-8 to UTF-16 and back. Bytes that are not valid UTF-8, and unpaired
 // surrogates, become U+FFFD.

@@ -38,6 +38,11 @@ TEST(DeliveryLibrariesTest, ARefusedSettingIsAnErrorNamingTheKey) {
        "sms.timeout_s"},
       {"unknown code page", LoadSms,
        [](Settings& s) { s.regional.ansi_code_page = "NO-SUCH-CP"; }, "regional.ansi_code_page"},
+      {"sms gateway with a query", LoadSms,
+       [](Settings& s) { s.sms.gateways = {"http://127.0.0.1:13013/cgi-bin/sendsms?user=x"}; },
+       "sms.gateways"},
+      {"sms outbox with a .. step", LoadSms,
+       [](Settings& s) { s.sms.outbox_dirs = {"/tmp/../tmp"}; }, "sms.outbox_dirs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

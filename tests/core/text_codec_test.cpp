@@ -24,6 +24,16 @@ TEST_P(EncodeTextTest, ReplacesWhatTheCodePageCannotHoldCharacterByCharacter) {
   EXPECT_EQ(EncodeText(c.utf8, c.codePage), c.bytes);
 }
 
+// One encoder for many texts gives each the bytes of its own EncodeText, the
+// second time as the first (a stateful code page starts afresh each time).
+TEST_P(EncodeTextTest, OneEncoderServesTextAfterText) {
+  const CodePageCase& c = GetParam();
+  CodePageEncoder encoder(c.codePage);
+  EXPECT_EQ(encoder.Encode(c.utf8), c.bytes);
+  EXPECT_EQ(encoder.Encode(c.utf8), c.bytes);
+  EXPECT_EQ(encoder.KeepsUnchanged(c.utf8), std::string(c.codePage) == "UTF-8" && c.utf8 == c.bytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, EncodeTextTest,
     testing::Values(

@@ -361,6 +361,26 @@ TEST_F(SmsOutbox, AppendsOneUtf8LinePerMessageToACreatedFolder) {
   EXPECT_EQ(written.find(kUsername), std::string::npos);
 }
 
+// The file stays open for the run: a file moved away during a run still gets
+// its lines, and the next run writes to a new one.
+TEST_F(SmsOutbox, EachRunOpensTheFileAfresh) {
+  TempFolder temp;
+  AllowOutboxDirs({temp.path()});
+  const std::string server = "file:" + temp.path();
+  const std::string file = temp.path() + "/sms.jsonl";
+  ASSERT_EQ(library_.Send(server, "138,first"), kSent);
+  std::filesystem::rename(file, file + ".1");
+  ASSERT_EQ(library_.Send(server, "138,second"), kSent);
+  library_.EndRun();
+  ASSERT_EQ(library_.Send(server, "138,third"), kSent);
+
+  EXPECT_EQ(Lines(ReadWholeFile(file + ".1")).size(), 2u);
+  ASSERT_EQ(Lines(ReadWholeFile(file)).size(), 1u);
+  EXPECT_NE(ReadWholeFile(file).find("third"), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST_F(SmsOutbox, RejectedCharsetKeepsTheOneBefore) {
   TempFolder temp;
   AllowOutboxDirs({temp.path()});

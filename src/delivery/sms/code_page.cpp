@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/text_codec.h"
+
 namespace q7::sms {
 namespace {
 
@@ -29,6 +31,24 @@ int Convert(iconv_t descriptor, std::string_view& in, std::string& out) {
   }
 }
 
+bool IsUtf8Name(const std::string& charset) {
+  return charset.size() == 5 && (charset[0] | 0x20) == 'u' && (charset[1] | 0x20) == 't' &&
+         (charset[2] | 0x20) == 'f' && charset[3] == '-' && charset[4] == '8';
+}
+
+bool IsValidUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    Utf8Char c = NextUtf8Char(text, at);
+    if (!c.valid) return false;
+    at += c.length;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CanConvertToUtf8(const std::string& charset) {
@@ -47,6 +67,12 @@ void Utf8Decoder::Close() {
 }
 
 bool Utf8Decoder::AppendUtf8(std::string_view text, const std::string& charset, std::string& out) {
+  // iconv gives valid UTF-8 back byte for byte; only a text with invalid
+  // bytes needs it, to replace them as it does.
+  if (IsUtf8Name(charset) && IsValidUtf8(text)) {
+    out.append(text);
+    return true;
+  }
   if (descriptor_ == kClosed || charset != charset_) {
     Close();
     descriptor_ = OpenToUtf8(charset);

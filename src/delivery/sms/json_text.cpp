@@ -24,16 +24,13 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
   out.push_back('"');
   size_t plain_from = 0;
   for (size_t i = 0; i < utf8.size(); ++i) {
-    char c = utf8[i];
-    const char* escape = ShortEscape(c);
-    bool control = static_cast<unsigned char>(c) < 0x20;
-    if (!escape && !control) continue;
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
     out.append(utf8.substr(plain_from, i - plain_from));
     plain_from = i + 1;
-    if (escape) {
+    if (const char* escape = ShortEscape(utf8[i])) {
       out.append(escape);
     } else {
-      auto byte = static_cast<unsigned char>(c);
       const char unicode[6] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0x0F]};
       out.append(unicode, 6);
     }

@@ -7,6 +7,7 @@
 
 #include "delivery/sms/kannel_client.h"
 #include "delivery/sms/run_notes.h"
+#include "delivery/sms/server_text.h"
 #include "delivery/sms/sms_outbox.h"
 #include "delivery/sms/sms_settings.h"
 
@@ -15,6 +16,7 @@ namespace q7::sms {
 struct LibraryState {
   std::mutex lock;
   SmsSettings settings;
+  ServerTextReader servers;
   // A run's resources: made at its first message, ended by EndRun.
   KannelClient kannel;
   SmsOutbox outbox;

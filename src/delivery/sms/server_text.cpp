@@ -43,6 +43,18 @@ ServerTarget ParseServerText(std::string_view server) {
   return {};
 }
 
+ServerTarget ServerTextReader::Read(std::string_view server) {
+  if (!read_ || server != last_) {
+    ServerTarget target = ParseServerText(server);
+    last_.assign(server);
+    read_ = true;
+    transport_ = target.transport;
+    where_from_ = target.where.empty() ? 0 : static_cast<size_t>(target.where.data() - server.data());
+    where_size_ = target.where.size();
+  }
+  return {transport_, server.substr(where_from_, where_size_)};
+}
+
 std::string ServerTextToShow(std::string_view server) {
   std::string_view text = TrimBlanks(server);
   size_t scheme_end = text.find("://");

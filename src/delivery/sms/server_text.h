@@ -21,6 +21,21 @@ struct ServerTarget {
 // control characters names no transport.
 ServerTarget ParseServerText(std::string_view server);
 
+// ParseServerText with the answer for the last text kept, since a run passes
+// the same server text with every message.
+class ServerTextReader {
+ public:
+  // ParseServerText(server); `where` points into `server`.
+  ServerTarget Read(std::string_view server);
+
+ private:
+  std::string last_;
+  bool read_ = false;
+  Transport transport_ = Transport::kNone;
+  size_t where_from_ = 0;
+  size_t where_size_ = 0;
+};
+
 // The server text as it may be shown to an operator: a URL without its user
 // name, password, query and fragment, which may hold secrets.
 std::string ServerTextToShow(std::string_view server);

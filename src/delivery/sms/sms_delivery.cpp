@@ -53,7 +53,7 @@ SmsResult ToOutbox(LibraryState& state, std::string_view server, const ServerTar
 
 SmsResult DeliverSms(LibraryState& state, const char* server, const char* message) {
   std::string_view server_text = server ? server : "";
-  ServerTarget target = ParseServerText(server_text);
+  ServerTarget target = state.servers.Read(server_text);
   if (target.transport == Transport::kNone) return SmsResult::kNoTransport;
   auto parts = SplitMessage(message);
   if (target.transport == Transport::kOutbox) return ToOutbox(state, server_text, target, parts);

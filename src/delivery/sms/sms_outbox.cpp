@@ -35,6 +35,7 @@ void SmsOutbox::Close() {
   for (const OpenFile& file : files_) close(file.descriptor);
   files_.clear();
   decoder_.Close();
+  server_field_.clear();
 }
 
 void SmsOutbox::Forget(int descriptor) {
@@ -80,11 +81,21 @@ bool SmsOutbox::AppendField(std::string_view name, std::string_view text,
 bool SmsOutbox::BuildLine(const SmsMessage& message, std::string_view server,
                           const std::string& charset) {
   line_.clear();
-  bool built = AppendField("{\"to\":", message.number, charset) &&
-               AppendField(",\"text\":", message.text, charset) &&
-               AppendField(",\"server\":", server, charset);
+  if (!AppendField("{\"to\":", message.number, charset) ||
+      !AppendField(",\"text\":", message.text, charset)) {
+    return false;
+  }
+  if (server != server_text_ || charset != server_charset_ || server_field_.empty()) {
+    const size_t start = line_.size();
+    if (!AppendField(",\"server\":", server, charset)) return false;
+    server_text_.assign(server);
+    server_charset_ = charset;
+    server_field_.assign(line_, start);
+  } else {
+    line_.append(server_field_);
+  }
   line_.append("}\n");
-  return built;
+  return true;
 }
 
 SmsResult SmsOutbox::Append(std::string_view folder, const std::vector<std::string>& listed,

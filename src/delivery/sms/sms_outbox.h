@@ -55,6 +55,10 @@ class SmsOutbox {
   // Kept from message to message, so that a message allocates nothing new.
   std::string line_;
   std::string field_;
+  // The server field of the last line, which a run repeats on every line.
+  std::string server_text_;
+  std::string server_charset_;
+  std::string server_field_;
 };
 
 }  // namespace q7::sms

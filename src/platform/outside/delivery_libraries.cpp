@@ -1,5 +1,6 @@
 #include "platform/outside/delivery_libraries.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,7 @@ class LoadedSmsLibrary final : public SmsLibrary {
                          {"charset", code_page_},
                          {"gateways", Lines(settings.sms.gateways)},
                          {"outbox_dirs", Lines(settings.sms.outbox_dirs)}});
+    encoder_.emplace(code_page_);
   }
   // The run is over: the library closes its connection and files.
   ~LoadedSmsLibrary() override {
@@ -74,20 +76,44 @@ class LoadedSmsLibrary final : public SmsLibrary {
   LoadedSmsLibrary& operator=(const LoadedSmsLibrary&) = delete;
 
   int32_t SMSCall(std::string& server, const std::string& message) override {
-    auto call = reinterpret_cast<SmsCallFn>(library_.Function("SMSCall"));
-    std::string serverBytes = EncodeText(server, code_page_);
+    if (!call_) call_ = reinterpret_cast<SmsCallFn>(library_.Function("SMSCall"));
+    if (server != server_.text) server_ = EncodedServer(server);
     // The library may rewrite the server text in place, within its length.
-    std::vector<char> writable(serverBytes.begin(), serverBytes.end());
-    writable.push_back('\0');
-    const std::string messageBytes = EncodeText(message, code_page_);
-    int32_t result = call(writable.data(), nullptr, messageBytes.c_str());
-    server = DecodeText(std::string(writable.data()), code_page_);
+    writable_.assign(server_.bytes.begin(), server_.bytes.end());
+    writable_.push_back('\0');
+    const bool asItIs = encoder_->KeepsUnchanged(message);
+    if (!asItIs) encodedMessage_ = encoder_->Encode(message);
+    int32_t result = call_(writable_.data(), nullptr, (asItIs ? message : encodedMessage_).c_str());
+    if (server_.bytes == writable_.data()) {
+      server = server_.text = server_.decoded;
+    } else {
+      server = DecodeText(std::string(writable_.data()), code_page_);
+    }
     return result;
   }
 
  private:
+  // The server text of the last call in the code page, worked out once for a
+  // run that passes the same text for every message.
+  struct ServerBytes {
+    std::string text;     // as the caller passed it
+    std::string bytes;    // in the code page
+    std::string decoded;  // the bytes read back, as a call that leaves them unchanged returns them
+  };
+
+  ServerBytes EncodedServer(const std::string& server) {
+    ServerBytes encoded{server, encoder_->Encode(server), ""};
+    encoded.decoded = DecodeText(encoded.bytes, code_page_);
+    return encoded;
+  }
+
   SharedLibrary library_;
   std::string code_page_;
+  std::optional<CodePageEncoder> encoder_;  // made once the library took the code page
+  SmsCallFn call_ = nullptr;
+  ServerBytes server_;
+  std::vector<char> writable_;
+  std::string encodedMessage_;
 };
 
 class LoadedMailLibrary final : public MailLibrary {
