@@ -38,6 +38,16 @@ std::string MarkedResources(const std::string& codeDirectory) {
   return line;
 }
 
+// The installed prefix of code in `codeDirectory`: <prefix>/bin for the
+// program, <prefix>/lib/q7faalert for libq7faalert.so.
+fs::path InstallPrefixOf(const std::string& codeDirectory) {
+  const fs::path folder(codeDirectory);
+  if (folder.filename() == "q7faalert" && folder.parent_path().filename() == "lib") {
+    return folder.parent_path().parent_path();
+  }
+  return (folder / "..").lexically_normal();
+}
+
 }  // namespace
 
 std::string CodeDirectory() {
@@ -62,12 +72,12 @@ std::string CodeDirectory() {
 std::string DeliveryLibraryPathFrom(const std::string& codeDirectory, const std::string& fileName) {
   const fs::path beside = fs::path(codeDirectory) / fileName;
   if (IsFile(beside)) return beside.string();
-  return (fs::path(codeDirectory) / ".." / "lib" / "q7faalert" / fileName).lexically_normal().string();
+  return (InstallPrefixOf(codeDirectory) / "lib" / "q7faalert" / fileName).lexically_normal().string();
 }
 
 std::string ShippedResourcesDirectoryFrom(const std::string& codeDirectory) {
   const fs::path installed =
-      (fs::path(codeDirectory) / ".." / "share" / "q7faalert" / "resources").lexically_normal();
+      (InstallPrefixOf(codeDirectory) / "share" / "q7faalert" / "resources").lexically_normal();
   if (IsFolder(installed)) return installed.string();
   const std::string marked = MarkedResources(codeDirectory);
   if (!marked.empty() && IsFolder(marked)) return marked;

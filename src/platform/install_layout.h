@@ -22,13 +22,16 @@ inline constexpr const char* kResourcesMarker = "q7faalert-resources.path";
 // with symbolic links resolved and without a trailing slash.
 std::string CodeDirectory();
 
+// The installed prefix is the folder above bin/ for the program, the one
+// above lib/q7faalert/ for libq7faalert.so.
+//
 // The delivery library `fileName`: beside the code when it is there (the
 // build tree, or lib/q7faalert/ for libq7faalert.so), else in
-// ../lib/q7faalert/. The latter is returned even when it does not exist, so
-// that loading it names where it was expected.
+// <prefix>/lib/q7faalert/. The latter is returned even when it does not
+// exist, so that loading it names where it was expected.
 std::string DeliveryLibraryPath(const std::string& fileName);
 
-// The shipped catalogs: ../share/q7faalert/resources when it is a folder,
+// The shipped catalogs: <prefix>/share/q7faalert/resources when it is a folder,
 // else the folder named by the marker file beside the code, else (missing)
 // the installed place, so that the error names it.
 std::string ShippedResourcesDirectory();

@@ -51,6 +51,17 @@ TEST_F(InstallLayoutTest, DeliveryLibraryOfAnInstalledProgramIsInLibQ7faalert) {
             At("prefix/lib/q7faalert/libq7postlink.so"));
 }
 
+TEST_F(InstallLayoutTest, TheInProcessLibraryFindsThePrefixAboveLibQ7faalert) {
+  fs::create_directories(root_ / "prefix/share/q7faalert/resources");
+  Touch(root_ / "prefix/lib/q7faalert/libq7smsclient.so");
+  EXPECT_EQ(ShippedResourcesDirectoryFrom(At("prefix/lib/q7faalert")),
+            At("prefix/share/q7faalert/resources"));
+  EXPECT_EQ(DeliveryLibraryPathFrom(At("prefix/lib/q7faalert"), "libq7smsclient.so"),
+            At("prefix/lib/q7faalert/libq7smsclient.so"));
+  EXPECT_EQ(DeliveryLibraryPathFrom(At("prefix/lib/q7faalert"), "libq7postlink.so"),
+            At("prefix/lib/q7faalert/libq7postlink.so"));
+}
+
 TEST_F(InstallLayoutTest, InstalledCatalogsComeBeforeTheMarker) {
   fs::create_directories(root_ / "prefix/share/q7faalert/resources");
   fs::create_directories(root_ / "source/resources");

@@ -3,8 +3,9 @@
 #   package_test.sh build  BUILD_DIR OUT   cpack the build tree into OUT/*.deb
 #   package_test.sh run    OUT SOURCE_DIR BUILD_DIR
 #       unpack it into a temporary root and run --help, init, a whole alert
-#       and the demo from there, with the source and build folders hidden
-#       behind empty read-only file systems (a private mount namespace)
+#       and the demo from there, and a C host built with the package's
+#       pkg-config file, with the source and build folders hidden behind
+#       empty read-only file systems (a private mount namespace)
 #   package_test.sh lintian OUT            lintian reports no error
 #   package_test.sh units  OUT             systemd-analyze verify on both units
 set -euo pipefail
@@ -68,6 +69,10 @@ run_hidden() {
     "$work/result.xml"
   [[ -n $(ls -A "$state/outbox/maildir/new") ]]
   [[ -s $state/outbox/sms/sms.jsonl ]]
+
+  # A host built against the package's header and pkg-config file runs the
+  # alert in its own process, twice on one instance.
+  "$work/capi_alert" "$work/q7faalert.toml" "$work/request.xml" >/dev/null
   echo "ran from $root with $* hidden"
 }
 
@@ -81,6 +86,10 @@ run() {
     echo "the files above name the source or build folder" >&2
     exit 1
   fi
+  # The C host, compiled and linked as a site's host would be, from the
+  # unpacked root's pkg-config file (its paths follow where the file is).
+  cc -o "$work/capi_alert" "$source_dir/tests/install/capi_alert.c" \
+    $(PKG_CONFIG_PATH=$root/usr/lib/pkgconfig pkg-config --cflags --libs q7faalert)
   if ! unshare --mount --propagation private true 2>/dev/null; then
     echo "no private mount namespace here (needs root): skipped" >&2
     exit 77
