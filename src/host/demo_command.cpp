@@ -8,6 +8,7 @@
 #include "host/demo_summary.h"
 #include "host/embedded_schema.h"
 #include "host/host_env.h"
+#include "host/request_libraries.h"
 #include "host/mail_preview.h"
 #include "platform/error.h"
 
@@ -76,8 +77,12 @@ int RunDemoCommand(const Arguments& args) {
     PrepareDemoData(dir, settings);
 
     auto env = MakeHostEnv(settings);
+    const std::string request = DemoRequest(dir, places.smsDir);
+    // As for alert: a library that is missing or refuses its settings stops
+    // the demo before anything is posted or sent.
+    const RequestLibraries libraries = LoadRequestLibraries(env->settings(), request);
     auto host = env->Create<clsRetTermDatas>(kClsRetTermDatasClassName);
-    const std::string result = host->Alert(DemoRequest(dir, places.smsDir));
+    const std::string result = host->Alert(request);
     const MailPreviews previews =
         WriteMailPreviews(places.maildir, places.previewDir, RecipientLocales(places.dir));
     std::cout << "\n";

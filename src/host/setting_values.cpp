@@ -47,12 +47,9 @@ std::string ExpectFolder(const std::string& path) {
 }
 
 std::string ExpectOutboxFolder(const std::string& path) {
-  constexpr const char* kExpected = "absolute paths of folders (created when missing)";
+  constexpr const char* kExpected = "absolute paths of existing folders";
   if (!std::filesystem::path(path).is_absolute()) return kExpected;
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return "";
-  return status.type() == std::filesystem::file_type::directory ? "" : kExpected;
+  return ExpectFolder(path).empty() ? "" : kExpected;
 }
 
 std::string ExpectHttpUrl(const std::string& url) {

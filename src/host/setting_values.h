@@ -9,9 +9,10 @@ namespace q7 {
 
 // An existing folder (a path that the process can reach as a directory).
 std::string ExpectFolder(const std::string& path);
-// An absolute path (a relative one would move with the working folder) of a
-// folder, or of nothing yet: the SMS outbox creates its folder when it first
-// writes, as the service's outbox under /var/lib is on its first run.
+// An absolute path (a relative one would move with the working folder) of an
+// existing folder: the SMS library writes below a listed folder but never
+// makes the listed folder itself, so a missing one is found here rather than
+// as every SMS of a run not sent.
 std::string ExpectOutboxFolder(const std::string& path);
 // http://HOST... or https://HOST...: a Kannel sendsms URL.
 std::string ExpectHttpUrl(const std::string& url);
