@@ -41,6 +41,22 @@ std::string ReadRequest(const std::string& source, size_t limit) {
   return ReadBounded(file, limit);
 }
 
+// After the result document: the logs file, why set-up stopped short, the
+// summary line. Returns the exit code.
+int ReportRun(const Arguments& args, const std::string& result, const clsGetDatas* run,
+              std::chrono::milliseconds duration, std::optional<RunLogsFile>& logsFile) {
+  const RunLogs logs = run ? run->last_logs() : RunLogs{};
+  if (logsFile) logsFile->Write(logs);
+  const bool failed = ResultCarriesError(result);
+  // The result document keeps the error of the statement that failed; why
+  // set-up stopped short before it is the operator's clue.
+  if (failed && run && !run->set_up_failure().empty()) {
+    std::cerr << "q7faalert: set-up: " << run->set_up_failure() << "\n";
+  }
+  if (args.Flag("summary")) std::cerr << RunSummaryJson(result, logs, duration) << "\n";
+  return failed && args.Flag("error-exit") ? kExitResultError : kExitOk;
+}
+
 }  // namespace
 
 int RunAlertCommand(const Arguments& args) {
@@ -64,18 +80,7 @@ int RunAlertCommand(const Arguments& args) {
     const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
     std::cout << result << "\n" << std::flush;
-
-    const std::shared_ptr<clsGetDatas>& run = host->last_get_datas();
-    const RunLogs logs = run ? run->last_logs() : RunLogs{};
-    if (logsFile) logsFile->Write(logs);
-    const bool failed = ResultCarriesError(result);
-    // The result document keeps the error of the statement that failed; why
-    // set-up stopped short before it is the operator's clue.
-    if (failed && run && !run->set_up_failure().empty()) {
-      std::cerr << "q7faalert: set-up: " << run->set_up_failure() << "\n";
-    }
-    if (args.Flag("summary")) std::cerr << RunSummaryJson(result, logs, duration) << "\n";
-    return failed && args.Flag("error-exit") ? kExitResultError : kExitOk;
+    return ReportRun(args, result, host->last_get_datas().get(), duration, logsFile);
   } catch (const Error& e) {
     std::cerr << "q7faalert: error " << e.number() << ": " << e.description() << "\n";
     return kExitFailed;

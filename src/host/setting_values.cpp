@@ -48,7 +48,8 @@ std::string ExpectFolder(const std::string& path) {
 
 std::string ExpectOutboxFolder(const std::string& path) {
   constexpr const char* kExpected = "absolute paths of existing folders";
-  if (!std::filesystem::path(path).is_absolute()) return kExpected;
+  // The library takes the list one entry per line.
+  if (!std::filesystem::path(path).is_absolute() || HasControlCharacter(path)) return kExpected;
   return ExpectFolder(path).empty() ? "" : kExpected;
 }
 

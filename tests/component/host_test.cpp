@@ -341,6 +341,7 @@ TEST_F(DeliveringHostTest, TheDeliveringSettingsSendOnEveryChannel) {
 
 TEST_F(DeliveringHostTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent) {
   std::filesystem::create_directories(dir_ + "/a-folder");
+  std::filesystem::create_directories(dir_ + "/odd\n");
   const std::string settings = " --config settings.toml";
   struct Case {
     std::string what;
@@ -364,6 +365,8 @@ TEST_F(DeliveringHostTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent)
       {"relative outbox folder", "sms", "outbox_dirs", "[\"sms\"]", "sms.outbox_dirs: expected absolute paths of existing folders"},
       {"outbox folder that is a file", "sms", "outbox_dirs", "[\"" + dir_ + "/request.xml\"]", "sms.outbox_dirs: expected absolute"},
       {"missing outbox folder", "sms", "outbox_dirs", "[\"" + dir_ + "/nowhere\"]", "sms.outbox_dirs: expected absolute paths of existing folders"},
+      // The library takes the list one entry a line: "/" must not sneak in.
+      {"outbox folder with a line break", "sms", "outbox_dirs", "[\"" + dir_ + "/odd\\n/\"]", "sms.outbox_dirs: expected absolute"},
       {"number for an ODBC key", "odbc", "password", "5", "odbc.password: expected a string"},
       {"empty ODBC driver", "odbc", "sqlserver_driver", "\"\"", "odbc.sqlserver_driver: expected a text"},
       {"unknown code page", "regional", "ansi_code_page", "\"NO-SUCH-CP\"", "regional.ansi_code_page: expected a code page"},
