@@ -1,0 +1,37 @@
+#pragma once
+// The rows of `make bench`. Each row builds or reuses its generated data,
+// measures the host against its floor and adds its line to the table.
+#include <memory>
+#include <string>
+
+#include "runner/bench_data.h"
+#include "runner/measure.h"
+
+namespace q7::bench {
+
+struct Bench {
+  Paths paths;
+  int reps = 3;
+  Table table;
+  // One operator and one asset: the 1 x 1 run of every row's request.
+  std::unique_ptr<BenchData> unit;
+};
+
+// Runs the host's alert on `request` after `data.Reset()`, and checks that it
+// exits 0 with the result flag `success` (any flag for ""). Throws
+// std::runtime_error when not.
+Finished RunAlert(const Bench& bench, const BenchData& data, const std::string& request,
+                  const std::string& success = "1");
+// The same, writing the run's log strings; returns them one after another.
+std::string RunAlertForLogs(const Bench& bench, const BenchData& data, const std::string& request);
+// How often `key` stands in `logs`.
+size_t CountItems(const std::string& logs, const std::string& key);
+std::string Floor(const Bench& bench, const std::string& name);
+
+void FixedCostRow(Bench& bench);
+void MessageCentreRows(Bench& bench);
+void SmsRows(Bench& bench);
+void MailRows(Bench& bench);
+void ParseRows(Bench& bench);
+
+}  // namespace q7::bench
