@@ -1,7 +1,8 @@
 // `make bench`: every row runs the real host (build-bench/q7faalert) on
 // generated data and its floor, interleaved, and the medians end up in one
 // table on stdout; progress goes to stderr.
-//   q7bench [--reps N] [--rows fixed,mc,sms,mail,parse] [--work DIR]
+//   q7bench [--reps N] [--rows fixed,mc,sms,mail,parse] [--work DIR [--keep]]
+// --keep leaves the generated folders in DIR, for profiling a row's run.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,7 +38,7 @@ std::set<std::string> Split(const std::string& list) {
 }
 
 int Usage() {
-  std::cerr << "usage: q7bench [--reps N] [--rows fixed,mc,sms,mail,parse] [--work DIR]\n";
+  std::cerr << "usage: q7bench [--reps N] [--rows fixed,mc,sms,mail,parse] [--work DIR [--keep]]\n";
   return 2;
 }
 
@@ -50,9 +51,14 @@ int main(int argc, char** argv) {
   bench.paths.source = Q7_SOURCE_DIR;
   bench.paths.work = (std::filesystem::temp_directory_path() / ("q7bench-" + std::to_string(getpid()))).string();
   std::set<std::string> rows(std::begin(kOrder), std::end(kOrder));
+  bool keep = false;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
+      if (arg == "--keep") {
+        keep = true;
+        continue;
+      }
       if (i + 1 >= argc) return Usage();
       if (arg == "--reps") {
         bench.reps = std::max(1, std::atoi(argv[++i]));
@@ -83,6 +89,6 @@ int main(int argc, char** argv) {
   bench.table.Print(std::cout);
   bench.unit.reset();
   std::error_code ignored;
-  std::filesystem::remove_all(bench.paths.work, ignored);
+  if (!keep) std::filesystem::remove_all(bench.paths.work, ignored);
   return status;
 }

@@ -1,5 +1,7 @@
 #include "notify/message_centre_notice.h"
 
+#include <string_view>
+
 #include "notify/field_text.h"
 #include "notify/log_item.h"
 #include "platform/conversions.h"
@@ -17,9 +19,14 @@ void PurgeAlertMessages(GetDatasMembers& members) {
 }
 
 std::string MessageParamText(const GetDatasMembers& members, const std::string& cardNum) {
-  const char tab = '\t';
-  return members.m_sTitle + tab + cardNum + tab + "FA18082" + tab + "" + tab + "a:" +
-         members.m_sAccount + tab + "y:" + members.m_sYear;
+  // Built in one buffer: it is made once per message, a million times a run.
+  constexpr std::string_view kMiddle = "\tFA18082\t\ta:";
+  std::string text;
+  text.reserve(members.m_sTitle.size() + cardNum.size() + kMiddle.size() +
+               members.m_sAccount.size() + members.m_sYear.size() + 4);
+  text.append(members.m_sTitle).append(1, '\t').append(cardNum).append(kMiddle);
+  text.append(members.m_sAccount).append("\ty:").append(members.m_sYear);
+  return text;
 }
 
 namespace {

@@ -1,9 +1,5 @@
 #include "suite/message_centre.h"
 
-#include <array>
-#include <cstdio>
-
-#include "platform/clock.h"
 #include "platform/conversions.h"
 #include "platform/database/connection.h"
 #include "platform/error.h"
@@ -18,12 +14,14 @@ constexpr char kInsertMessageSql[] =
     "INSERT INTO ZKSystem..UA_Message (nMsgType, cSender, cReceiver, cTitle, cContent, cAuthId, "
     "cExtra, cParam, dSendTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-std::string IsoLocalTime(std::chrono::system_clock::time_point t) {
-  const LocalDateTime d = ToLocalDateTime(t);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day, d.hour,
-                d.minute, d.second);
-  return text;
+// Copies `text` into `slot`, into the buffer it already holds when it holds
+// a text.
+void SetText(Variant& slot, const std::string& text) {
+  if (slot.kind() == VariantKind::String) {
+    slot.AsString().assign(text);
+  } else {
+    slot = Variant(text);
+  }
 }
 
 std::shared_ptr<Object> ObjectArgument(const Variant& v) {
@@ -33,13 +31,21 @@ std::shared_ptr<Object> ObjectArgument(const Variant& v) {
 
 }  // namespace
 
-SuiteMessageCentre::SuiteMessageCentre(const Env& env) : env_(env), methods_(BuildMethods()) {}
+SuiteMessageCentre::SuiteMessageCentre(const Env& env)
+    : env_(env), insertSql_(kInsertMessageSql), methods_(BuildMethods()) {}
 
-void SuiteMessageCentre::SetLogin(const std::shared_ptr<Object>& login) { login_ = login; }
+void SuiteMessageCentre::SetLogin(const std::shared_ptr<Object>& login) {
+  login_ = login;
+  loginComponent_ = dynamic_cast<LoginComponent*>(login_.get());
+}
 
-bool SuiteMessageCentre::HasLoggedInLogin() const {
-  const auto login = std::dynamic_pointer_cast<LoginComponent>(login_);
-  return login && login->IsLoggedIn();
+int32_t SuiteMessageCentre::MessageTypeNumber(const std::string& msgType) {
+  if (!msgTypeParsed_ || msgType != msgTypeText_) {
+    msgTypeNumber_ = ToLong(Variant(msgType));
+    msgTypeText_ = msgType;
+    msgTypeParsed_ = true;
+  }
+  return msgTypeNumber_;
 }
 
 bool SuiteMessageCentre::SendMessage(Variant& connection, std::string& msgType,
@@ -49,16 +55,16 @@ bool SuiteMessageCentre::SendMessage(Variant& connection, std::string& msgType,
                                      std::string& param) {
   if (!HasLoggedInLogin()) return false;
   const auto cn = As<Connection>(connection);
-  const std::array<Variant, 9> row{Variant(ToLong(Variant(msgType))),
-                                   Variant(sender),
-                                   Variant(receiver),
-                                   Variant(title),
-                                   Variant(content),
-                                   Variant(authId),
-                                   Variant(extra),
-                                   Variant(param),
-                                   Variant(IsoLocalTime(env_.clock().Now()))};
-  cn->Execute(kInsertMessageSql, -1, row);
+  row_[0] = Variant(MessageTypeNumber(msgType));
+  SetText(row_[1], sender);
+  SetText(row_[2], receiver);
+  SetText(row_[3], title);
+  SetText(row_[4], content);
+  SetText(row_[5], authId);
+  SetText(row_[6], extra);
+  SetText(row_[7], param);
+  SetText(row_[8], sendTime_.For(env_.clock().Now()));
+  cn->ExecuteNoRecords(insertSql_, row_);
   return true;
 }
 

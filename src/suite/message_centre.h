@@ -3,6 +3,8 @@
 // message as one row of the system database's UA_Message, through the
 // connection that the caller hands over, stamped with the Env clock's local
 // time. Only a caller with a logged-in login component may post.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,7 +14,9 @@
 #include "platform/class_registry.h"
 #include "platform/env.h"
 #include "platform/method_table.h"
+#include "platform/outside/login_component.h"
 #include "platform/outside/message_centre.h"
+#include "suite/send_time.h"
 
 namespace q7 {
 
@@ -39,11 +43,21 @@ class SuiteMessageCentre final : public MessageCentre {
   Variant Invoke(std::string_view name, std::span<Variant> args) override;
 
  private:
-  bool HasLoggedInLogin() const;
+  bool HasLoggedInLogin() const { return loginComponent_ && loginComponent_->IsLoggedIn(); }
+  // The number of `msgType`; throws 13 (or 6) as ToLong does.
+  int32_t MessageTypeNumber(const std::string& msgType);
   MethodTable BuildMethods();
 
   const Env& env_;
   std::shared_ptr<Object> login_;
+  LoginComponent* loginComponent_ = nullptr;  // login_ when it is a login component
+  std::string msgTypeText_;                   // the last message type parsed, and its number
+  int32_t msgTypeNumber_ = 0;
+  bool msgTypeParsed_ = false;
+  SendTimeText sendTime_;
+  const std::string insertSql_;
+  // The parameters of the insert, kept so that their texts' buffers are reused.
+  std::array<Variant, 9> row_;
   MethodTable methods_;
 };
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "caught_error.h"
 #include "platform/database/database_errors.h"
@@ -38,6 +41,7 @@ TEST_F(ConnectionTest, OpensClosesAndOpensAgain) {
 TEST_F(ConnectionTest, EveryUseOfAClosedConnectionIs3704) {
   const std::pair<const char*, std::function<void()>> uses[] = {
       {"Execute", [&] { cn_.Execute("select 1"); }},
+      {"ExecuteNoRecords", [&] { cn_.ExecuteNoRecords("select 1"); }},
       {"Close", [&] { cn_.Close(); }},
       {"BeginTrans", [&] { cn_.BeginTrans(); }},
       {"CommitTrans", [&] { cn_.CommitTrans(); }},
@@ -83,6 +87,26 @@ TEST_F(ConnectionTest, StatementWithoutRowsGivesAnOpenEmptyRecordset) {
   EXPECT_TRUE(deleted->Eof());
   auto none = cn_.Execute("select v from acc");
   EXPECT_TRUE(none->Bof() && none->Eof());
+}
+
+// The same prepared insert runs again and again with new values, also after a
+// run whose values did not bind; its rows are never read.
+TEST_F(ConnectionTest, ExecuteNoRecordsRunsWithFreshValuesEachTime) {
+  OpenOn(dbs_.Text());
+  const std::string insert = "insert into acc values (?)";
+  const std::array<Variant, 1> first{Variant("first")}, second{Variant("second")};
+  const std::array<Variant, 1> object{Variant(std::shared_ptr<Object>(std::make_shared<Connection>(dbs_.settings)))};
+  const std::array<Variant, 2> tooMany{Variant("a"), Variant("b")};
+  cn_.ExecuteNoRecords(insert, first);
+  EXPECT_EQ(CaughtError([&] { cn_.ExecuteNoRecords(insert, object); }).number(), 13);
+  CaughtError([&] { cn_.ExecuteNoRecords(insert, tooMany); });
+  cn_.ExecuteNoRecords(insert, second);
+  cn_.ExecuteNoRecords("select v from acc");
+  CaughtError([&] { cn_.ExecuteNoRecords("select nothing from nowhere"); });
+  auto rows = cn_.Execute("select v from acc order by v");
+  std::vector<Variant> values;
+  for (; !rows->Eof(); rows->MoveNext()) values.push_back(rows->Field("v"));
+  EXPECT_EQ(values, (std::vector<Variant>{Variant("account"), Variant("first"), Variant("second")}));
 }
 
 TEST_F(ConnectionTest, TransactionsCommitOrRollBack) {

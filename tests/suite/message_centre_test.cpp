@@ -32,6 +32,7 @@ class FixedClock final : public Clock {
     now_ = std::chrono::system_clock::from_time_t(std::mktime(&tm));
   }
   std::chrono::system_clock::time_point Now() const override { return now_; }
+  void Advance(std::chrono::milliseconds by) { now_ += by; }
 
  private:
   std::chrono::system_clock::time_point now_;
@@ -124,6 +125,49 @@ TEST_F(MessageCentreTest, StoresOneRowPerMessageInColumnOrder) {
                                             m.param,   "2026-03-04T05:06:07"};
     EXPECT_EQ(rows[i], expected);
   }
+}
+
+// One instance posts many messages: each row carries the values and the time
+// of its own call, and a login that fails later stops the posting.
+TEST_F(MessageCentreTest, EachMessageCarriesItsOwnTypeTimeAndLoginCheck) {
+  SuiteMessageCentre centre(env_);
+  auto login = LoggedInLogin();
+  centre.SetLogin(login);
+  const Variant connection{std::shared_ptr<Object>(cn_)};
+  Message typed;
+  typed.msgType = "7";
+  struct {
+    std::chrono::milliseconds advance;
+    Message message;
+  } const sends[] = {{std::chrono::milliseconds(0), Message{}},
+                     {std::chrono::milliseconds(400), typed},
+                     {std::chrono::milliseconds(600), Message{}},
+                     {std::chrono::milliseconds(61000), Message{}}};
+  for (const auto& send : sends) {
+    clock_.Advance(send.advance);
+    ASSERT_TRUE(Send(centre, connection, send.message));
+  }
+  Message notANumber;
+  notANumber.msgType = "seven";
+  try {
+    Send(centre, connection, notANumber);
+    ADD_FAILURE() << "SendMessage took a type that is no number";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), errnum::kTypeMismatch);
+  }
+  std::string subsystem = "DP", account = "001", year = "2026", user = "DEVOZO", pw = "wrong",
+              date = "1899-01-01", server = db_.ServerText(), serial;
+  login->Login(subsystem, account, year, user, pw, date, server, serial);
+  EXPECT_FALSE(Send(centre, connection));
+
+  std::vector<std::pair<std::string, std::string>> stored;
+  for (const auto& row : StoredMessages()) stored.emplace_back(row[1], row[9]);
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"312058", "2026-03-04T05:06:07"},
+      {"7", "2026-03-04T05:06:07"},
+      {"312058", "2026-03-04T05:06:08"},
+      {"312058", "2026-03-04T05:07:09"}};
+  EXPECT_EQ(stored, expected);
 }
 
 TEST_F(MessageCentreTest, ConnectionThatCannotTakeTheRowThrows) {

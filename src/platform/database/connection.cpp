@@ -38,6 +38,10 @@ std::shared_ptr<Recordset> Connection::Execute(const std::string& sql, int32_t /
   return std::make_shared<Recordset>(Session().Run(sql, params));
 }
 
+void Connection::ExecuteNoRecords(const std::string& sql, std::span<const Variant> params) {
+  Session().RunWithoutRows(sql, params);
+}
+
 void Connection::Close() {
   if (!session_) throw ObjectClosedError();
   session_.reset();

@@ -41,6 +41,9 @@ class Connection : public Object {
   // description names that failure.
   std::shared_ptr<Recordset> Execute(const std::string& sql, int32_t options = -1,
                                      std::span<const Variant> params = {});
+  // As Execute with ADO's adExecuteNoRecords: runs the statement and makes no
+  // recordset. Throws 3704 when the connection is closed.
+  void ExecuteNoRecords(const std::string& sql, std::span<const Variant> params = {});
   // Throws 3704 when already closed.
   void Close();
 

@@ -34,6 +34,11 @@ class DriverSession {
   // returns no rows gives an empty ResultSet. Throws Error with the engine's
   // number and message.
   virtual ResultSet Run(const std::string& sql, std::span<const Variant> params) = 0;
+  // As Run, for a statement whose rows, if any, nobody reads (an INSERT run
+  // a million times): a session may skip building them.
+  virtual void RunWithoutRows(const std::string& sql, std::span<const Variant> params) {
+    Run(sql, params);
+  }
   virtual void BeginTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;

@@ -12,15 +12,14 @@ namespace {
 // Enough for every statement of a run and the insert loops of bulk loads.
 constexpr size_t kCachedStatements = 32;
 
-// Returns a statement to its unbound, not-running state on every way out, so
-// that it holds no lock and is ready for its next use.
+// Returns a statement to its not-running state on every way out, so that it
+// holds no lock and is ready for its next use. Its bindings are not cleared:
+// every run binds every parameter anew before its first step (BindParameters
+// refuses any other count), so an old binding is never read.
 class StatementUse {
  public:
   explicit StatementUse(sqlite3_stmt* statement) : statement_(statement) {}
-  ~StatementUse() {
-    sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
-  }
+  ~StatementUse() { sqlite3_reset(statement_); }
   StatementUse(const StatementUse&) = delete;
   StatementUse& operator=(const StatementUse&) = delete;
 
@@ -73,6 +72,16 @@ Error SqliteSession::LastError() const {
   const int code = sqlite3_extended_errcode(db);
   if (code == SQLITE_INTERRUPT && deadline_.Expired()) return deadline_.TimeoutError(sqlite3_errmsg(db));
   return SqliteError(db);
+}
+
+void SqliteSession::RunWithoutRows(const std::string& sql, std::span<const Variant> params) {
+  StatementDeadline::Armed armed(deadline_);
+  sqlite3_stmt* statement = statements_.Get(sql);
+  StatementUse use(statement);
+  BindParameters(statement, params);
+  int rc = sqlite3_step(statement);
+  while (rc == SQLITE_ROW) rc = sqlite3_step(statement);
+  if (rc != SQLITE_DONE) throw LastError();
 }
 
 void SqliteSession::BeginTransaction() { Run("BEGIN", {}); }

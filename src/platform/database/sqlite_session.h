@@ -26,6 +26,7 @@ class SqliteSession : public DriverSession {
   // Errors carry the number of their class (sqlite_errors.h) and SQLite's
   // message.
   ResultSet Run(const std::string& sql, std::span<const Variant> params) override;
+  void RunWithoutRows(const std::string& sql, std::span<const Variant> params) override;
   void BeginTransaction() override;
   void Commit() override;
   void Rollback() override;

@@ -39,6 +39,8 @@ StatementCache::~StatementCache() {
 }
 
 sqlite3_stmt* StatementCache::Get(const std::string& sql) {
+  // The same statement as the last one, as in a loop of inserts: no hashing.
+  if (!entries_.empty() && entries_.front().sql == sql) return entries_.front().statement;
   auto found = index_.find(std::string_view(sql));
   if (found != index_.end()) {
     entries_.splice(entries_.begin(), entries_, found->second);
