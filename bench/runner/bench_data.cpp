@@ -84,7 +84,7 @@ std::string OperatorEmail(int i) { return "u" + std::to_string(i) + "@example.or
 BenchData::BenchData(const Paths& paths, const std::string& name, Shape shape)
     : paths_(paths), dir_(paths.work + "/" + name), shape_(shape) {
   fs::remove_all(dir_);
-  fs::create_directories(dir_);
+  fs::create_directories(SmsOutbox());
   WriteConfig(Delivery{});
   const Finished init = RunMeasured(
       {paths_.host, "init", dir_, "--account", kAccount, "--year", kYear, "--config", Config()});
@@ -161,6 +161,7 @@ void BenchData::Reset() const {
   fs::copy_file(dir_ + "/ZKSystem.generated", SystemDb());
   fs::remove_all(Maildir());
   fs::remove_all(SmsOutbox());
+  fs::create_directories(SmsOutbox());
 }
 
 std::string BenchData::FreshSystemDbCopy(const std::string& name) const {

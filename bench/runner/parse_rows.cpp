@@ -1,8 +1,11 @@
 // Request parsing: the worst shapes of request text per MiB, each as a
 // payload of about 1,000,000 bytes under the request's root, against the
-// same request without it. Bare libxml2 reading the same bytes is the floor.
+// same request without it (or, for a request refused as not well-formed,
+// against a short refused one: neither then logs in). Bare libxml2 reading
+// the same bytes is the floor.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -66,23 +69,32 @@ std::string Flag(const std::string& result) {
 void ParseRows(Bench& bench) {
   const BenchData& unit = *bench.unit;
   const std::string base = unit.WriteRequest("parse-base", kChannelsOff);
+  const std::string refusedBase = unit.dir() + "/parse-refused.xml";
+  {
+    std::ofstream out(refusedBase, std::ios::trunc);
+    out << "<alert";
+  }
   for (const ParseShape& shape : Shapes()) {
     std::fprintf(stderr, "request parsing, %s\n", shape.name);
     const std::string request = unit.WriteRequest("parse", kChannelsOff, "", shape.payload());
     const double mib = static_cast<double>(std::filesystem::file_size(request)) / kMib;
     const std::string answer = Flag(RunAlert(bench, unit, request, "").out);
+    // A request that loads answers "0" here (nothing to tell); a refused one "1".
+    const bool refused = answer == "1";
     Samples program, baseline, floor;
     for (int i = 0; i < bench.reps; ++i) {
       program.runs.push_back(RunAlert(bench, unit, request, "").cost);
-      baseline.runs.push_back(RunAlert(bench, unit, base, "0").cost);
+      baseline.runs.push_back(refused ? RunAlert(bench, unit, refusedBase, "1").cost
+                                      : RunAlert(bench, unit, base, "0").cost);
       if (!shape.slowFloor || i == 0) floor.runs.push_back(RunFloor({Floor(bench, "xml_parse"), request}));
       std::fprintf(stderr, ".");
     }
     const double programPerMib = (program.Wall() - baseline.Wall()) / mib;
     const double floorPerMib = floor.Wall() / mib;
     char note[160];
-    std::snprintf(note, sizeof note, "peak RSS +%.1f MiB per MiB; answered success=\"%s\"%s",
-                  (program.PeakRss() - baseline.PeakRss()) / mib, answer.c_str(),
+    std::snprintf(note, sizeof note, "peak RSS +%.1f MiB per MiB; %s%s",
+                  (program.PeakRss() - baseline.PeakRss()) / mib,
+                  refused ? "refused as not well-formed" : "loaded",
                   shape.slowFloor ? "; floor run once" : "");
     bench.table.Add({std::string("request parsing, ") + shape.name + ", per MiB",
                      SecondsText(programPerMib), SecondsText(floorPerMib),
