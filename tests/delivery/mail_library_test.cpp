@@ -522,6 +522,18 @@ TEST_F(MailLibrarySmtp, StandardErrorTellsEachReasonOnce) {
   EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
 }
 
+TEST_F(MailLibrary, StandardErrorTellsAScoreOfReasonsAtMost) {
+  ASSERT_EQ(ini_send_(), 1);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 30; ++i) {
+    std::u16string address = u"bad address " + std::u16string(static_cast<std::size_t>(i + 1), u'x');
+    EXPECT_EQ(Send(address.c_str()), kNotAttempted);
+  }
+  std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 21) << told;
+  EXPECT_NE(told.find("\nfurther reasons for mails not sent in this run are left out\n"), std::string::npos);
+}
+
 TEST_F(MailLibrary, StandardErrorTellsWhyNoSessionOpened) {
   Configure({{"maildir", ""}});
   testing::internal::CaptureStderr();

@@ -3,6 +3,8 @@
 namespace q7 {
 namespace {
 
+constexpr std::size_t kMostReasons = 20;
+
 std::string Printable(std::string text) {
   for (char& c : text) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -23,8 +25,14 @@ std::string Masked(std::string text, const std::string& secret) {
 
 void NotSentReasons::Tell(const std::string& reason) {
   std::string text = Printable(Masked(reason, secret_));
-  if (!told_.insert(text).second) return;
-  std::fprintf(out_, "mail not sent: %s\n", text.c_str());
+  if (told_.count(text) > 0 || left_out_) return;
+  if (told_.size() == kMostReasons) {
+    left_out_ = true;
+    std::fputs("further reasons for mails not sent in this run are left out\n", out_);
+  } else {
+    told_.insert(text);
+    std::fprintf(out_, "mail not sent: %s\n", text.c_str());
+  }
   std::fflush(out_);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Why mails were not sent, told on standard error for the person who runs the
 // alert: the component's log only says "not sent". Each distinct reason is
-// told once per session (one run), however many mails it stopped.
+// told once per session (one run), however many mails it stopped; past a
+// score of distinct reasons (say, as many bad addresses) one line says that
+// the rest are left out.
 #include <cstdio>
 #include <set>
 #include <string>
@@ -25,6 +27,7 @@ class NotSentReasons {
   std::string secret_;
   std::FILE* out_;
   std::set<std::string> told_;
+  bool left_out_ = false;
 };
 
 }  // namespace q7
