@@ -4,6 +4,7 @@
 
 #include "data/operators.h"
 #include "data/period_check.h"
+#include "notify/field_text.h"
 #include "notify/log_item.h"
 #include "notify/mail_notice.h"
 #include "notify/message_centre_notice.h"
@@ -110,7 +111,7 @@ class Run {
     }
   }
 
-  std::string OperatorName() { return ToText(rsOperator_->Field("cUser_Name")); }
+  std::string OperatorName() { return OperatorText(*rsOperator_, "cUser_Name"); }
 
   void TakeTurn() {
     std::string smsNote, mailNote;

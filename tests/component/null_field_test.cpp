@@ -26,6 +26,9 @@ TEST_F(NullFieldTest, TheErrorNamesTheColumnAndTheOperator) {
        "UPDATE Ua_User SET cUserEmail = NULL", "Invalid use of Null: cUserEmail of operator u05"},
       {"message centre, name", "mail=\"\" sms=\"\" infocenter=\"checked\"",
        "UPDATE Ua_User SET cUser_Name = NULL", "Invalid use of Null: cUser_Name of operator u05"},
+      {"SMS, name of an operator without a mobile", "mail=\"\" sms=\"checked\" infocenter=\"\"",
+       "UPDATE Ua_User SET cUser_Name = NULL, cUserHand = NULL",
+       "Invalid use of Null: cUser_Name of operator u05"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
