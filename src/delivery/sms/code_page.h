@@ -11,6 +11,9 @@ namespace q7::sms {
 // code page (iconv would read suffixes such as "//IGNORE" from it).
 bool CanConvertToUtf8(const std::string& charset);
 
+// True for the name "UTF-8", in any letter case.
+bool IsUtf8Name(const std::string& charset);
+
 // One conversion from a code page to UTF-8, kept open for many texts.
 // Not for concurrent use.
 class Utf8Decoder {

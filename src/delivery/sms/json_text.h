@@ -11,4 +11,8 @@ namespace q7::sms {
 // controls below 0x20, every other byte as it is.
 void AppendJsonString(std::string& out, std::string_view utf8);
 
+// AppendJsonString for a text that is meant to be UTF-8, checked in the same
+// pass: true when it is valid; false, with `out` as it was, when it is not.
+bool AppendCheckedJsonString(std::string& out, std::string_view text);
+
 }  // namespace q7::sms

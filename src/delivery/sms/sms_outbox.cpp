@@ -71,9 +71,12 @@ int SmsOutbox::FileFor(std::string_view folder, const std::vector<std::string>& 
 
 bool SmsOutbox::AppendField(std::string_view name, std::string_view text,
                             const std::string& charset) {
+  line_.append(name);
+  // Text in UTF-8 goes through in one pass; iconv is only for other code
+  // pages and for the bytes it must replace.
+  if (IsUtf8Name(charset) && AppendCheckedJsonString(line_, text)) return true;
   field_.clear();
   if (!decoder_.AppendUtf8(text, charset, field_)) return false;
-  line_.append(name);
   AppendJsonString(line_, field_);
   return true;
 }
