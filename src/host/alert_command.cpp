@@ -45,7 +45,9 @@ std::string ReadRequest(const std::string& source, size_t limit) {
 // summary line. Returns the exit code.
 int ReportRun(const Arguments& args, const std::string& result, const clsGetDatas* run,
               std::chrono::milliseconds duration, std::optional<RunLogsFile>& logsFile) {
-  const RunLogs logs = run ? run->last_logs() : RunLogs{};
+  // Referred to, not copied: at a million messages the logs are tens of MiB.
+  const RunLogs noLogs;
+  const RunLogs& logs = run ? run->last_logs() : noLogs;
   if (logsFile) logsFile->Write(logs);
   const bool failed = ResultCarriesError(result);
   // The result document keeps the error of the statement that failed; why

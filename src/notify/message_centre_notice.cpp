@@ -1,5 +1,7 @@
 #include "notify/message_centre_notice.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "notify/field_text.h"
@@ -30,6 +32,17 @@ std::string MessageParamText(const GetDatasMembers& members, const std::string& 
 }
 
 namespace {
+
+// Appends one operator's items to the run's log. The first time the log must
+// grow, it is given room for every operator's items at once (with a margin
+// for longer names): growing step by step would, at each step, hold the old
+// text and its copy together, half again the log's size. Room not written to
+// takes no memory.
+void AppendOperatorItems(std::string& log, const std::string& items, size_t operators) {
+  const size_t needed = log.size() + items.size();
+  if (needed > log.capacity()) log.reserve(std::max(needed, log.size() + items.size() * operators / 4 * 5));
+  log += items;
+}
 
 // One operator's posts as one transaction on m_cn. Commit stores them; any
 // other way out rolls them back, so that no transaction outlives the call.
@@ -73,21 +86,29 @@ void SendInfoTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset
   // An item stands for a stored row: the items wait for the commit.
   std::string items;
   OperatorPosts posts(cn);
+  // The operator's texts are the same for every asset: each is read once,
+  // where it was first needed, so that a Null still ends the run there. The
+  // arguments are fresh copies for every message, as SendMessage may change
+  // what it receives by reference.
+  std::optional<std::string> receiverText, nameText;
+  std::string title;
   rsAlert.MoveFirst();
   while (!rsAlert.Eof()) {
     std::string cardNum = AssetText(rsAlert, "sCardNum", rsOperator);
     std::string param = MessageParamText(members, cardNum);
     std::string msgType = kAlertMessageType, sender = "admin", authId = "FA18082", extra;
-    std::string receiver = OperatorText(rsOperator, "cUser_id");
-    std::string title = members.m_sTitle;
+    if (!receiverText) receiverText = OperatorText(rsOperator, "cUser_id");
+    std::string receiver = *receiverText;
+    title.assign(members.m_sTitle);
     const bool posted = centre->SendMessage(connection, msgType, sender, receiver, title, cardNum,
                                             authId, extra, param);
-    AppendLogItem(items, OperatorText(rsOperator, "cUser_Name"),
+    if (!nameText) nameText = OperatorText(rsOperator, "cUser_Name");
+    AppendLogItem(items, *nameText,
                   posted ? "Q7.nb.nbalert.clssendmsg.00005" : "Q7.nb.nbalert.clssendmsg.00006");
     rsAlert.MoveNext();
   }
   posts.Commit();
-  sInfoString += items;
+  AppendOperatorItems(sInfoString, items, rsOperator.RecordCount());
 }
 
 }  // namespace q7
