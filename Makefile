@@ -5,13 +5,18 @@
 #               built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   make bench  build the benchmarks (Release) and run them
 #   make package  build the Debian package build/package/q7faalert_VERSION_ARCH.deb
+#   make fuzz   build the fuzz targets with clang (libFuzzer, ASan, UBSan) and
+#               run each for FUZZ_SECONDS (default 60), FUZZ_JOBS at once
 #   make clean  remove the build folders and the demo folder
 
 NPROC := $(shell nproc)
 SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: deps demo test bench package clean
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
+
+.PHONY: deps demo test bench package fuzz clean
 
 deps:
 	scripts/install-deps
@@ -40,5 +45,11 @@ package: deps
 	cmake -S . -B build -G Ninja
 	cmake --build build --target package
 
+fuzz: deps
+	cmake -S . -B build-fuzz -G Ninja -DQ7_FUZZ=ON -DQ7_WERROR=OFF \
+	      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build build-fuzz --target q7fuzz
+	fuzz/run build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 clean:
-	rm -rf build build-asan build-bench demo
+	rm -rf build build-asan build-bench build-fuzz demo

@@ -1,0 +1,1 @@
+SELECT isnull(a, 'x') FROM ZKSystem..ua_user WHERE dbo.f(1) = 2

@@ -1,0 +1,105 @@
+// The mail library's header, mailbox and MIME code. Any subject becomes a
+// header value that cannot start a header of its own and that a reader takes
+// back to the same text; an accepted mailbox or media type holds nothing that
+// could change a header; a composed message has exactly the headers that a
+// plain one has.
+#include <set>
+#include <string>
+
+#include "delivery/mail/base64.h"
+#include "delivery/mail/mailbox.h"
+#include "delivery/mail/mime_message.h"
+#include "delivery/mail/subject_header.h"
+#include "fuzz_input.h"
+#include "host/mime_header.h"
+
+namespace {
+
+using q7::fuzz::Finding;
+
+bool IsFoldedHeaderValue(std::string_view value) {
+  for (size_t i = 0; i < value.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c == '\r') {
+      if (value.substr(i, 3) != "\r\n ") return false;
+      i += 2;
+    } else if (c < 0x20 || c == 0x7f) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HoldsHeaderBreaker(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f || c == ' ' || c == ',' || c == ';' || c == '<' || c == '>') return true;
+  }
+  return false;
+}
+
+// The names of the header lines of `message`; continuation lines belong to
+// the header before them.
+std::multiset<std::string> HeaderNames(const std::string& message) {
+  std::multiset<std::string> names;
+  const size_t end = message.find("\r\n\r\n");
+  const std::string head = message.substr(0, end);
+  for (size_t start = 0; start <= head.size();) {
+    size_t eol = head.find("\r\n", start);
+    if (eol == std::string::npos) eol = head.size();
+    const std::string line = head.substr(start, eol - start);
+    if (!line.empty() && line[0] != ' ' && line[0] != '\t') names.insert(line.substr(0, line.find(':')));
+    start = eol + 2;
+  }
+  return names;
+}
+
+const std::multiset<std::string>& PlainHeaderNames() {
+  static const auto names =
+      HeaderNames(q7::ComposeMessage({"a@b.example", "c@d.example", "Hello", "text/html", "body"}));
+  return names;
+}
+
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+void CheckSubject(std::string_view subject) {
+  const std::string value = q7::SubjectHeaderValue(subject);
+  if (!IsFoldedHeaderValue(value)) Finding("the subject header value can break its line", subject);
+  bool plain = IsUtf8(subject);
+  for (unsigned char c : subject) plain = plain && c >= 0x20 && c != 0x7f && c < 0x80;
+  // Readers drop the blanks that open a header value, so those are left out.
+  const size_t text = subject.find_first_not_of(' ');
+  if (plain && text != std::string_view::npos && q7::DecodeMimeHeader(value) != subject.substr(text)) {
+    Finding("the subject does not read back as written", subject);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto fields = q7::fuzz::Fields(q7::fuzz::Text(data, size), 4);
+  const std::string_view subject = fields[0], address = fields[1], type = fields[2], body = fields[3];
+  CheckSubject(subject);
+  const bool mailbox = q7::IsSingleMailbox(address);
+  if (mailbox && (HoldsHeaderBreaker(address) || address.size() > 254)) {
+    Finding("an accepted mailbox holds header text", address);
+  }
+  const auto media = q7::MediaTypeOf(type);
+  if (media && HoldsHeaderBreaker(*media)) Finding("an accepted media type holds header text", type);
+  (void)q7::Base64Lines(body);
+  const std::string to = mailbox ? std::string(address) : "c@d.example";
+  const std::string message = q7::ComposeMessage(
+      {"a@b.example", to, std::string(subject), media ? *media : "text/html", std::string(body)});
+  if (HeaderNames(message) != PlainHeaderNames()) Finding("the message's headers differ", subject);
+  return 0;
+}

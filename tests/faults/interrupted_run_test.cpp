@@ -1,0 +1,112 @@
+// A run killed with SIGKILL in the middle, and runs at the same time on one
+// system database. Each operator's messages are committed in one transaction
+// before the operator's mail is delivered, so whatever the moment of the kill,
+// the database keeps exactly the operators whose commit finished, and a mail
+// in the Maildir's new/ is always whole and always has its messages.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "fault_fixture.h"
+#include "host/database_files.h"
+
+namespace q7::test {
+namespace {
+
+constexpr int kAssets = 3;
+
+std::string UserOfAddress(const std::string& address) { return address.substr(0, address.find('@')); }
+
+class InterruptedRunTest : public FaultFixture {};
+
+TEST_F(InterruptedRunTest, KillDuringALargeRunKeepsWhatWasCommitted) {
+  const std::string data = dir_ + "/data", maildir = dir_ + "/maildir";
+  MakeData(data, 3000, kAssets);
+  const std::string request = WriteRun(data, maildir);
+  const pid_t pid = Start(request, dir_ + "/killed.out");
+  ASSERT_GT(pid, 0);
+
+  // Kill once a good part of the mail is out, well before the end.
+  bool finished = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (FilesIn(maildir + "/new").size() < 20 && std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      finished = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!finished) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  ASSERT_FALSE(finished) << "the run ended before it could be killed: "
+                         << ReadFile(dir_ + "/killed.out.err");
+
+  EXPECT_EQ(IntegrityOf(SystemDatabasePath(data)), "ok");
+  const auto kept = MessagesPerUser(data);
+  EXPECT_FALSE(kept.empty()) << "the operators committed before the kill are kept";
+  for (const auto& [user, count] : kept) EXPECT_EQ(count, kAssets) << user << " is half-written";
+
+  std::set<std::string> mailed;
+  for (const std::string& mail : FilesIn(maildir + "/new")) {
+    EXPECT_TRUE(IsWholeMail(mail)) << mail;
+    const std::string user = UserOfAddress(RecipientOf(mail));
+    mailed.insert(user);
+    EXPECT_TRUE(kept.contains(user)) << user << " was mailed but their messages are lost";
+  }
+  size_t committedNotMailed = 0;
+  for (const auto& entry : kept) committedNotMailed += mailed.contains(entry.first) ? 0 : 1;
+  EXPECT_LE(committedNotMailed, 1u) << "only the operator in hand at the kill lacks a mail";
+
+  // A message being staged at the kill may stay behind in tmp/, never in new/.
+  const auto staged = FilesIn(maildir + "/tmp");
+  EXPECT_LE(staged.size(), 1u);
+  for (const std::string& file : staged) std::cout << "left in tmp/: " << file << " (" << ReadFile(file).size() << " bytes)\n";
+
+  // The next run on the same databases works.
+  const HostRun next = Run(request);
+  EXPECT_EQ(Attribute(next.out, "success"), "1") << next.out << next.err;
+}
+
+class ConcurrentRunsTest : public FaultFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ConcurrentRunsTest, EveryRunAnswersAndNoRowIsLost) {
+  const int runs = GetParam();
+  constexpr int kOperators = 40;
+  const std::string data = dir_ + "/data", maildir = dir_ + "/maildir";
+  MakeData(data, kOperators, kAssets);
+  const std::string request = WriteRun(data, maildir);
+
+  std::vector<pid_t> pids;
+  for (int i = 0; i < runs; ++i) pids.push_back(Start(request, dir_ + "/run" + std::to_string(i) + ".out"));
+  for (int i = 0; i < runs; ++i) {
+    int status = 0;
+    waitpid(pids[i], &status, 0);
+    const std::string out = dir_ + "/run" + std::to_string(i) + ".out";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(out + ".err");
+    EXPECT_EQ(Attribute(ReadFile(out), "success"), "1") << "run " << i << ": " << ReadFile(out);
+  }
+
+  EXPECT_EQ(IntegrityOf(SystemDatabasePath(data)), "ok");
+  // Each run purges the alert messages before it posts its own, so what stays
+  // is at least the last run's whole set, and every operator's set is whole.
+  const auto kept = MessagesPerUser(data);
+  EXPECT_EQ(kept.size(), static_cast<size_t>(kOperators));
+  for (const auto& [user, count] : kept) {
+    EXPECT_EQ(count % kAssets, 0) << user;
+    EXPECT_GE(count, kAssets) << user;
+  }
+  const auto mails = FilesIn(maildir + "/new");
+  EXPECT_EQ(mails.size(), static_cast<size_t>(runs * kOperators)) << "every run mails every operator";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ConcurrentRunsTest, ::testing::Values(2, 8));
+
+}  // namespace
+}  // namespace q7::test
