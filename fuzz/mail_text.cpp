@@ -53,10 +53,18 @@ std::multiset<std::string> HeaderNames(const std::string& message) {
   return names;
 }
 
-const std::multiset<std::string>& PlainHeaderNames() {
-  static const auto names =
-      HeaderNames(q7::ComposeMessage({"a@b.example", "c@d.example", "Hello", "text/html", "body"}));
-  return names;
+// The body as UTF-16 code units, two bytes each, unpaired surrogates and all.
+std::u16string Utf16Units(std::string_view bytes) {
+  std::u16string units;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  return units;
+}
+
+std::multiset<std::string> PlainHeaderNames(const std::string& mediaType) {
+  return HeaderNames(q7::ComposeMessage({"a@b.example", "c@d.example", "Hello", mediaType, u"body"}));
 }
 
 bool IsUtf8(std::string_view text) {
@@ -96,10 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const auto media = q7::MediaTypeOf(type);
   if (media && HoldsHeaderBreaker(*media)) Finding("an accepted media type holds header text", type);
-  (void)q7::Base64Lines(body);
+  (void)q7::Base64(body);
   const std::string to = mailbox ? std::string(address) : "c@d.example";
-  const std::string message = q7::ComposeMessage(
-      {"a@b.example", to, std::string(subject), media ? *media : "text/html", std::string(body)});
-  if (HeaderNames(message) != PlainHeaderNames()) Finding("the message's headers differ", subject);
+  const std::string mediaType = media ? *media : "text/html";
+  const std::u16string units = Utf16Units(body);
+  const std::string message =
+      q7::ComposeMessage({"a@b.example", to, std::string(subject), mediaType, units});
+  if (HeaderNames(message) != PlainHeaderNames(mediaType)) Finding("the message's headers differ", subject);
   return 0;
 }

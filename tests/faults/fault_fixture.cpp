@@ -112,7 +112,7 @@ void FaultFixture::MakeData(const std::string& dataDir, int operators, int asset
 }
 
 std::string FaultFixture::WriteRun(const std::string& dataDir, const std::string& maildir,
-                                   const std::string& name) {
+                                   const std::string& name, const std::string& filter) {
   std::ofstream(dir_ + "/" + name + ".toml")
       << "[resources]\ndir = \"" << Q7_SOURCE_DIR << "/resources\"\n"
       << "[mail]\ntransport = \"maildir\"\nmaildir = \"" << maildir << "\"\n";
@@ -121,7 +121,8 @@ std::string FaultFixture::WriteRun(const std::string& dataDir, const std::string
   std::ofstream(request) << "<alert account=\"001\" year=\"2026\" ConnString=\"" << source
                          << "\" AppServer=\"" << source
                          << "\"><Notify mail=\"checked\" sms=\"\" infocenter=\"checked\">"
-                            "<Object all=\"checked\" filter=\"\" ids=\"\"/></Notify></alert>";
+                            "<Object all=\"checked\" filter=\""
+                         << filter << "\" ids=\"\"/></Notify></alert>";
   return request;
 }
 
@@ -206,18 +207,43 @@ std::vector<std::string> FaultFixture::FilesIn(const std::string& folder) {
   return files;
 }
 
-bool FaultFixture::IsWholeMail(const std::string& path) {
-  const std::string text = ReadFile(path);
-  const size_t blank = text.find("\r\n\r\n");
-  if (blank == std::string::npos || text.size() < blank + 6 || !text.ends_with("\r\n")) return false;
+namespace {
+
+// Base64 lines with CRLF ends, a whole number of 4-digit groups.
+bool IsWholeBase64(std::string_view text) {
   size_t digits = 0;
-  for (size_t i = blank + 4; i < text.size(); ++i) {
-    const char c = text[i];
+  for (char c : text) {
     if (c == '\r' || c == '\n') continue;
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=')) return false;
     ++digits;
   }
   return digits > 0 && digits % 4 == 0;
+}
+
+}  // namespace
+
+bool FaultFixture::IsWholeMail(const std::string& path) {
+  const std::string text = ReadFile(path);
+  const size_t blank = text.find("\r\n\r\n");
+  if (blank == std::string::npos || !text.ends_with("\r\n")) return false;
+  const std::string head = text.substr(0, blank);
+  const size_t boundaryAt = head.find("boundary=\"");
+  if (boundaryAt == std::string::npos) return IsWholeBase64(std::string_view(text).substr(blank + 4));
+  const size_t start = boundaryAt + 10;
+  const std::string boundary = head.substr(start, head.find('"', start) - start);
+  // Every part is whole, and the closing boundary ends the message.
+  const std::string delimiter = "--" + boundary;
+  if (!text.ends_with(delimiter + "--\r\n")) return false;
+  size_t parts = 0;
+  for (size_t at = text.find(delimiter + "\r\n", blank); at != std::string::npos;
+       at = text.find(delimiter + "\r\n", at + 1)) {
+    const size_t bodyStart = text.find("\r\n\r\n", at);
+    const size_t bodyEnd = text.find(delimiter, at + delimiter.size());
+    if (bodyStart == std::string::npos || bodyEnd == std::string::npos || bodyStart > bodyEnd) return false;
+    if (!IsWholeBase64(std::string_view(text).substr(bodyStart + 4, bodyEnd - bodyStart - 4))) return false;
+    ++parts;
+  }
+  return parts > 0;
 }
 
 std::string FaultFixture::RecipientOf(const std::string& path) {

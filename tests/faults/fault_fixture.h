@@ -52,9 +52,10 @@ class FaultFixture : public ::testing::Test {
 
   void MakeData(const std::string& dataDir, int operators, int assets);
   // Writes the settings (Maildir at `maildir`) and the request (data in
-  // `dataDir`, message centre and mail on) and returns the request's path.
+  // `dataDir`, message centre and mail on, all holders narrowed by `filter`)
+  // and returns the request's path.
   std::string WriteRun(const std::string& dataDir, const std::string& maildir,
-                       const std::string& name = "run");
+                       const std::string& name = "run", const std::string& filter = "");
   // Runs `q7faalert alert REQUEST --config SETTINGS` to its end.
   HostRun Run(const std::string& request);
   // Starts it and returns its pid; its output goes to `outFile`.
@@ -68,7 +69,8 @@ class FaultFixture : public ::testing::Test {
   // The files in a Maildir subfolder.
   static std::vector<std::string> FilesIn(const std::string& folder);
   // True for a whole message as the mail library writes it: headers, a blank
-  // line and a body of complete base64 lines.
+  // line and a body of complete base64 lines, or of such parts each opened by
+  // the boundary, with the closing boundary at the end.
   static bool IsWholeMail(const std::string& path);
   // The address of the To header of a mail file.
   static std::string RecipientOf(const std::string& path);

@@ -47,10 +47,12 @@ TEST_F(FullDiskTest, FullDataFolderAnswersAndKeepsTheDatabaseSound) {
   const std::string success = Attribute(full.out, "success");
   EXPECT_NE(success, "<not a result document>") << full.out << full.err;
   std::cout << "full data folder: " << full.out;
+
+  // The database in WAL mode is read only with room for its shared-memory
+  // file, so it is checked once the disk has room again.
+  disk.Free();
   EXPECT_EQ(IntegrityOf(SystemDatabasePath(data)), "ok");
   ExpectWholeOperators(data);
-
-  disk.Free();
   const HostRun freed = Run(request);
   EXPECT_EQ(Attribute(freed.out, "success"), "1") << freed.out << freed.err;
   EXPECT_EQ(IntegrityOf(SystemDatabasePath(data)), "ok");
@@ -114,10 +116,10 @@ TEST_F(FullDiskTest, ReadOnlyDataFolderAnswersWithAnErrorAndChangesNothing) {
   EXPECT_NE(success, "<not a result document>") << run.out << run.err;
   EXPECT_NE(success, "0");
   std::cout << "read-only data folder: " << run.out;
-  EXPECT_TRUE(MessagesPerUser(data).empty());
 
   disk.SetReadOnly(false);
   EXPECT_EQ(IntegrityOf(SystemDatabasePath(data)), "ok");
+  EXPECT_TRUE(MessagesPerUser(data).empty());
   Run(request);
   ExpectEveryoneTold(data, maildir);
 }

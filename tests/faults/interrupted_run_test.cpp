@@ -69,9 +69,12 @@ TEST_F(InterruptedRunTest, KillDuringALargeRunKeepsWhatWasCommitted) {
   EXPECT_LE(staged.size(), 1u);
   for (const std::string& file : staged) std::cout << "left in tmp/: " << file << " (" << ReadFile(file).size() << " bytes)\n";
 
-  // The next run on the same databases works.
-  const HostRun next = Run(request);
+  // The next run on the same databases works (narrowed to a few operators,
+  // so that it is quick).
+  const HostRun next =
+      Run(WriteRun(data, maildir, "next", "a.cUser_Id IN ('user1', 'user2999')"));
   EXPECT_EQ(Attribute(next.out, "success"), "1") << next.out << next.err;
+  EXPECT_EQ(MessagesPerUser(data)["user2999"], kAssets);
 }
 
 class ConcurrentRunsTest : public FaultFixture, public ::testing::WithParamInterface<int> {};
