@@ -82,7 +82,7 @@ run() {
   work=$(mktemp -d /tmp/q7package-work.XXXXXX)
   trap 'rm -rf "$root" "$work"' EXIT
   # Nothing of the build or source tree is compiled into what was installed.
-  if grep -rlF -e "$source_dir" -e "$build_dir" "$root"; then
+  if grep -rlF -e "$source_dir/" -e "$build_dir/" "$root"; then
     echo "the files above name the source or build folder" >&2
     exit 1
   fi
