@@ -88,8 +88,9 @@ run() {
   fi
   # The C host, compiled and linked as a site's host would be, from the
   # unpacked root's pkg-config file (its paths follow where the file is).
-  cc -o "$work/capi_alert" "$source_dir/tests/install/capi_alert.c" \
-    $(PKG_CONFIG_PATH=$root/usr/lib/pkgconfig pkg-config --cflags --libs q7faalert)
+  local flags
+  read -ra flags <<<"$(PKG_CONFIG_PATH=$root/usr/lib/pkgconfig pkg-config --cflags --libs q7faalert)"
+  cc -o "$work/capi_alert" "$source_dir/tests/install/capi_alert.c" "${flags[@]}"
   if ! unshare --mount --propagation private true 2>/dev/null; then
     echo "no private mount namespace here (needs root): skipped" >&2
     exit 77
