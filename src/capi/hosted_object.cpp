@@ -47,12 +47,16 @@ int32_t HostedObject::Trapped(Body body) {
 }
 
 int32_t HostedObject::Call(const std::string& method) {
+  // Refused before anything of the object is touched: it belongs to the
+  // creator's thread, which may be using it right now.
+  if (!OnCreatorThread()) return errnum::kWrongThread;
   std::vector<Variant> args = std::move(pending_);
   pending_.clear();
   arguments_.clear();
   result_.clear();
   // The creation's error stays the object's answer.
   if (creation_error_ != 0) return error_number_ = creation_error_;
+
   const int32_t number = Trapped([&] { result_ = TextOf(object_->Invoke(method, args)); });
   // What a failing method wrote into its arguments before it failed is kept
   // as well, as a log string would be.

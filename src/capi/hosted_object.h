@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/env.h"
@@ -22,11 +23,13 @@ class HostedObject {
 
   // Built in place: a Variant moved into the list trips GCC 12's
   // maybe-uninitialized analysis of std::variant.
+  // Ignored on another thread than the creator's.
   template <class T>
   void AddArgument(T value) {
-    pending_.emplace_back(std::move(value));
+    if (OnCreatorThread()) pending_.emplace_back(std::move(value));
   }
-  // 0, or the error's number.
+  // 0, or the error's number. A call from another thread than the
+  // creator's answers kWrongThread and changes nothing.
   int32_t Call(const std::string& method);
 
   const std::string& result() const { return result_; }
@@ -36,6 +39,7 @@ class HostedObject {
   const std::string& error_description() const { return error_description_; }
 
  private:
+  bool OnCreatorThread() const { return std::this_thread::get_id() == creator_; }
   template <class Body>
   int32_t Trapped(Body body);
 
@@ -47,6 +51,7 @@ class HostedObject {
   int32_t error_number_ = 0;
   std::string error_description_;
   int32_t creation_error_ = 0;
+  std::thread::id creator_ = std::this_thread::get_id();
 };
 
 }  // namespace q7

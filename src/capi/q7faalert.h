@@ -15,8 +15,10 @@
  *
  * Texts are UTF-8. A returned text stays valid until the next call on the
  * same object (or its release). An object is used on the thread that created
- * it, one call at a time, as the component's classes expect; separate objects
- * may live on separate threads.
+ * it, one call at a time, as the component's classes expect: a call from
+ * another thread answers -2147417842 (RPC_E_WRONG_THREAD) and changes nothing,
+ * and arguments added there are ignored. Separate objects may live on
+ * separate threads.
  *
  * Link with `pkg-config --cflags --libs q7faalert`.
  */

@@ -55,6 +55,9 @@ inline constexpr int32_t kBadConnectionString = 3001; // arguments of the wrong 
 // A C++ failure that is none of the system's own errors, where it must not
 // cross the C interface of libq7faalert.so (E_FAIL).
 inline constexpr int32_t kUnexpectedFailure = -2147467259;
+// A call through the C interface on another thread than the object's
+// (RPC_E_WRONG_THREAD): the per-thread resource state belongs to the creator.
+inline constexpr int32_t kWrongThread = -2147417842;
 // Path/File access error: a catalog, log file or database file that cannot be
 // read or created.
 inline constexpr int32_t kFileAccess = 75;

@@ -7,6 +7,7 @@
  *
  * Exit code 0 when every check held; each failed check is named on stderr.
  */
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -98,6 +99,30 @@ static void errors_a_host_meets(const char* config) {
   q7faalert_release(NULL);
 }
 
+static void* call_from_another_thread(void* object) {
+  q7faalert_add_text(object, "<alert/>");
+  static int32_t number;
+  number = q7faalert_call(object, "Alert");
+  return &number;
+}
+
+/* The object belongs to its creator's thread: another thread is refused and
+   changes nothing, neither the arguments nor the last result. */
+static void a_call_from_another_thread_is_refused(const char* config, const char* request) {
+  q7faalert_object* alert = q7faalert_create("Q7FAAlert.clsRetTermDatas", config);
+  q7faalert_add_text(alert, request);
+  pthread_t thread;
+  void* answer = NULL;
+  pthread_create(&thread, NULL, call_from_another_thread, alert);
+  pthread_join(thread, &answer);
+  check(*(int32_t*)answer == -2147417842, "another thread is RPC_E_WRONG_THREAD", NULL);
+  check(q7faalert_call(alert, "Alert") == 0, "the creator's call still works",
+        q7faalert_error_description(alert));
+  check(strstr(q7faalert_result(alert), "success=\"1\"") != NULL,
+        "with the creator's argument only", q7faalert_result(alert));
+  q7faalert_release(alert);
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: q7capi_alert CONFIG REQUEST\n");
@@ -111,6 +136,7 @@ int main(int argc, char** argv) {
   alert_twice_on_one_instance(argv[1], request);
   get_datas_with_a_number_argument(argv[1], request);
   errors_a_host_meets(argv[1]);
+  a_call_from_another_thread_is_refused(argv[1], request);
   free(request);
   return failures == 0 ? 0 : 1;
 }

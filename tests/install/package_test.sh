@@ -90,7 +90,7 @@ run() {
   # unpacked root's pkg-config file (its paths follow where the file is).
   local flags
   read -ra flags <<<"$(PKG_CONFIG_PATH=$root/usr/lib/pkgconfig pkg-config --cflags --libs q7faalert)"
-  cc -o "$work/capi_alert" "$source_dir/tests/install/capi_alert.c" "${flags[@]}"
+  cc -pthread -o "$work/capi_alert" "$source_dir/tests/install/capi_alert.c" "${flags[@]}"
   if ! unshare --mount --propagation private true 2>/dev/null; then
     echo "no private mount namespace here (needs root): skipped" >&2
     exit 77
