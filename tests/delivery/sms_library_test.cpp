@@ -473,14 +473,14 @@ TEST_F(SmsCallResult, UnusableOutboxIsATransportFailure) {
   TempFolder temp;
   const std::string box = temp.path() + "/box";
   std::filesystem::create_directory(box);
-  AllowOutboxDirs({box, temp.path() + "/missing/listed"});
+  AllowOutboxDirs({box, temp.path() + "/missing"});
   const std::string blocker = box + "/a-file";
   std::ofstream(blocker) << "not a folder";
   EXPECT_EQ(library_.Send("file:" + blocker, "138,text"), kTransportFailure);
   EXPECT_EQ(library_.Send("file:" + blocker + "/below", "138,text"), kTransportFailure);
-  // A listed folder that is missing is made, as a first run finds it.
-  EXPECT_EQ(library_.Send("file:" + temp.path() + "/missing/listed/below", "138,text"), kSent);
-  EXPECT_TRUE(std::filesystem::exists(temp.path() + "/missing/listed/below/sms.jsonl"));
+  // A listed folder is never made.
+  EXPECT_EQ(library_.Send("file:" + temp.path() + "/missing", "138,text"), kTransportFailure);
+  EXPECT_FALSE(std::filesystem::exists(temp.path() + "/missing"));
 }
 
 // The first argument may be rewritten, never beyond its own length: each

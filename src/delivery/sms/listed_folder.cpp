@@ -56,21 +56,6 @@ int OpenStep(int parent, const std::string& step) {
   return openat(parent, step.c_str(), kFolderFlags | O_NOFOLLOW);
 }
 
-// The listed folder `path`, made (with the folders above it, owner-only) when
-// missing: the settings name it, so making it reaches nowhere a request chose.
-int OpenListed(const std::string& path) {
-  int descriptor = open(path.c_str(), kFolderFlags);
-  if (descriptor >= 0 || errno != ENOENT) return descriptor;
-  auto steps = FolderSteps(path);
-  if (!steps) return -1;
-  std::string made;
-  for (const std::string& step : *steps) {
-    made += "/" + step;
-    if (mkdir(made.c_str(), kFolderMode) != 0 && errno != EEXIST) return -1;
-  }
-  return open(path.c_str(), kFolderFlags);
-}
-
 std::string StepsUpTo(const std::vector<std::string>& steps, size_t count) {
   return JoinSteps(std::vector<std::string>(steps.begin(), steps.begin() + count));
 }
@@ -89,7 +74,7 @@ OpenedFolder OpenListedFolder(std::string_view folder, const std::vector<std::st
   if (!match) {
     return {FolderOutcome::kRefused, -1, "not at or below a folder of [sms] outbox_dirs"};
   }
-  int descriptor = OpenListed(match->path);
+  int descriptor = open(match->path.c_str(), kFolderFlags);
   if (descriptor < 0) return {FolderOutcome::kFailed, -1, match->path + ": " + std::strerror(errno)};
   for (size_t i = match->depth; i < steps->size(); ++i) {
     const std::string& step = (*steps)[i];

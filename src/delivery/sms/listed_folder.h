@@ -24,8 +24,8 @@ struct OpenedFolder {
 // ".." step is refused outright) with each listed folder as written and as the
 // file system resolves it. Below the listed folder each step is opened
 // relative to the one before without following a symbolic link, and created
-// (owner-only) when missing. A missing listed folder is made too, with the
-// folders above it: its path comes from the settings, not from the request.
+// (owner-only) when missing; nothing is created at or above a listed folder,
+// which must exist.
 OpenedFolder OpenListedFolder(std::string_view folder, const std::vector<std::string>& listed);
 
 // The first check of OpenListedFolder alone, which touches nothing below the
