@@ -54,7 +54,8 @@ class Driver {
                                               const Settings& settings) = 0;
 };
 
-// The driver named by the Provider keyword ("SQLite"). Throws Error 3706 for a
+// The driver named by the Provider keyword ("SQLite"; SQLOLEDB, SQLNCLI11,
+// MSOLEDBSQL and MSDASQL over ODBC). Throws Error 3706 for a
 // provider that this build does not have.
 std::unique_ptr<Driver> DriverForProvider(const std::string& provider);
 

@@ -1,0 +1,103 @@
+#include "platform/database/odbc_diagnostics.h"
+
+#include <sqlext.h>
+
+#include <vector>
+
+#include "platform/text_codec.h"
+
+namespace q7 {
+namespace {
+
+struct DiagRecord {
+  std::string state;
+  SQLINTEGER native = 0;
+  std::string message;
+};
+
+std::vector<DiagRecord> Records(SQLSMALLINT handleType, SQLHANDLE handle) {
+  std::vector<DiagRecord> records;
+  for (SQLSMALLINT i = 1; i <= 16; ++i) {
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    std::vector<SQLWCHAR> message(1024);
+    SQLSMALLINT length = 0;
+    SQLRETURN rc = SQLGetDiagRecW(handleType, handle, i, state, &native, message.data(),
+                                  static_cast<SQLSMALLINT>(message.size()), &length);
+    if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
+      message.resize(static_cast<size_t>(length) + 1);
+      rc = SQLGetDiagRecW(handleType, handle, i, state, &native, message.data(),
+                          static_cast<SQLSMALLINT>(message.size()), &length);
+    }
+    if (!SQL_SUCCEEDED(rc)) break;
+    const size_t shown = std::min(static_cast<size_t>(length), message.size() - 1);
+    records.push_back(
+        {Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(state), 5)), native,
+         Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(message.data()), shown))});
+  }
+  return records;
+}
+
+DatabaseErrorClass ClassOf(const DiagRecord& record, SqlDialect dialect) {
+  if (dialect == SqlDialect::kSqlite && record.state == "HY000") {
+    return ClassOfSqliteCode(static_cast<int>(record.native));
+  }
+  return ClassOfSqlState(record.state);
+}
+
+void RemoveAll(std::string& text, std::string_view secret) {
+  if (secret.empty()) return;
+  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
+    text.replace(at, secret.size(), "****");
+  }
+}
+
+}  // namespace
+
+DatabaseErrorClass ClassOfSqlState(std::string_view s) {
+  auto starts = [&](std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; };
+  if (starts("42") || starts("37")) return DatabaseErrorClass::kCommandText;
+  if (s == "22018" || s == "22005" || s == "07006") return DatabaseErrorClass::kConversion;
+  if (s == "22003") return DatabaseErrorClass::kOverflow;
+  if (starts("23")) return DatabaseErrorClass::kIntegrity;
+  if (s == "HYT00" || s == "HYT01") return DatabaseErrorClass::kBusy;
+  if (starts("28")) return DatabaseErrorClass::kLoginFailed;
+  return DatabaseErrorClass::kGeneral;
+}
+
+DatabaseErrorClass ClassOfSqliteCode(int code) {
+  switch (code & 0xFF) {
+    case 1: return DatabaseErrorClass::kCommandText;   // SQLITE_ERROR: SQL error or missing object
+    case 5:                                            // SQLITE_BUSY
+    case 6:                                            // SQLITE_LOCKED
+    case 9: return DatabaseErrorClass::kBusy;          // SQLITE_INTERRUPT: a statement timed out
+    case 19: return DatabaseErrorClass::kIntegrity;    // SQLITE_CONSTRAINT
+    case 20: return DatabaseErrorClass::kConversion;   // SQLITE_MISMATCH
+    default: return DatabaseErrorClass::kGeneral;
+  }
+}
+
+Error OdbcError(SQLSMALLINT handleType, SQLHANDLE handle, const OdbcErrorContext& context,
+                std::string_view fallback) {
+  const std::vector<DiagRecord> records = Records(handleType, handle);
+  DatabaseErrorClass errorClass = DatabaseErrorClass::kGeneral;
+  std::string text;
+  for (const DiagRecord& record : records) {
+    // The first record that says more than "general" decides: SQL Server
+    // puts "statement could not be prepared" after the reason.
+    if (errorClass == DatabaseErrorClass::kGeneral) errorClass = ClassOf(record, context.dialect);
+    if (!text.empty()) text += "; ";
+    text += record.message;
+  }
+  if (text.empty()) text = fallback;
+  if (!context.shownAs.empty()) text += " (" + std::string(context.shownAs) + ")";
+  RemoveAll(text, context.password);
+  return DatabaseError(errorClass, std::move(text));
+}
+
+void CheckOdbc(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle,
+               const OdbcErrorContext& context) {
+  if (!SQL_SUCCEEDED(rc)) throw OdbcError(handleType, handle, context);
+}
+
+}  // namespace q7

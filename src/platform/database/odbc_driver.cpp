@@ -1,0 +1,35 @@
+#include "platform/database/odbc_driver.h"
+
+#include <sqlext.h>
+
+#include "platform/database/odbc_connection_text.h"
+#include "platform/database/odbc_handles.h"
+#include "platform/database/odbc_session.h"
+#include "platform/database/odbc_sqlite_source.h"
+
+namespace q7 {
+
+std::unique_ptr<DriverSession> OdbcDriver::Open(const ConnectionProperties& properties,
+                                                const Settings& settings) {
+  OdbcConnectionText text = TranslateConnectionText(properties, settings);
+  const OdbcErrorContext context{SqlDialect::kTransactSql, text.shownAs, text.password};
+  OdbcHandle environment = NewEnvironment();
+  OdbcHandle handle = NewConnectionHandle(environment);
+  // Drivers that cannot bound the login still connect.
+  SQLSetConnectAttr(handle.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(text.loginTimeoutS)), 0);
+  auto connection = std::make_unique<OdbcConnectionHandle>(std::move(handle));
+  connection->Connect(text.text, context);
+  std::fill(text.text.begin(), text.text.end(), '\0');
+  auto session = std::make_unique<OdbcSession>(
+      std::move(environment), std::move(connection),
+      OdbcSessionOptions{text.shownAs, text.password, settings.database.command_timeout_s});
+  if (session->Dialect() == SqlDialect::kSqlite) {
+    PrepareSqliteSource(*session, text.catalog);
+  } else if (!text.catalog.empty()) {
+    session->UseCatalog(text.catalog);
+  }
+  return session;
+}
+
+}  // namespace q7

@@ -1,0 +1,98 @@
+#include "platform/database/odbc_session.h"
+
+#include <sqlext.h>
+
+#include "platform/database/ascii_case.h"
+#include "platform/database/tsql_rewrite.h"
+#include "platform/text_codec.h"
+
+namespace q7 {
+namespace {
+
+constexpr size_t kCachedStatements = 32;
+
+std::string DbmsName(SQLHDBC connection, const OdbcErrorContext& context) {
+  SQLWCHAR name[128] = {};
+  SQLSMALLINT length = 0;
+  CheckOdbc(SQLGetInfoW(connection, SQL_DBMS_NAME, name, sizeof name, &length), SQL_HANDLE_DBC,
+            connection, context);
+  const size_t chars = std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)) / 2, 127);
+  return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(name), chars));
+}
+
+}  // namespace
+
+SqlDialect DialectOfDbms(const std::string& dbmsName) {
+  return EqualsIgnoringAsciiCase(std::string_view(dbmsName).substr(0, 6), "SQLite")
+             ? SqlDialect::kSqlite
+             : SqlDialect::kTransactSql;
+}
+
+OdbcSession::OdbcSession(OdbcHandle environment, std::unique_ptr<OdbcConnectionHandle> connection,
+                         OdbcSessionOptions options)
+    : environment_(std::move(environment)),
+      connection_(std::move(connection)),
+      options_(std::move(options)),
+      statements_(kCachedStatements) {
+  dialect_ = DialectOfDbms(DbmsName(connection_->get(), Context()));
+}
+
+OdbcSession::~OdbcSession() {
+  statements_.Clear();
+  if (inTransaction_) SQLEndTran(SQL_HANDLE_DBC, connection_->get(), SQL_ROLLBACK);
+}
+
+ResultSet OdbcSession::Run(const std::string& sql, std::span<const Variant> params) {
+  const OdbcErrorContext context = Context();
+  OdbcStatement& statement =
+      dialect_ == SqlDialect::kSqlite
+          ? statements_.Get(connection_->get(), sql, options_.commandTimeoutS, context, RewriteTsql)
+          : statements_.Get(connection_->get(), sql, options_.commandTimeoutS, context, nullptr);
+  return statement.Run(params, context);
+}
+
+void OdbcSession::SetAutocommit(bool on) {
+  const auto value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+  CheckOdbc(SQLSetConnectAttr(connection_->get(), SQL_ATTR_AUTOCOMMIT,
+                              reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(value)), 0),
+            SQL_HANDLE_DBC, connection_->get(), Context());
+}
+
+void OdbcSession::BeginTransaction() {
+  if (inTransaction_) {
+    throw DatabaseError(DatabaseErrorClass::kGeneral,
+                        "cannot start a transaction within a transaction");
+  }
+  SetAutocommit(false);
+  inTransaction_ = true;
+}
+
+void OdbcSession::Commit() {
+  if (!inTransaction_) {
+    throw DatabaseError(DatabaseErrorClass::kGeneral, "cannot commit - no transaction is active");
+  }
+  CheckOdbc(SQLEndTran(SQL_HANDLE_DBC, connection_->get(), SQL_COMMIT), SQL_HANDLE_DBC,
+            connection_->get(), Context());
+  inTransaction_ = false;
+  SetAutocommit(true);
+}
+
+void OdbcSession::Rollback() {
+  if (!inTransaction_) {
+    throw DatabaseError(DatabaseErrorClass::kGeneral, "cannot rollback - no transaction is active");
+  }
+  const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, connection_->get(), SQL_ROLLBACK);
+  CheckOdbc(rc, SQL_HANDLE_DBC, connection_->get(), Context());
+  inTransaction_ = false;
+  SetAutocommit(true);
+}
+
+void OdbcSession::UseCatalog(const std::string& catalog) {
+  std::u16string wide = Utf8ToUtf16(catalog);
+  CheckOdbc(SQLSetConnectAttrW(connection_->get(), SQL_ATTR_CURRENT_CATALOG,
+                               reinterpret_cast<SQLWCHAR*>(wide.data()),
+                               static_cast<SQLINTEGER>(wide.size() * sizeof(char16_t))),
+            SQL_HANDLE_DBC, connection_->get(), Context());
+}
+
+}  // namespace q7

@@ -1,0 +1,61 @@
+#pragma once
+// A session on one ODBC connection. Statements go to the data source as the
+// system writes them (T-SQL) unless the data source is SQLite: then they are
+// rewritten as for the SQLite driver (tsql_rewrite.h). The dialect comes from
+// the DBMS name that the data source reports. Every statement is prepared
+// once per text and kept, runs within [database] command_timeout_s, and has
+// all its rows read before Run returns. Transactions switch autocommit off
+// until SQLEndTran. One thread at a time.
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/database/driver.h"
+#include "platform/database/odbc_diagnostics.h"
+#include "platform/database/odbc_handles.h"
+#include "platform/database/odbc_statement_cache.h"
+
+namespace q7 {
+
+struct OdbcSessionOptions {
+  std::string shownAs;   // the server or data source, for messages
+  std::string password;  // kept out of every message
+  int commandTimeoutS = 30;
+};
+
+class OdbcSession : public DriverSession {
+ public:
+  // Takes the connected `connection` and its `environment`; the dialect is
+  // read from the connection. Closing rolls back an open transaction.
+  OdbcSession(OdbcHandle environment, std::unique_ptr<OdbcConnectionHandle> connection,
+              OdbcSessionOptions options);
+  ~OdbcSession() override;
+
+  ResultSet Run(const std::string& sql, std::span<const Variant> params) override;
+  // Begin fails while a transaction is open; Commit and Rollback fail when
+  // none is. A failed commit leaves the transaction open for Rollback.
+  void BeginTransaction() override;
+  void Commit() override;
+  void Rollback() override;
+  SqlDialect Dialect() const override { return dialect_; }
+
+  // Makes `catalog` the connection's current catalog (SQL_ATTR_CURRENT_CATALOG).
+  void UseCatalog(const std::string& catalog);
+
+ private:
+  OdbcErrorContext Context() const { return {dialect_, options_.shownAs, options_.password}; }
+  void SetAutocommit(bool on);
+
+  OdbcHandle environment_;
+  std::unique_ptr<OdbcConnectionHandle> connection_;
+  OdbcSessionOptions options_;
+  SqlDialect dialect_ = SqlDialect::kTransactSql;
+  bool inTransaction_ = false;
+  OdbcStatementCache statements_;  // declared last: freed before the connection
+};
+
+// The dialect of a DBMS name as SQLGetInfo(SQL_DBMS_NAME) gives it: SQLite
+// for "SQLite...", else T-SQL, which statements are written in.
+SqlDialect DialectOfDbms(const std::string& dbmsName);
+
+}  // namespace q7

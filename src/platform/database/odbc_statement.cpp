@@ -1,0 +1,76 @@
+#include "platform/database/odbc_statement.h"
+
+#include <sqlext.h>
+
+#include "platform/text_codec.h"
+
+namespace q7 {
+namespace {
+
+// Leaves the statement closed and unbound on every way out of a run.
+class CloseAfterRun {
+ public:
+  explicit CloseAfterRun(SQLHSTMT statement) : statement_(statement) {}
+  ~CloseAfterRun() {
+    SQLFreeStmt(statement_, SQL_CLOSE);
+    SQLFreeStmt(statement_, SQL_RESET_PARAMS);
+  }
+  CloseAfterRun(const CloseAfterRun&) = delete;
+  CloseAfterRun& operator=(const CloseAfterRun&) = delete;
+
+ private:
+  SQLHSTMT statement_;
+};
+
+bool IsNotImplemented(SQLHSTMT statement) {
+  SQLWCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  SQLWCHAR message[8];
+  SQLGetDiagRecW(SQL_HANDLE_STMT, statement, 1, state, &native, message, 8, &length);
+  return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(state), 5)) == "HYC00";
+}
+
+void BoundTime(SQLHSTMT statement, int timeoutS, const OdbcErrorContext& context) {
+  const SQLRETURN rc = SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutS)), 0);
+  // A driver without statement timeouts still runs the statement.
+  if (!SQL_SUCCEEDED(rc) && !IsNotImplemented(statement)) {
+    throw OdbcError(SQL_HANDLE_STMT, statement, context);
+  }
+}
+
+}  // namespace
+
+OdbcStatement::OdbcStatement(SQLHDBC connection, const std::string& sql, int timeoutS,
+                             const OdbcErrorContext& context)
+    : handle_(NewStatementHandle(connection, context)) {
+  SQLHSTMT statement = handle_.get();
+  if (sql.find('\0') != std::string::npos) {
+    throw DatabaseError(DatabaseErrorClass::kCommandText, "the statement text holds a NUL character");
+  }
+  BoundTime(statement, timeoutS, context);
+  std::u16string wide = Utf8ToUtf16(sql);
+  CheckOdbc(SQLPrepareW(statement, reinterpret_cast<SQLWCHAR*>(wide.data()),
+                        static_cast<SQLINTEGER>(wide.size())),
+            SQL_HANDLE_STMT, statement, context);
+  CheckOdbc(SQLNumParams(statement, &parameterCount_), SQL_HANDLE_STMT, statement, context);
+}
+
+ResultSet OdbcStatement::Run(std::span<const Variant> params, const OdbcErrorContext& context) {
+  SQLHSTMT statement = handle_.get();
+  CloseAfterRun close(statement);
+  parameters_.Bind(statement, parameterCount_, params, context);
+  const SQLRETURN rc = SQLExecute(statement);
+  // SQL_NO_DATA: an UPDATE or DELETE that met no row.
+  if (rc != SQL_NO_DATA) CheckOdbc(rc, SQL_HANDLE_STMT, statement, context);
+  ResultSet result = rc == SQL_NO_DATA ? ResultSet{} : FetchAll(statement, context);
+  // Later results of the statement (SQL Server's row counts, an error raised
+  // after the first rows) are read too, so that no error goes unseen.
+  for (SQLRETURN more = SQLMoreResults(statement); more != SQL_NO_DATA; more = SQLMoreResults(statement)) {
+    CheckOdbc(more, SQL_HANDLE_STMT, statement, context);
+  }
+  return result;
+}
+
+}  // namespace q7

@@ -1,0 +1,185 @@
+// The ODBC driver through unixODBC and the SQLite ODBC driver, on files made
+// as the SQLite driver's tests make them.
+#include "platform/database/odbc_driver.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <array>
+
+#include "database/caught_error.h"
+#include "database/database_fixture.h"
+#include "odbc/odbc_test_config.h"
+#include "platform/database/connection.h"
+#include "platform/database/database_errors.h"
+#include "platform/database/recordset.h"
+
+namespace q7 {
+namespace {
+
+using test::CaughtError;
+
+class OdbcDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::OdbcTestConfig::DriversInstalled()) GTEST_SKIP() << "the ODBC drivers are not installed";
+    config_.AddSqliteSource("Q7Account", AccountFile());
+    cn_ = Open("Provider=MSDASQL;DSN=Q7Account;Initial Catalog=" + dbs_.catalog);
+  }
+
+  std::string AccountFile() const { return (dbs_.folder.path() / (dbs_.catalog + ".db")).string(); }
+
+  std::unique_ptr<Connection> Open(const std::string& text) {
+    auto cn = std::make_unique<Connection>(dbs_.settings);
+    cn->SetConnectionString(text);
+    cn->Open();
+    return cn;
+  }
+
+  ResultSet Rows(const std::string& sql, std::span<const Variant> params = {}) {
+    return cn_->Session().Run(sql, params);
+  }
+  const Variant& One(const std::string& sql, std::span<const Variant> params = {}) {
+    last_ = Rows(sql, params);
+    EXPECT_EQ(last_.rows.size(), 1u) << sql;
+    EXPECT_EQ(last_.columns.size(), 1u) << sql;
+    static const Variant kMissing;
+    return last_.rows.empty() || last_.rows[0].empty() ? kMissing : last_.rows[0][0];
+  }
+
+  test::TwoDatabases dbs_;
+  test::OdbcTestConfig& config_ = test::OdbcTestConfig::Fresh();
+  std::unique_ptr<Connection> cn_;
+  ResultSet last_;
+};
+
+TEST_F(OdbcDriverTest, ReportsSqliteAndReachesTheSystemDatabaseByThreePartNames) {
+  EXPECT_EQ(cn_->Dialect(), SqlDialect::kSqlite);
+  EXPECT_EQ(One("SELECT v FROM acc"), Variant("account"));
+  EXPECT_EQ(One("SELECT v FROM ZKSystem..sys"), Variant("system"));
+  EXPECT_EQ(One("select isnull(NULL, 'x')"), Variant("x"));
+}
+
+TEST_F(OdbcDriverTest, ValuesComeBackAsTheSqliteDriverGivesThem) {
+  Rows("CREATE TABLE t(s TEXT, n INTEGER, r REAL, m TEXT)");
+  const std::string longText(100000, 'x');
+  const std::array<Variant, 4> row{Variant("车床 王伟"), Variant(int32_t{42}), Variant(1.5),
+                                   Variant(longText + "末")};
+  Rows("INSERT INTO t VALUES (?, ?, ?, ?)", row);
+  const std::array<Variant, 4> nulls{Variant::Null(), Variant::Null(), Variant::Null(), Variant()};
+  Rows("INSERT INTO t VALUES (?, ?, ?, ?)", nulls);
+  const ResultSet result = Rows("SELECT s, n, r, m FROM t ORDER BY n IS NULL");
+  ASSERT_EQ(result.rows.size(), 2u);
+  EXPECT_EQ(result.columns, (std::vector<std::string>{"s", "n", "r", "m"}));
+  EXPECT_EQ(result.rows[0], (std::vector<Variant>(row.begin(), row.end())));
+  EXPECT_EQ(result.rows[1], std::vector<Variant>(4, Variant::Null()));
+}
+
+TEST_F(OdbcDriverTest, DecimalsAreExact) {
+  struct Case {
+    const char* stored;
+    Decimal expected;
+  };
+  const Case cases[] = {{"15000000.00", {1500000000, 2}},
+                        {"-0.50", {-50, 2}},
+                        {"1234567.5", {123456750, 2}},
+                        {"0.005", {1, 2}}};
+  for (const Case& c : cases) {
+    const std::array<Variant, 1> param{Variant(c.stored)};
+    const Variant& value = One("SELECT Convert(decimal(18,2), ?) AS v", param);
+    ASSERT_EQ(value.kind(), VariantKind::Decimal) << c.stored;
+    EXPECT_EQ(value.AsDecimal().units, c.expected.units) << c.stored;
+    EXPECT_EQ(value.AsDecimal().scale, 2) << c.stored;
+  }
+  EXPECT_TRUE(One("SELECT Convert(decimal(18,2), NULL)").IsNull());
+  const std::array<Variant, 1> decimal{Variant(Decimal{-50, 2})};
+  EXPECT_EQ(One("SELECT ?", decimal), Variant("-0.50"));
+}
+
+TEST_F(OdbcDriverTest, AccountFunctionComesFromTheExtension) {
+  EXPECT_EQ(One("SELECT dbo.Fa_GetAccountDate('2026-01-01', '2026-12-05', 'm')"),
+            Variant(int32_t{12}));
+  EXPECT_TRUE(One("SELECT dbo.Fa_GetAccountDate('2026-01-01', NULL, 'm')").IsNull());
+}
+
+TEST_F(OdbcDriverTest, FailuresCarryTheNumberOfTheirClass) {
+  struct Case {
+    const char* sql;
+    int32_t number;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"SELECT v FROM nosuch", errnum::kDbCommandText, "no such table: nosuch"},
+      {"SELECT nocol FROM acc", errnum::kDbCommandText, "no such column: nocol"},
+      {"SELECT FROM", errnum::kDbCommandText, "syntax error"},
+      {"SELECT ?", errnum::kDbCommandText, "parameters"},
+  };
+  for (const Case& c : cases) {
+    const Error e = CaughtError([&] { Rows(c.sql); });
+    EXPECT_EQ(e.number(), c.number) << c.sql;
+    EXPECT_NE(e.description().find(c.named), std::string::npos) << e.description();
+  }
+}
+
+TEST_F(OdbcDriverTest, LockedDatabaseAnswersTheBusyNumber) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(AccountFile().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const Error e = CaughtError([&] { Rows("SELECT v FROM acc"); });
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(e.number(), errnum::kDbBusy);
+  EXPECT_NE(e.description().find("locked"), std::string::npos) << e.description();
+  EXPECT_EQ(One("SELECT v FROM acc"), Variant("account"));
+}
+
+TEST_F(OdbcDriverTest, TransactionsCommitAndRollBack) {
+  const std::array<Variant, 1> one{Variant("one")}, two{Variant("two")};
+  cn_->BeginTrans();
+  Rows("INSERT INTO acc VALUES (?)", one);
+  cn_->RollbackTrans();
+  cn_->BeginTrans();
+  Rows("INSERT INTO acc VALUES (?)", two);
+  cn_->CommitTrans();
+  EXPECT_EQ(One("SELECT group_concat(v, ',') FROM acc"), Variant("account,two"));
+  EXPECT_EQ(CaughtError([&] { cn_->CommitTrans(); }).number(), errnum::kDbGeneral);
+}
+
+TEST_F(OdbcDriverTest, ClosingWithAnOpenTransactionRollsItBack) {
+  const std::array<Variant, 1> lost{Variant("lost")};
+  cn_->BeginTrans();
+  Rows("INSERT INTO acc VALUES (?)", lost);
+  cn_->Close();
+  cn_ = Open("Provider=MSDASQL;DSN=Q7Account");
+  EXPECT_EQ(One("SELECT count(*) FROM acc"), Variant(int32_t{1}));
+}
+
+TEST_F(OdbcDriverTest, OpenRefusesWhatTheSourceCannotServe) {
+  struct Case {
+    std::string text;
+    int32_t number;
+    std::string named;
+  };
+  config_.AddSqliteSource("Q7NoSystem", (dbs_.folder.path() / "elsewhere.db").string());
+  test::CreateDatabase(dbs_.folder.path() / "sub.db");
+  std::filesystem::create_directory(dbs_.folder.path() / "alone");
+  test::CreateDatabase(dbs_.folder.path() / "alone" / "ZKDATA_1_2.db");
+  config_.AddSqliteSource("Q7Alone", (dbs_.folder.path() / "alone" / "ZKDATA_1_2.db").string());
+  const Case cases[] = {
+      {"Provider=MSDASQL;DSN=Q7Account;Initial Catalog=ZKDATA_999_2009", errnum::kBadConnectionString,
+       "Initial Catalog ZKDATA_999_2009"},
+      {"Provider=MSDASQL;DSN=Q7Alone", errnum::kDbGeneral, "alone/ZKSystem.db"},
+      {"Provider=MSDASQL;DSN=Q7NoSystem", errnum::kDbGeneral, "data source Q7NoSystem"},
+      {"Provider=MSDASQL;DSN=Q7Unknown", errnum::kDbGeneral, "data source Q7Unknown"},
+      {"Provider=MSDASQL;DSN=Q7Account;LoadExt=/tmp/evil.so", errnum::kBadConnectionString,
+       "loadext"},
+  };
+  for (const Case& c : cases) {
+    const Error e = CaughtError([&] { Open(c.text); });
+    EXPECT_EQ(e.number(), c.number) << c.text << ": " << e.description();
+    EXPECT_NE(e.description().find(c.named), std::string::npos) << e.description();
+  }
+}
+
+}  // namespace
+}  // namespace q7

@@ -1,0 +1,49 @@
+#include "odbc/odbc_test_config.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace q7::test {
+
+OdbcTestConfig& OdbcTestConfig::Fresh() {
+  static OdbcTestConfig config;
+  config.sources_.clear();
+  config.WriteSources();
+  return config;
+}
+
+OdbcTestConfig::OdbcTestConfig() {
+  char pattern[] = "/tmp/q7odbc-XXXXXX";
+  if (!mkdtemp(pattern)) ADD_FAILURE() << "cannot create a temporary folder";
+  dir_ = pattern;
+  std::ofstream(dir_ + "/odbcinst.ini") << "[Q7SQLite]\nDriver=" << kSqliteOdbcDriver
+                                       << "\n\n[FreeTDS]\nDriver=" << kFreeTdsDriver << "\n";
+  WriteSources();
+  setenv("ODBCSYSINI", dir_.c_str(), 1);
+  setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
+}
+
+OdbcTestConfig::~OdbcTestConfig() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void OdbcTestConfig::WriteSources() { std::ofstream(dir_ + "/odbc.ini") << sources_; }
+
+void OdbcTestConfig::AddSqliteSource(const std::string& name, const std::string& database,
+                                     const std::string& extra) {
+  sources_ += "[" + name + "]\nDriver=Q7SQLite\nDatabase=" + database +
+              "\nNoCreat=1\nTimeout=200\nLoadExt=" + ExtensionPath() + "\n" + extra + "\n";
+  WriteSources();
+}
+
+bool OdbcTestConfig::DriversInstalled() {
+  return std::filesystem::exists(kSqliteOdbcDriver) && std::filesystem::exists(kFreeTdsDriver);
+}
+
+std::string ExtensionPath() { return std::string(Q7_BUILD_DIR) + "/libq7sqlite_ext.so"; }
+
+}  // namespace q7::test

@@ -1,0 +1,45 @@
+#pragma once
+// A test-only ODBC configuration: a temporary folder with an odbcinst.ini that
+// registers the SQLite ODBC driver (as "Q7SQLite") and FreeTDS (as "FreeTDS"),
+// and an odbc.ini of data sources, with ODBCSYSINI and ODBCINI pointing at
+// them. Nothing of the machine's own ODBC set-up is read or changed.
+//
+// One folder serves the whole test process: the driver manager keeps the
+// paths it first read, but reads the files again at each connect, so a test
+// replaces the data sources at any time.
+#include <string>
+
+namespace q7::test {
+
+inline constexpr char kSqliteOdbcDriver[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+inline constexpr char kFreeTdsDriver[] = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
+
+class OdbcTestConfig {
+ public:
+  // The process's configuration, made on first use, with no data source.
+  static OdbcTestConfig& Fresh();
+  static bool DriversInstalled();
+
+  // Adds the data source `name` on the SQLite file `database`, loading the
+  // project's SQLite extension and waiting 200 ms for a locked database;
+  // `extra` holds further "key=value" lines.
+  void AddSqliteSource(const std::string& name, const std::string& database,
+                       const std::string& extra = "");
+  const std::string& dir() const { return dir_; }
+
+  ~OdbcTestConfig();
+  OdbcTestConfig(const OdbcTestConfig&) = delete;
+  OdbcTestConfig& operator=(const OdbcTestConfig&) = delete;
+
+ private:
+  OdbcTestConfig();
+  void WriteSources();
+
+  std::string dir_;
+  std::string sources_;
+};
+
+// The project's SQLite extension, built beside the tests.
+std::string ExtensionPath();
+
+}  // namespace q7::test
