@@ -146,10 +146,11 @@ TEST_F(SqliteDriverTest, StatementsCannotAttachFurtherDatabases) {
   EXPECT_FALSE(fs::exists(dbs_.folder.path() / "Other.db"));
 }
 
-TEST(DriverForProviderTest, KnowsSqliteInAnyCaseAndNothingElse) {
-  EXPECT_NE(DriverForProvider("sqlite"), nullptr);
-  EXPECT_NE(DriverForProvider("SQLITE"), nullptr);
-  for (const char* provider : {"SQLOLEDB", "", "SQLite3"}) {
+TEST(DriverForProviderTest, KnowsSqliteAndTheOdbcProvidersInAnyCaseAndNothingElse) {
+  for (const char* provider : {"sqlite", "SQLITE", "SQLOLEDB", "sqlncli11", "MSOLEDBSQL", "MSDASQL"}) {
+    EXPECT_NE(DriverForProvider(provider), nullptr) << provider;
+  }
+  for (const char* provider : {"", "SQLite3", "SQLNCLI", "Microsoft.Jet.OLEDB.4.0"}) {
     EXPECT_EQ(CaughtError([&] { DriverForProvider(provider); }).number(), 3706) << provider;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/database/sqlite_errors.h"
 #include "platform/text_codec.h"
 
 namespace q7 {
@@ -38,9 +39,17 @@ std::vector<DiagRecord> Records(SQLSMALLINT handleType, SQLHANDLE handle) {
   return records;
 }
 
+// SQLite's own text inside the SQLite driver's "[SQLite]text (code)".
+std::string_view SqliteText(std::string_view message) {
+  if (message.starts_with("[SQLite]")) message.remove_prefix(8);
+  const size_t open = message.rfind(" (");
+  if (open != std::string_view::npos && message.ends_with(')')) message = message.substr(0, open);
+  return message;
+}
+
 DatabaseErrorClass ClassOf(const DiagRecord& record, SqlDialect dialect) {
-  if (dialect == SqlDialect::kSqlite && record.state == "HY000") {
-    return ClassOfSqliteCode(static_cast<int>(record.native));
+  if (dialect == SqlDialect::kSqlite && record.state == "HY000" && record.native > 0) {
+    return SqliteErrorClass(static_cast<int>(record.native), SqliteText(record.message));
   }
   return ClassOfSqlState(record.state);
 }
@@ -63,18 +72,6 @@ DatabaseErrorClass ClassOfSqlState(std::string_view s) {
   if (s == "HYT00" || s == "HYT01") return DatabaseErrorClass::kBusy;
   if (starts("28")) return DatabaseErrorClass::kLoginFailed;
   return DatabaseErrorClass::kGeneral;
-}
-
-DatabaseErrorClass ClassOfSqliteCode(int code) {
-  switch (code & 0xFF) {
-    case 1: return DatabaseErrorClass::kCommandText;   // SQLITE_ERROR: SQL error or missing object
-    case 5:                                            // SQLITE_BUSY
-    case 6:                                            // SQLITE_LOCKED
-    case 9: return DatabaseErrorClass::kBusy;          // SQLITE_INTERRUPT: a statement timed out
-    case 19: return DatabaseErrorClass::kIntegrity;    // SQLITE_CONSTRAINT
-    case 20: return DatabaseErrorClass::kConversion;   // SQLITE_MISMATCH
-    default: return DatabaseErrorClass::kGeneral;
-  }
 }
 
 Error OdbcError(SQLSMALLINT handleType, SQLHANDLE handle, const OdbcErrorContext& context,

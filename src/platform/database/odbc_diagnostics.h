@@ -12,7 +12,8 @@
 //   08xxx and the rest            general
 //
 // The SQLite ODBC driver reports every engine error as HY000 with SQLite's
-// result code as the native error; for it that code decides.
+// result code as the native error; for it that code decides, as for the
+// SQLite driver (sqlite_errors.h).
 #include <sql.h>
 
 #include <string>
@@ -25,7 +26,6 @@
 namespace q7 {
 
 DatabaseErrorClass ClassOfSqlState(std::string_view sqlState);
-DatabaseErrorClass ClassOfSqliteCode(int code);
 
 struct OdbcErrorContext {
   SqlDialect dialect = SqlDialect::kTransactSql;
