@@ -53,6 +53,8 @@ configure_file(${CMAKE_SOURCE_DIR}/packaging/q7faalert.pc.in ${CMAKE_BINARY_DIR}
 
 install(TARGETS q7faalert RUNTIME DESTINATION bin)
 install(TARGETS q7smsclient q7postlink LIBRARY DESTINATION ${Q7_PRIVATE_LIBDIR})
+# The account functions for any SQLite client (sqlite3 .load, the SQLite ODBC driver).
+install(TARGETS q7sqlite_ext LIBRARY DESTINATION ${Q7_PRIVATE_LIBDIR})
 install(TARGETS q7faalert_capi LIBRARY DESTINATION ${Q7_PRIVATE_LIBDIR} PUBLIC_HEADER DESTINATION include)
 install(FILES ${CMAKE_BINARY_DIR}/q7faalert.pc DESTINATION lib/pkgconfig)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION share/q7faalert/resources

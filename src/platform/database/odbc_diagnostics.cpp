@@ -54,10 +54,25 @@ DatabaseErrorClass ClassOf(const DiagRecord& record, SqlDialect dialect) {
   return ClassOfSqlState(record.state);
 }
 
-void RemoveAll(std::string& text, std::string_view secret) {
+bool IsWordByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Hides every occurrence of `secret` that stands as a word of its own (so a
+// short password does not mangle the words that happen to hold it).
+void HideSecret(std::string& text, std::string_view secret) {
   if (secret.empty()) return;
   for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
-    text.replace(at, secret.size(), "****");
+    const size_t end = at + secret.size();
+    const bool standsAlone = (at == 0 || !IsWordByte(text[at - 1]) || !IsWordByte(secret.front())) &&
+                             (end == text.size() || !IsWordByte(text[end]) || !IsWordByte(secret.back()));
+    if (standsAlone) {
+      text.replace(at, secret.size(), "****");
+      at += 4;
+    } else {
+      at = end;
+    }
   }
 }
 
@@ -88,7 +103,7 @@ Error OdbcError(SQLSMALLINT handleType, SQLHANDLE handle, const OdbcErrorContext
   }
   if (text.empty()) text = fallback;
   if (!context.shownAs.empty()) text += " (" + std::string(context.shownAs) + ")";
-  RemoveAll(text, context.password);
+  HideSecret(text, context.password);
   return DatabaseError(errorClass, std::move(text));
 }
 
