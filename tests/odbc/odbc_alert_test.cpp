@@ -20,13 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a run leaves behind, without the times it was made at.
+// What a run leaves behind, without what is made anew each time.
 struct RunOutcome {
   std::string result;
   RunLogs logs;
   std::vector<std::string> messages;  // UA_Message rows, in posting order
   std::string sms;                     // the outbox's JSON lines
-  std::vector<std::string> mails;      // headers but Date and Message-ID, and the decoded body
+  std::vector<std::string> mails;      // headers but Date, Message-ID and the boundary; the decoded parts
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -49,6 +49,7 @@ class OdbcAlertTest : public AlertFixture {
     AddOperator("u2", "王伟", "wang@example.cn", "13800000002", "zh-CN");
     AddOperator("u3", "Nobody", nullptr, nullptr, "en-US");
     config.AddSqliteSource("Q7Alert", AccountDatabasePath(dir_, "001", "2026"));
+    fs::create_directory(dir_ + "/sms");
     env_->settings().sms.outbox_dirs = {dir_ + "/sms"};
   }
 
@@ -97,9 +98,13 @@ class OdbcAlertTest : public AlertFixture {
       const ParsedMail mail = ParseMail(ReadFile(entry.path()));
       std::string shown;
       for (const auto& [name, value] : mail.headers) {
-        if (name != "Date" && name != "Message-ID") shown += name + ": " + value + "\n";
+        // Made anew for every mail: the time, the id, the parts' boundary.
+        if (name != "Date" && name != "Message-ID" && name != "Content-Type") {
+          shown += name + ": " + value + "\n";
+        }
       }
-      mails.push_back(shown + "\n" + DecodeBase64(mail.body));
+      const Alternatives parts = ReadAlternatives(mail);
+      mails.push_back(shown + "\n" + parts.text + "\n" + parts.html);
     }
     std::sort(mails.begin(), mails.end());
     return mails;
