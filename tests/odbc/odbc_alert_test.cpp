@@ -48,10 +48,13 @@ class OdbcAlertTest : public AlertFixture {
     AddOperator("u1", "Lee", "lee@example.org", "13800000001", "en-US");
     AddOperator("u2", "王伟", "wang@example.cn", "13800000002", "zh-CN");
     AddOperator("u3", "Nobody", nullptr, nullptr, "en-US");
-    config.AddSqliteSource("Q7Alert", AccountDatabasePath(dir_, "001", "2026"));
+    odbcText_ = "Provider=MSDASQL;DSN=" +
+                config.AddSqliteSource("Q7Alert", AccountDatabasePath(dir_, "001", "2026")) + ";";
     fs::create_directory(dir_ + "/sms");
     env_->settings().sms.outbox_dirs = {dir_ + "/sms"};
   }
+
+  std::string odbcText_;
 
   RunOutcome Run(const std::string& connString) {
     RequestSpec spec;
@@ -113,7 +116,7 @@ class OdbcAlertTest : public AlertFixture {
 
 TEST_F(OdbcAlertTest, ThroughOdbcTheRunLeavesWhatTheSqliteDriverLeaves) {
   const RunOutcome sqlite = Run(ConnString());
-  const RunOutcome odbc = Run("Provider=MSDASQL;DSN=Q7Alert;");
+  const RunOutcome odbc = Run(odbcText_);
 
   EXPECT_EQ(Attribute(sqlite.result, "success"), "1") << sqlite.result;
   EXPECT_EQ(odbc.result, sqlite.result);
@@ -146,7 +149,7 @@ TEST_F(OdbcAlertTest, ErrorsOfARunThroughOdbcCarryTheirNumbers) {
   const Case cases[] = {{"a.nocol = 1", -2147217900}};
   for (const Case& c : cases) {
     RequestSpec spec;
-    spec.connString = "Provider=MSDASQL;DSN=Q7Alert;";
+    spec.connString = odbcText_;
     spec.object = std::string("all=\"checked\" filter=\"") + c.filter + "\"";
     const std::string result = RunAlert(Request(spec));
     EXPECT_EQ(Attribute(result, "success"), std::to_string(c.number)) << result;
@@ -154,7 +157,7 @@ TEST_F(OdbcAlertTest, ErrorsOfARunThroughOdbcCarryTheirNumbers) {
   }
   AccountSql("DROP TABLE accinformation;");
   RequestSpec spec;
-  spec.connString = "Provider=MSDASQL;DSN=Q7Alert;";
+  spec.connString = odbcText_;
   const std::string result = RunAlert(Request(spec));
   EXPECT_EQ(Attribute(result, "success"), "-2147217900") << result;
   EXPECT_NE(Attribute(result, "description").find("no such table: accinformation"),

@@ -23,8 +23,8 @@ class OdbcDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!test::OdbcTestConfig::DriversInstalled()) GTEST_SKIP() << "the ODBC drivers are not installed";
-    config_.AddSqliteSource("Q7Account", AccountFile());
-    cn_ = Open("Provider=MSDASQL;DSN=Q7Account;Initial Catalog=" + dbs_.catalog);
+    source_ = config_.AddSqliteSource("Q7Account", AccountFile());
+    cn_ = Open("Provider=MSDASQL;DSN=" + source_ + ";Initial Catalog=" + dbs_.catalog);
   }
 
   std::string AccountFile() const { return (dbs_.folder.path() / (dbs_.catalog + ".db")).string(); }
@@ -49,6 +49,7 @@ class OdbcDriverTest : public ::testing::Test {
 
   test::TwoDatabases dbs_;
   test::OdbcTestConfig& config_ = test::OdbcTestConfig::Fresh();
+  std::string source_;
   std::unique_ptr<Connection> cn_;
   ResultSet last_;
 };
@@ -152,7 +153,7 @@ TEST_F(OdbcDriverTest, ClosingWithAnOpenTransactionRollsItBack) {
   cn_->BeginTrans();
   Rows("INSERT INTO acc VALUES (?)", lost);
   cn_->Close();
-  cn_ = Open("Provider=MSDASQL;DSN=Q7Account");
+  cn_ = Open("Provider=MSDASQL;DSN=" + source_);
   EXPECT_EQ(One("SELECT count(*) FROM acc"), Variant(int32_t{1}));
 }
 
@@ -162,18 +163,20 @@ TEST_F(OdbcDriverTest, OpenRefusesWhatTheSourceCannotServe) {
     int32_t number;
     std::string named;
   };
-  config_.AddSqliteSource("Q7NoSystem", (dbs_.folder.path() / "elsewhere.db").string());
+  const std::string noSystem =
+      config_.AddSqliteSource("Q7NoSystem", (dbs_.folder.path() / "elsewhere.db").string());
   test::CreateDatabase(dbs_.folder.path() / "sub.db");
   std::filesystem::create_directory(dbs_.folder.path() / "alone");
   test::CreateDatabase(dbs_.folder.path() / "alone" / "ZKDATA_1_2.db");
-  config_.AddSqliteSource("Q7Alone", (dbs_.folder.path() / "alone" / "ZKDATA_1_2.db").string());
+  const std::string alone =
+      config_.AddSqliteSource("Q7Alone", (dbs_.folder.path() / "alone" / "ZKDATA_1_2.db").string());
   const Case cases[] = {
-      {"Provider=MSDASQL;DSN=Q7Account;Initial Catalog=ZKDATA_999_2009", errnum::kBadConnectionString,
-       "Initial Catalog ZKDATA_999_2009"},
-      {"Provider=MSDASQL;DSN=Q7Alone", errnum::kDbGeneral, "alone/ZKSystem.db"},
-      {"Provider=MSDASQL;DSN=Q7NoSystem", errnum::kDbGeneral, "data source Q7NoSystem"},
+      {"Provider=MSDASQL;DSN=" + source_ + ";Initial Catalog=ZKDATA_999_2009",
+       errnum::kBadConnectionString, "Initial Catalog ZKDATA_999_2009"},
+      {"Provider=MSDASQL;DSN=" + alone, errnum::kDbGeneral, "alone/ZKSystem.db"},
+      {"Provider=MSDASQL;DSN=" + noSystem, errnum::kDbGeneral, "data source " + noSystem},
       {"Provider=MSDASQL;DSN=Q7Unknown", errnum::kDbGeneral, "data source Q7Unknown"},
-      {"Provider=MSDASQL;DSN=Q7Account;LoadExt=/tmp/evil.so", errnum::kBadConnectionString,
+      {"Provider=MSDASQL;DSN=" + source_ + ";LoadExt=/tmp/evil.so", errnum::kBadConnectionString,
        "loadext"},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "odbc/odbc_test_config.h"
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@ namespace q7::test {
 OdbcTestConfig& OdbcTestConfig::Fresh() {
   static OdbcTestConfig config;
   config.sources_.clear();
+  ++config.generation_;
   config.WriteSources();
   return config;
 }
@@ -22,6 +24,13 @@ OdbcTestConfig::OdbcTestConfig() {
   std::ofstream(dir_ + "/odbcinst.ini") << "[Q7SQLite]\nDriver=" << kSqliteOdbcDriver
                                        << "\n\n[FreeTDS]\nDriver=" << kFreeTdsDriver << "\n";
   WriteSources();
+  // The driver manager unloads a driver when its last connection closes. The
+  // SQLite driver's static data then vanishes with it while what it points to
+  // stays allocated, which LeakSanitizer reports as leaks at exit; kept
+  // loaded, nothing is reported and no suppression is needed.
+  for (const char* driver : {kSqliteOdbcDriver, kFreeTdsDriver}) {
+    dlopen(driver, RTLD_NOW | RTLD_NODELETE);
+  }
   setenv("ODBCSYSINI", dir_.c_str(), 1);
   setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
 }
@@ -33,11 +42,13 @@ OdbcTestConfig::~OdbcTestConfig() {
 
 void OdbcTestConfig::WriteSources() { std::ofstream(dir_ + "/odbc.ini") << sources_; }
 
-void OdbcTestConfig::AddSqliteSource(const std::string& name, const std::string& database,
-                                     const std::string& extra) {
-  sources_ += "[" + name + "]\nDriver=Q7SQLite\nDatabase=" + database +
+std::string OdbcTestConfig::AddSqliteSource(const std::string& name, const std::string& database,
+                                            const std::string& extra) {
+  const std::string source = name + "_" + std::to_string(generation_);
+  sources_ += "[" + source + "]\nDriver=Q7SQLite\nDatabase=" + database +
               "\nNoCreat=1\nTimeout=200\nLoadExt=" + ExtensionPath() + "\n" + extra + "\n";
   WriteSources();
+  return source;
 }
 
 bool OdbcTestConfig::DriversInstalled() {

@@ -5,8 +5,8 @@
 // them. Nothing of the machine's own ODBC set-up is read or changed.
 //
 // One folder serves the whole test process: the driver manager keeps the
-// paths it first read, but reads the files again at each connect, so a test
-// replaces the data sources at any time.
+// paths it first read, and for a while what it read of a data source, so
+// each fresh configuration names its data sources anew.
 #include <string>
 
 namespace q7::test {
@@ -20,10 +20,11 @@ class OdbcTestConfig {
   static OdbcTestConfig& Fresh();
   static bool DriversInstalled();
 
-  // Adds the data source `name` on the SQLite file `database`, loading the
-  // project's SQLite extension and waiting 200 ms for a locked database;
-  // `extra` holds further "key=value" lines.
-  void AddSqliteSource(const std::string& name, const std::string& database,
+  // Adds a data source on the SQLite file `database`, loading the project's
+  // SQLite extension and waiting 200 ms for a locked database; `extra` holds
+  // further "key=value" lines. Returns the source's name: `name` and a
+  // suffix of this configuration.
+  std::string AddSqliteSource(const std::string& name, const std::string& database,
                        const std::string& extra = "");
   const std::string& dir() const { return dir_; }
 
@@ -37,6 +38,7 @@ class OdbcTestConfig {
 
   std::string dir_;
   std::string sources_;
+  int generation_ = 0;
 };
 
 // The project's SQLite extension, built beside the tests.
