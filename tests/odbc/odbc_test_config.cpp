@@ -24,12 +24,15 @@ OdbcTestConfig::OdbcTestConfig() {
   std::ofstream(dir_ + "/odbcinst.ini") << "[Q7SQLite]\nDriver=" << kSqliteOdbcDriver
                                        << "\n\n[FreeTDS]\nDriver=" << kFreeTdsDriver << "\n";
   WriteSources();
-  // The driver manager unloads a driver when its last connection closes. The
-  // SQLite driver's static data then vanishes with it while what it points to
-  // stays allocated, which LeakSanitizer reports as leaks at exit; kept
-  // loaded, nothing is reported and no suppression is needed.
-  for (const char* driver : {kSqliteOdbcDriver, kFreeTdsDriver}) {
-    dlopen(driver, RTLD_NOW | RTLD_NODELETE);
+  // The driver manager unloads a driver when its last connection closes, and
+  // its installer library after reading a driver's set-up. Their static data
+  // then vanishes while what it points to stays allocated, which
+  // LeakSanitizer reports as leaks at exit; kept loaded, nothing is reported
+  // and no suppression is needed. (FreeTDS is left to the driver manager:
+  // kept loaded, the libraries it brings, with their thread-local data, upset
+  // LeakSanitizer's scan.)
+  for (const char* library : {kSqliteOdbcDriver, "libodbcinst.so.2"}) {
+    dlopen(library, RTLD_NOW | RTLD_NODELETE);
   }
   setenv("ODBCSYSINI", dir_.c_str(), 1);
   setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
