@@ -68,6 +68,20 @@ class MailSession {
   MailLibrary* library_ = nullptr;
 };
 
+// Ends the SMS library's run (its connection and outbox files) on every way
+// out of the loop, so that a host that keeps the component between runs holds
+// nothing open in between.
+class SmsRunEnd {
+ public:
+  explicit SmsRunEnd(DeliveryLibraries& libraries) : libraries_(libraries) {}
+  ~SmsRunEnd() { libraries_.EndSmsRun(); }
+  SmsRunEnd(const SmsRunEnd&) = delete;
+  SmsRunEnd& operator=(const SmsRunEnd&) = delete;
+
+ private:
+  DeliveryLibraries& libraries_;
+};
+
 bool IsEmptyText(const Variant& value) { return !value.IsNull() && ToText(value).empty(); }
 bool Missing(const Variant& value) { return value.IsNull() || IsEmptyText(value); }
 
@@ -88,6 +102,7 @@ class Run {
     }
     flags_.mail = SwitchOn(dom_, "//Notify/@mail");
     MailSession mailSession(m_.libraries, flags_.mail);
+    SmsRunEnd smsRunEnd(m_.libraries);
     PrepareOtherChannels();
     while (!rsOperator_->Eof()) TakeTurn();
     mailSession.Close();

@@ -26,7 +26,9 @@ class FakeSmsLibrary : public SmsLibrary {
   std::vector<SmsCall> calls;
   std::vector<int32_t> results;  // per call; 1 once they run out
   std::function<void(std::string&)> rewriteServer;
+  int endOfRuns = 0;
   int32_t SMSCall(std::string& server, const std::string& message) override;
+  void EndOfRun() override { ++endOfRuns; }
 };
 
 struct MailCall {

@@ -139,6 +139,28 @@ TEST_F(DispatchLoopTest, ErrorAfterIniSendStillClosesTheMailSession) {
   EXPECT_EQ(mail_->closeSends, 1);
 }
 
+// A host that keeps the component between runs must not keep the SMS
+// library's connection and outbox files open until the next run.
+TEST_F(DispatchLoopTest, TheSmsLibrarysRunEndsWithTheAlertOnEveryPath) {
+  AddOperator("u1", "Lee", "lee@example.org", "138");
+  RequestSpec failing = Spec(true, true);
+  failing.communication.clear();  // SMS on without Communication/Sms: the run fails
+  const struct {
+    const char* what;
+    RequestSpec spec;
+    std::string success;
+  } cases[] = {
+      {"a run that sends", Spec(true, true), "1"},
+      {"a run that fails", failing, std::to_string(errnum::kObjectNotSet)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sms_->endOfRuns = 0;
+    EXPECT_EQ(Attribute(RunAlert(Request(c.spec)), "success"), c.success);
+    EXPECT_EQ(sms_->endOfRuns, 1);
+  }
+}
+
 TEST_F(DispatchLoopTest, SmsWithoutServerAttributeFails) {
   AddOperator("u1", "Lee", nullptr, "138");
   RequestSpec spec = Spec(true, false);

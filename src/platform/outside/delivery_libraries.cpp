@@ -67,8 +67,11 @@ class LoadedSmsLibrary final : public SmsLibrary {
                          {"outbox_dirs", Lines(settings.sms.outbox_dirs)}});
     encoder_.emplace(code_page_);
   }
-  // The run is over: the library closes its connection and files.
-  ~LoadedSmsLibrary() override {
+  ~LoadedSmsLibrary() override { EndOfRun(); }
+
+  // The library closes its connection and files; its next message starts a
+  // new run.
+  void EndOfRun() override {
     auto close = reinterpret_cast<NoArgFn>(library_.OptionalFunction("CloseDelivery"));
     if (close) close();
   }

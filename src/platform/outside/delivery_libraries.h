@@ -18,6 +18,9 @@ class SmsLibrary {
   // SMSCall(server, no string, message): `server` is passed writable and
   // holds afterwards what the library left in it. The raw 32-bit result.
   virtual int32_t SMSCall(std::string& server, const std::string& message) = 0;
+  // The run is over: the library may close its connection and files now
+  // rather than when it is unloaded, which a long-lived host does late.
+  virtual void EndOfRun() {}
 };
 
 class MailLibrary {
@@ -39,6 +42,11 @@ class DeliveryLibraries {
 
   SmsLibrary& Sms();
   MailLibrary& Mail();
+
+  // Tells a loaded SMS library that the run is over; loads nothing.
+  void EndSmsRun() {
+    if (sms_) sms_->EndOfRun();
+  }
 
   void UseSms(std::shared_ptr<SmsLibrary> library) { sms_ = std::move(library); }
   void UseMail(std::shared_ptr<MailLibrary> library) { mail_ = std::move(library); }
