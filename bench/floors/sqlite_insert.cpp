@@ -1,6 +1,8 @@
 // Floor of the message centre: every operator's message for every asset
-// inserted into UA_Message with one prepared INSERT in one transaction.
-//   q7floor_sqlite_insert SYSTEM_DB RECEIVERS_FILE CARDS_FILE TITLE ACCOUNT YEAR
+// inserted into UA_Message with one prepared INSERT in one transaction, or
+// with "per-operator" in one transaction per operator and synchronous=NORMAL,
+// as the run commits in WAL mode.
+//   q7floor_sqlite_insert SYSTEM_DB RECEIVERS_FILE CARDS_FILE TITLE ACCOUNT YEAR [per-operator]
 #include <sqlite3.h>
 
 #include <ctime>
@@ -29,7 +31,8 @@ std::string LocalTimeText() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 7) Fail("usage: SYSTEM_DB RECEIVERS CARDS TITLE ACCOUNT YEAR");
+  if (argc != 7 && argc != 8) Fail("usage: SYSTEM_DB RECEIVERS CARDS TITLE ACCOUNT YEAR [per-operator]");
+  const bool perOperator = argc == 8 && std::string(argv[7]) == "per-operator";
   const auto receivers = q7::bench::ReadLines(argv[2]);
   const auto cards = q7::bench::ReadLines(argv[3]);
   const std::string title = argv[4];
@@ -38,6 +41,8 @@ int main(int argc, char** argv) {
   if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     Fail("cannot open", argv[1]);
   }
+  // Committing per operator, as the run does, with the run's sync setting.
+  if (perOperator) Exec(db, "PRAGMA synchronous=NORMAL");
   q7::bench::FloorClock clock;
   Exec(db, "BEGIN");
   sqlite3_stmt* insert = nullptr;
@@ -49,6 +54,7 @@ int main(int argc, char** argv) {
   }
   const std::string sent = LocalTimeText();
   for (const std::string& receiver : receivers) {
+    if (perOperator && &receiver != &receivers.front()) Exec(db, "COMMIT; BEGIN");
     for (const std::string& card : cards) {
       const std::string param = title + "\t" + card + tail;
       sqlite3_bind_int(insert, 1, 312058);

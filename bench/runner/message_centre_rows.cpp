@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <vector>
 
 #include "runner/rows.h"
 
@@ -35,10 +36,13 @@ long MessageCount(const std::string& systemDb) {
   return rows;
 }
 
-Cost InsertFloor(const Bench& bench, const BenchData& data, const std::string& title) {
+Cost InsertFloor(const Bench& bench, const BenchData& data, const std::string& title,
+                 bool perOperator = false) {
   const std::string db = data.FreshSystemDbCopy("floor");
-  return RunFloor({Floor(bench, "sqlite_insert"), db, data.ReceiversFile(), data.CardsFile(), title,
-                   kAccount, kYear});
+  std::vector<std::string> argv = {Floor(bench, "sqlite_insert"), db, data.ReceiversFile(),
+                                   data.CardsFile(), title, kAccount, kYear};
+  if (perOperator) argv.push_back("per-operator");
+  return RunFloor(argv);
 }
 
 void MessageCentreRow(Bench& bench, int side, const std::string& title) {
@@ -59,12 +63,20 @@ void MessageCentreRow(Bench& bench, int side, const std::string& title) {
       [&] { return InsertFloor(bench, data, title); });
   const double perMessage = (trio.program.Wall() - trio.unit.Wall()) / static_cast<double>(messages);
   char note[128];
-  std::snprintf(note, sizeof note, "%.2f µs per message (floor %.2f µs)", perMessage * 1e6,
-                trio.floor.Wall() / static_cast<double>(messages) * 1e6);
+  std::snprintf(note, sizeof note, "%.2f µs per message (floor %.2f µs); CPU-time ratio %.2f",
+                perMessage * 1e6, trio.floor.Wall() / static_cast<double>(messages) * 1e6,
+                trio.CpuRatio());
   bench.table.Add({"message centre, " + label, SecondsText(trio.program.Wall()),
                    SecondsText(trio.floor.Wall()), RatioText(trio.WallRatio()),
                    side == 1000 ? "≥ 0.9" : "flat µs/message", note});
   if (side != 1000) return;
+  // The run commits once per operator; the same inserts committed so, beside.
+  Samples perOperator;
+  for (int i = 0; i < bench.reps; ++i) perOperator.runs.push_back(InsertFloor(bench, data, title, true));
+  bench.table.Add({"message centre, 1000 × 1000, floor committing per operator",
+                   SecondsText(trio.program.Wall()), SecondsText(perOperator.Wall()),
+                   RatioText(perOperator.Wall() / (trio.program.Wall() - trio.unit.Wall())), "—",
+                   "CPU-time ratio " + RatioText(perOperator.Cpu() / (trio.program.Cpu() - trio.unit.Cpu()))});
   const double logsMib = static_cast<double>(data.MessageCentreLogBytes()) / kMib;
   const double bound = logsMib + 32;
   std::snprintf(note, sizeof note, "log strings %.1f MiB + 32 MiB = %.1f MiB; unit run %.1f MiB",

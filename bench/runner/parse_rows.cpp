@@ -92,8 +92,8 @@ void ParseRows(Bench& bench) {
     const double programPerMib = (program.Wall() - baseline.Wall()) / mib;
     const double floorPerMib = floor.Wall() / mib;
     char note[160];
-    std::snprintf(note, sizeof note, "peak RSS +%.1f MiB per MiB; %s%s",
-                  (program.PeakRss() - baseline.PeakRss()) / mib,
+    std::snprintf(note, sizeof note, "peak RSS +%.1f MiB per MiB (bare libxml2 %.1f MiB); %s%s",
+                  (program.PeakRss() - baseline.PeakRss()) / mib, floor.PeakRss() / mib,
                   refused ? "refused as not well-formed" : "loaded",
                   shape.slowFloor ? "; floor run once" : "");
     bench.table.Add({std::string("request parsing, ") + shape.name + ", per MiB",
