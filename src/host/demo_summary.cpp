@@ -11,6 +11,7 @@
 
 #include "host/database_files.h"
 #include "host/mime_header.h"
+#include "host/user_locales.h"
 #include "platform/outside/resource_reader.h"
 
 namespace q7 {
@@ -39,25 +40,7 @@ std::vector<LogItem> ParseLogItems(const std::string& log) {
 
 // The operators' locales by name, read from the system database.
 std::map<std::string, std::string> LocalesByName(const std::string& dir) {
-  std::map<std::string, std::string> locales;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(SystemDatabasePath(dir).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-      SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT cUser_Name, localeid FROM Ua_User", -1, &stmt, nullptr) ==
-        SQLITE_OK) {
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        auto text = [&](int i) {
-          const unsigned char* t = sqlite3_column_text(stmt, i);
-          return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-        };
-        locales[text(0)] = text(1);
-      }
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return locales;
+  return UserLocales(dir, "cUser_Name");
 }
 
 long CountAlertMessages(const std::string& dir) {

@@ -6,11 +6,9 @@
 #include <set>
 #include <sstream>
 
-#include <sqlite3.h>
-
-#include "host/database_files.h"
 #include "host/headless_chromium.h"
 #include "host/mime_header.h"
+#include "host/user_locales.h"
 
 namespace q7 {
 namespace {
@@ -47,24 +45,7 @@ std::string HtmlPart(const std::string& mail) {
 }  // namespace
 
 std::map<std::string, std::string> RecipientLocales(const std::string& dir) {
-  std::map<std::string, std::string> locales;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(SystemDatabasePath(dir).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT cUserEmail, localeid FROM Ua_User WHERE cUserEmail <> ''", -1, &stmt,
-                           nullptr) == SQLITE_OK) {
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        auto text = [&](int i) {
-          const unsigned char* t = sqlite3_column_text(stmt, i);
-          return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-        };
-        locales[text(0)] = text(1);
-      }
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return locales;
+  return UserLocales(dir, "cUserEmail");
 }
 
 MailPreviews WriteMailPreviews(const std::string& maildir, const std::string& previewDir,
