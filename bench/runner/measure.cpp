@@ -1,6 +1,7 @@
 #include "runner/measure.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <ostream>
@@ -97,7 +98,11 @@ std::string SecondsText(double seconds) {
   return Printed("%.3f s", seconds);
 }
 
-std::string RatioText(double ratio) { return Printed("%.2f", ratio); }
+// A channel whose work is lost in the noise of its 1 x 1 run has no ratio.
+std::string RatioText(double ratio) {
+  if (!(ratio > 0) || !std::isfinite(ratio)) return "— (within noise)";
+  return Printed("%.2f", ratio);
+}
 std::string MibText(double mib) { return Printed("%.1f MiB", mib); }
 
 }  // namespace q7::bench

@@ -88,7 +88,8 @@ void FileOutboxRow(Bench& bench, const BenchData& data, const std::string& lines
       });
   bench.table.Add({"SMS file:DIR outbox, 10,000 lines", SecondsText(trio.program.Wall()),
                    SecondsText(trio.floor.Wall()), RatioText(trio.WallRatio()), "≥ 0.5",
-                   "1 × 1 run " + SecondsText(trio.unit.Wall())});
+                   "1 × 1 run " + SecondsText(trio.unit.Wall()) + "; CPU-time ratio " +
+                       RatioText(trio.CpuRatio())});
 }
 
 void KannelRow(Bench& bench, const BenchData& data, const std::vector<std::string>& lines) {
