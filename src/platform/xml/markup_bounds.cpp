@@ -18,9 +18,7 @@ size_t PastTag(std::string_view text, size_t from, size_t& equals) {
   for (size_t i = from; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '"' || c == '\'') {
-      const size_t close = text.find(c, i + 1);
-      if (close == npos) return text.size();
-      i = close;
+      i = PastTerminator(text, i + 1, std::string_view(&text[i], 1)) - 1;
     } else if (c == '=') {
       ++equals;
     } else if (c == '>') {
@@ -38,9 +36,7 @@ size_t PastDoctype(std::string_view text, size_t from) {
   for (size_t i = from; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '"' || c == '\'') {
-      const size_t close = text.find(c, i + 1);
-      if (close == npos) return text.size();
-      i = close;
+      i = PastTerminator(text, i + 1, std::string_view(&text[i], 1)) - 1;
     } else if (text.compare(i, 4, "<!--") == 0) {
       i = PastTerminator(text, i + 4, "-->") - 1;
     } else if (text.compare(i, 2, "<?") == 0) {
