@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -153,6 +154,13 @@ std::string ReaderHeaders(const ParsedMail& mail) {
   return text + "\n";
 }
 
+// The address of a To header: "a@b" or "Name <a@b>".
+std::string AddressOf(const std::string& to) {
+  const size_t open = to.find('<'), close = to.rfind('>');
+  if (open == std::string::npos || close == std::string::npos || close < open) return to;
+  return to.substr(open + 1, close - open - 1);
+}
+
 // One mail.html and mail.txt per language: every recipient of a language
 // gets the same notice, so a difference between two of them is a fault too.
 void GoldenNoticesTest::AddMails(GoldenFiles& files) {
@@ -164,8 +172,7 @@ void GoldenNoticesTest::AddMails(GoldenFiles& files) {
             [](const ParsedMail& a, const ParsedMail& b) { return a.One("To") < b.One("To"); });
   for (const ParsedMail& mail : mails) {
     const std::string to = mail.One("To");
-    const std::string address = to.substr(to.find('<') + 1, to.rfind('>') - to.find('<') - 1);
-    const std::string locale = LocaleOf("cUserEmail", to.find('<') == std::string::npos ? to : address);
+    const std::string locale = LocaleOf("cUserEmail", AddressOf(to));
     SCOPED_TRACE(to);
     const Alternatives parts = ReadAlternatives(mail);
     for (const auto& [name, text] : {std::pair{"mail.txt", parts.text}, {"mail.html", parts.html}}) {
