@@ -94,7 +94,15 @@ struct Probe {
 };
 
 void CheckOperatorStatement(const std::string& filter, std::string_view input) {
-  Probe probe(q7::RewriteTsql(q7::AllModeOperatorSql(filter)));
+  std::string statement;
+  try {
+    statement = q7::RewriteTsql(q7::AllModeOperatorSql(filter));
+  } catch (const q7::Error& e) {
+    // Converts nested past the rewrite's bound: refused before the engine.
+    if (e.number() != q7::errnum::kInvalidArgument) Finding("an unexpected rewrite error", input);
+    return;
+  }
+  Probe probe(statement);
   if (!probe.stmt) return;
   if (!probe.tail_is_blank) Finding("text after the operator statement", input);
   sqlite3_bind_text(probe.stmt, 1, "001", -1, SQLITE_STATIC);

@@ -1,7 +1,7 @@
 // `make bench`: every row runs the real host (build-bench/q7faalert) on
 // generated data and its floor, interleaved, and the medians end up in one
 // table on stdout; progress goes to stderr.
-//   q7bench [--reps N] [--rows fixed,mc,sms,mail,parse] [--work DIR [--keep]]
+//   q7bench [--reps N] [--rows fixed,mc,sms,mail,parse,rewrite] [--work DIR [--keep]]
 // --keep leaves the generated folders in DIR, for profiling a row's run.
 #include <unistd.h>
 
@@ -23,9 +23,9 @@ using q7::bench::Bench;
 const std::map<std::string, void (*)(Bench&)> kRows = {
     {"fixed", q7::bench::FixedCostRow}, {"mc", q7::bench::MessageCentreRows},
     {"sms", q7::bench::SmsRows},        {"mail", q7::bench::MailRows},
-    {"parse", q7::bench::ParseRows},
+    {"parse", q7::bench::ParseRows},    {"rewrite", q7::bench::RewriteRows},
 };
-const char* const kOrder[] = {"fixed", "mc", "sms", "mail", "parse"};
+const char* const kOrder[] = {"fixed", "mc", "sms", "mail", "parse", "rewrite"};
 
 std::set<std::string> Split(const std::string& list) {
   std::set<std::string> names;
@@ -38,7 +38,7 @@ std::set<std::string> Split(const std::string& list) {
 }
 
 int Usage() {
-  std::cerr << "usage: q7bench [--reps N] [--rows fixed,mc,sms,mail,parse] [--work DIR [--keep]]\n";
+  std::cerr << "usage: q7bench [--reps N] [--rows fixed,mc,sms,mail,parse,rewrite] [--work DIR [--keep]]\n";
   return 2;
 }
 

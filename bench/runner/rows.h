@@ -33,5 +33,6 @@ void MessageCentreRows(Bench& bench);
 void SmsRows(Bench& bench);
 void MailRows(Bench& bench);
 void ParseRows(Bench& bench);
+void RewriteRows(Bench& bench);
 
 }  // namespace q7::bench

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/error.h"
 #include "term_data_statement.h"
 
 namespace q7 {
@@ -57,6 +58,8 @@ TEST(TsqlRewriteTest, DecimalConvertBecomesTheDecimalFunction) {
       {"Convert(decimal(18,1),Convert(decimal(18,3),x))", "q7_decimal(q7_decimal(x,18,3),18,1)"},
       {"Convert(decimal(18,2),'1)2')", "q7_decimal('1)2',18,2)"},
       {"Convert(decimal(18,2),f(a,b))", "q7_decimal(f(a,b),18,2)"},
+      {"Convert(varchar(9),Convert(decimal(9,1),x))", "Convert(varchar(9),q7_decimal(x,9,1))"},
+      {"Convert(decimal(18,2),a)+Convert(decimal(9,1),(b))", "q7_decimal(a,18,2)+q7_decimal((b),9,1)"},
   });
 }
 
@@ -67,7 +70,57 @@ TEST(TsqlRewriteTest, OtherConvertFormsPassUnchanged) {
       {"Convert(decimal(18,2),x", "Convert(decimal(18,2),x"},
       {"Convert(decimal(a,2),x)", "Convert(decimal(a,2),x)"},
       {"converted(decimal(18,2),x)", "converted(decimal(18,2),x)"},
+      {"Convert(decimal(18,2),Convert(decimal(9,1),y),1)", "Convert(decimal(18,2),q7_decimal(y,9,1),1)"},
+      {"Convert(decimal(18,2),Convert(decimal(9,1),y)", "Convert(decimal(18,2),q7_decimal(y,9,1)"},
   });
+}
+
+std::string NestedConverts(size_t depth, std::string_view inner) {
+  std::string sql;
+  for (size_t i = 0; i < depth; ++i) sql += "Convert(decimal(18,2),";
+  sql += inner;
+  sql.append(depth, ')');
+  return sql;
+}
+
+std::string NestedDecimals(size_t depth, std::string_view inner) {
+  std::string sql;
+  for (size_t i = 0; i < depth; ++i) sql += "q7_decimal(";
+  sql += inner;
+  for (size_t i = 0; i < depth; ++i) sql += ",18,2)";
+  return sql;
+}
+
+TEST(TsqlRewriteTest, ConvertsNestUpToTheBoundAndNoDeeper) {
+  struct Case {
+    size_t depth;
+    bool refused;
+  };
+  for (const Case c : {Case{kDeepestConvert, false}, Case{kDeepestConvert + 1, true},
+                       Case{16000, true}}) {
+    const std::string sql = "select " + NestedConverts(c.depth, "x") + " from t";
+    if (!c.refused) {
+      EXPECT_EQ(RewriteTsql(sql), "select " + NestedDecimals(c.depth, "x") + " from t");
+      continue;
+    }
+    try {
+      RewriteTsql(sql);
+      ADD_FAILURE() << c.depth << " nested Converts were rewritten";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), errnum::kInvalidArgument) << c.depth;
+      EXPECT_NE(e.description().find("64"), std::string::npos) << e.description();
+    }
+  }
+}
+
+TEST(TsqlRewriteTest, ManyConvertsSideBySideAreAllRewritten) {
+  // Nesting that ends lets the next Convert start from the outermost level.
+  std::string sql, expected;
+  for (int i = 0; i < 2000; ++i) {
+    sql += NestedConverts(kDeepestConvert, "x") + "+";
+    expected += NestedDecimals(kDeepestConvert, "x") + "+";
+  }
+  EXPECT_EQ(RewriteTsql(sql + "0"), expected + "0");
 }
 
 TEST(TsqlRewriteTest, LiteralsQuotedNamesAndCommentsAreNeverRewritten) {

@@ -126,6 +126,29 @@ std::string FaultFixture::WriteRun(const std::string& dataDir, const std::string
   return request;
 }
 
+void FaultFixture::GiveMobiles(const std::string& dataDir) {
+  ExecOn(SystemDatabasePath(dataDir), "UPDATE Ua_User SET cUserHand = '1380013' || substr(cUser_id, 5)");
+}
+
+std::string FaultFixture::WriteSmsRun(const std::string& dataDir, const std::string& maildir,
+                                      const std::string& outbox, const std::string& name,
+                                      const std::string& extra) {
+  std::ofstream(dir_ + "/" + name + ".toml")
+      << "[resources]\ndir = \"" << Q7_SOURCE_DIR << "/resources\"\n"
+      << "[mail]\ntransport = \"maildir\"\nmaildir = \"" << maildir << "\"\n"
+      << "[sms]\noutbox_dirs = [\"" << outbox << "\"]\n"
+      << extra;
+  const std::string source = "Provider=SQLite;Data Source=" + dataDir + ";";
+  const std::string request = dir_ + "/" + name + ".xml";
+  std::ofstream(request) << "<alert account=\"001\" year=\"2026\" ConnString=\"" << source
+                         << "\" AppServer=\"" << source
+                         << "\"><Notify mail=\"checked\" sms=\"checked\" infocenter=\"checked\">"
+                            "<Object all=\"checked\" filter=\"\" ids=\"\"/></Notify>"
+                            "<Communication><Sms server=\"file:"
+                         << outbox << "\"/></Communication></alert>";
+  return request;
+}
+
 pid_t FaultFixture::Start(const std::string& request, const std::string& outFile) {
   const std::string program = std::string(Q7_BUILD_DIR) + "/q7faalert";
   const std::string config = request.substr(0, request.size() - 4) + ".toml";

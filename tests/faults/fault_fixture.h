@@ -56,6 +56,14 @@ class FaultFixture : public ::testing::Test {
   // and returns the request's path.
   std::string WriteRun(const std::string& dataDir, const std::string& maildir,
                        const std::string& name = "run", const std::string& filter = "");
+  // Gives every operator of `dataDir` a mobile number.
+  void GiveMobiles(const std::string& dataDir);
+  // As WriteRun, with the SMS channel on as well, writing to the outbox
+  // folder `outbox` (listed in the settings' [sms] outbox_dirs); `extra` is
+  // appended to the settings file.
+  std::string WriteSmsRun(const std::string& dataDir, const std::string& maildir,
+                          const std::string& outbox, const std::string& name = "run",
+                          const std::string& extra = "");
   // Runs `q7faalert alert REQUEST --config SETTINGS` to its end.
   HostRun Run(const std::string& request);
   // Starts it and returns its pid; its output goes to `outFile`.

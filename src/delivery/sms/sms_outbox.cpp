@@ -17,14 +17,34 @@ namespace {
 constexpr mode_t kFileMode = 0600;
 constexpr const char* kFileName = "sms.jsonl";
 
-// Why `line` did not go out whole in one write, or "" when it did.
+// Takes back the `written` bytes of a line that went out in part, so that the
+// file ends with a whole line again. An O_APPEND write leaves the offset at
+// the end of what it wrote; the fragment is cut only while it is still the
+// end of the file, never a line that another process appended behind it.
+std::string TakeBack(int descriptor, ssize_t written) {
+  const off_t end = lseek(descriptor, 0, SEEK_CUR);
+  struct stat file {};
+  if (end < written || fstat(descriptor, &file) != 0) return "; the part could not be removed";
+  if (file.st_size != end) return "; another writer appended behind the part, which stays";
+  if (ftruncate(descriptor, end - written) != 0) {
+    return std::string("; the part could not be removed: ") + std::strerror(errno);
+  }
+  return "";
+}
+
+// Why `line` did not go out whole in one write, or "" when it did. A line
+// that went out in part is taken back: a line is in the file whole or not at
+// all.
 std::string WriteWhole(int descriptor, const std::string& line) {
   ssize_t written;
   do {
     written = write(descriptor, line.data(), line.size());
   } while (written < 0 && errno == EINTR);
   if (written < 0) return std::strerror(errno);
-  return written == static_cast<ssize_t>(line.size()) ? "" : "the line was written in part";
+  if (written == static_cast<ssize_t>(line.size())) return "";
+  // No second write for the rest: another process's line could land between
+  // the two parts.
+  return "the line was written in part (no room left?)" + TakeBack(descriptor, written);
 }
 
 }  // namespace

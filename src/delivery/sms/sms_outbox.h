@@ -24,8 +24,9 @@ class SmsOutbox {
   // which makes the folders below a listed one that are missing; the file is
   // made owner-only when missing. Folder and file are opened at the folder's
   // first message and kept open until Close. Each line goes out whole in one
-  // write(2) on an O_APPEND descriptor, so lines of several processes
-  // appending at once never interleave. Credentials have no place in the line.
+  // write(2) on an O_APPEND descriptor, and a line that went out in part (a
+  // full disk) is cut off again, so the file holds whole lines only and lines
+  // of several processes appending at once never interleave. Credentials have no place in the line.
   // Returns kSent; kNotAllowed when the folder is refused; kTransportFailure
   // when it or the file cannot be made or written. For every result but
   // kSent, `reason` says why.

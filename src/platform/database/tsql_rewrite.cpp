@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <vector>
 
 #include "platform/database/ascii_case.h"
+#include "platform/error.h"
 
 namespace q7 {
 namespace {
@@ -67,10 +69,21 @@ bool StartsName(std::string_view sql, size_t pos) {
                               sql[pos] == '"');
 }
 
-// Where the argument that starts at `pos` ends: the ")" that closes the call
-// around it. kNone when the call is unclosed or has a further argument.
-size_t EndOfLastArgument(std::string_view sql, size_t pos) {
-  int depth = 0;
+// One bracket pair of the statement, outside opaque text: where it opens and
+// closes (kNone when it never closes) and how many commas stand at its own
+// level.
+struct Bracket {
+  size_t open;
+  size_t close = kNone;
+  int commas = 0;
+};
+
+// Every bracket of `sql`, in the order in which they open, found in one pass
+// so that a call's closing bracket is known without scanning for it again.
+std::vector<Bracket> MatchBrackets(std::string_view sql) {
+  std::vector<Bracket> brackets;
+  std::vector<size_t> open;
+  size_t pos = 0;
   while (pos < sql.size()) {
     const size_t opaque = EndOfOpaque(sql, pos);
     if (opaque != pos) {
@@ -78,12 +91,18 @@ size_t EndOfLastArgument(std::string_view sql, size_t pos) {
       continue;
     }
     const char c = sql[pos];
-    if (c == '(') ++depth;
-    if (c == ')' && depth-- == 0) return pos;
-    if (c == ',' && depth == 0) return kNone;
+    if (c == '(') {
+      open.push_back(brackets.size());
+      brackets.push_back({pos});
+    } else if (c == ')' && !open.empty()) {
+      brackets[open.back()].close = pos;
+      open.pop_back();
+    } else if (c == ',' && !open.empty()) {
+      ++brackets[open.back()].commas;
+    }
     ++pos;
   }
-  return kNone;
+  return brackets;
 }
 
 std::optional<int> ReadNumber(std::string_view sql, size_t& pos) {
@@ -133,10 +152,16 @@ std::optional<DecimalType> ReadDecimalType(std::string_view sql, size_t& pos) {
 
 class Rewriter {
  public:
-  explicit Rewriter(std::string_view sql) : sql_(sql) { out_.reserve(sql.size()); }
+  explicit Rewriter(std::string_view sql) : sql_(sql), brackets_(MatchBrackets(sql)) {
+    out_.reserve(sql.size());
+  }
 
   std::string Run() {
     while (pos_ < sql_.size()) {
+      if (!converts_.empty() && pos_ == converts_.back().close) {
+        EndDecimalConvert();
+        continue;
+      }
       const size_t opaque = EndOfOpaque(sql_, pos_);
       if (opaque != pos_) {
         const bool quotedName = sql_[pos_] == '[' || sql_[pos_] == '"';
@@ -190,29 +215,54 @@ class Rewriter {
     }
   }
 
-  // Convert(decimal(p,s),x) after the word "Convert" that ends at `afterWord`.
+  // The bracket that opens at `pos`; every "(" outside opaque text has one.
+  const Bracket& BracketAt(size_t pos) const {
+    return *std::lower_bound(brackets_.begin(), brackets_.end(), pos,
+                             [](const Bracket& b, size_t at) { return b.open < at; });
+  }
+
+  // Convert(decimal(p,s),x) after the word "Convert" that ends at `afterWord`:
+  // writes the head of q7_decimal(x,p,s) and goes on with x, which the run
+  // rewrites in place; EndDecimalConvert writes the tail at Convert's closing
+  // bracket. A Convert that is unclosed or has a further argument stays.
   bool DecimalConvert(size_t afterWord) {
     size_t p = SkipSpace(sql_, afterWord);
     if (!IsAt(sql_, p, '(')) return false;
+    const Bracket& call = BracketAt(p);
     ++p;
     auto type = ReadDecimalType(sql_, p);
     if (!type) return false;
     p = SkipSpace(sql_, p);
-    if (!IsAt(sql_, p, ',')) return false;
-    const size_t argument = p + 1;
-    const size_t close = EndOfLastArgument(sql_, argument);
-    if (close == kNone) return false;
+    if (!IsAt(sql_, p, ',') || call.close == kNone || call.commas != 1) return false;
+    if (converts_.size() == kDeepestConvert) {
+      throw Error(errnum::kInvalidArgument,
+                  "The statement nests Convert(decimal...) more than " +
+                      std::to_string(kDeepestConvert) + " deep");
+    }
     out_ += kDecimalFunctionName;
     out_ += '(';
-    out_ += RewriteTsql(sql_.substr(argument, close - argument));
-    out_ += ',' + std::to_string(type->precision) + ',' + std::to_string(type->scale) + ')';
-    pos_ = close + 1;
+    converts_.push_back({call.close, *type});
+    pos_ = p + 1;
     return true;
   }
 
+  void EndDecimalConvert() {
+    const DecimalType type = converts_.back().type;
+    out_ += ',' + std::to_string(type.precision) + ',' + std::to_string(type.scale) + ')';
+    converts_.pop_back();
+    ++pos_;
+  }
+
+  struct OpenConvert {
+    size_t close;
+    DecimalType type;
+  };
+
   std::string_view sql_;
+  const std::vector<Bracket> brackets_;
   size_t pos_ = 0;
   std::string out_;
+  std::vector<OpenConvert> converts_;  // the Converts around pos_, innermost last
 };
 
 }  // namespace
