@@ -10,6 +10,7 @@
 #include "host/commands.h"
 #include "host/host_env.h"
 #include "host/request_libraries.h"
+#include "host/run_lock.h"
 #include "host/run_logs_file.h"
 #include "host/run_summary.h"
 #include "platform/database/sqlite_memory.h"
@@ -75,6 +76,7 @@ int RunAlertCommand(const Arguments& args) {
     const std::string request = ReadRequest(
         args.positional.empty() ? "-" : args.positional[0], env->settings().xml.max_text_bytes);
     const RequestLibraries libraries = LoadRequestLibraries(env->settings(), request);
+    const std::optional<RunLock> runLock = LockRun(env->settings(), request);
 
     auto host = env->Create<clsRetTermDatas>(kClsRetTermDatasClassName);
     const auto started = std::chrono::steady_clock::now();

@@ -40,6 +40,7 @@ inline constexpr int32_t kInternalError = 51;        // a failure of a library's
 inline constexpr int32_t kFileNotFound = 53;          // a library or request file that is not there
 inline constexpr int32_t kDeviceIo = 57;              // a write, sync or rename that failed
 inline constexpr int32_t kFileExists = 58;            // a file that init would overwrite
+inline constexpr int32_t kRunLocked = 70;             // another run holds the account and year
 inline constexpr int32_t kObjectNotSet = 91;
 inline constexpr int32_t kInvalidUseOfNull = 94;
 inline constexpr int32_t kCannotCreateObject = 429;   // no class under that name

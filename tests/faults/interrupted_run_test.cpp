@@ -1,5 +1,5 @@
-// A run killed with SIGKILL in the middle, and runs at the same time on one
-// system database. Each operator's messages are committed in one transaction
+// A run killed with SIGKILL in the middle, and runs of one account and year
+// started at the same time, which take turns. Each operator's messages are committed in one transaction
 // before the operator's mail is delivered, so whatever the moment of the kill,
 // the database keeps exactly the operators whose commit finished, and a mail
 // in the Maildir's new/ is always whole and always has its messages.
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -85,6 +86,8 @@ TEST_P(ConcurrentRunsTest, EveryRunAnswersAndNoRowIsLost) {
   const std::string data = dir_ + "/data", maildir = dir_ + "/maildir";
   MakeData(data, kOperators, kAssets);
   const std::string request = WriteRun(data, maildir);
+  // The runs take turns: the last waits for all the others.
+  std::ofstream(dir_ + "/run.toml", std::ios::app) << "[database]\nbusy_timeout_ms = 600000\n";
 
   std::vector<pid_t> pids;
   for (int i = 0; i < runs; ++i) pids.push_back(Start(request, dir_ + "/run" + std::to_string(i) + ".out"));
@@ -97,14 +100,11 @@ TEST_P(ConcurrentRunsTest, EveryRunAnswersAndNoRowIsLost) {
   }
 
   EXPECT_EQ(IntegrityOf(SystemDatabasePath(data)), "ok");
-  // Each run purges the alert messages before it posts its own, so what stays
-  // is at least the last run's whole set, and every operator's set is whole.
+  // One run of the account and year at a time: each purges the alert
+  // messages before it posts its own, so the last run's set is what stays.
   const auto kept = MessagesPerUser(data);
   EXPECT_EQ(kept.size(), static_cast<size_t>(kOperators));
-  for (const auto& [user, count] : kept) {
-    EXPECT_EQ(count % kAssets, 0) << user;
-    EXPECT_GE(count, kAssets) << user;
-  }
+  for (const auto& [user, count] : kept) EXPECT_EQ(count, kAssets) << user;
   const auto mails = FilesIn(maildir + "/new");
   EXPECT_EQ(mails.size(), static_cast<size_t>(runs * kOperators)) << "every run mails every operator";
 }
