@@ -119,8 +119,9 @@ std::optional<RunLock> LockRun(const Settings& settings, std::string_view reques
     descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   }
   if (descriptor < 0) {
-    // No folder, or one that takes no file: the run then fails at its
-    // databases or writes nothing there, so it goes on and says so.
+    // No folder: the run fails at its databases, which set-up reports.
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    // A folder that takes no file: the run goes on and says so.
     std::cerr << "q7faalert: the run lock " << path << " cannot be made (" << std::strerror(errno)
               << "); this run is not kept apart from others of account " << target->account
               << " year " << target->year << "\n";
