@@ -12,12 +12,34 @@
 
 namespace q7 {
 
+namespace {
+
+// `text` as a LIKE pattern that matches only itself, with '\\' as the escape
+// character; '[' is a wildcard to SQL Server.
+std::string LikeLiteral(std::string_view text) {
+  std::string pattern;
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '[' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+}  // namespace
+
 std::string PurgeAlertMessagesSql() {
-  return std::string("delete from ZKSystem..UA_Message where nMsgType = ") + kAlertMessageType;
+  return std::string("delete from ZKSystem..UA_Message where nMsgType = ") + kAlertMessageType +
+         " and cParam like ? escape '\\'";
+}
+
+std::string PurgeParamPattern(const GetDatasMembers& members) {
+  // The parameter text ends with the account and the year (MessageParamText).
+  return "%\ta:" + LikeLiteral(members.m_sAccount) + "\ty:" + LikeLiteral(members.m_sYear);
 }
 
 void PurgeAlertMessages(GetDatasMembers& members) {
-  members.cn().Execute(PurgeAlertMessagesSql());
+  const Variant pattern(PurgeParamPattern(members));
+  members.cn().ExecuteNoRecords(PurgeAlertMessagesSql(), std::span<const Variant>(&pattern, 1));
 }
 
 std::string MessageParamText(const GetDatasMembers& members, const std::string& cardNum) {

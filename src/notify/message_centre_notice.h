@@ -11,8 +11,13 @@ namespace q7 {
 
 inline constexpr const char* kAlertMessageType = "312058";
 
-// The purge statement: every message of the alert's type, of every user.
+// The purge statement: the messages of the alert's type, of every user, whose
+// parameter text matches the one parameter, a LIKE pattern with '\\' as escape.
 std::string PurgeAlertMessagesSql();
+// The pattern that keeps the purge to the messages of this run's account and
+// year: their parameter text ends with "\ta:ACCOUNT\ty:YEAR". Another
+// account's or year's messages on the same system database stay.
+std::string PurgeParamPattern(const GetDatasMembers& members);
 // Runs the purge on m_cn.
 void PurgeAlertMessages(GetDatasMembers& members);
 

@@ -43,15 +43,56 @@ TEST_F(MessageCentreNoticeTest, EveryOperatorGetsOneMessagePerAssetWithTheParame
             2);
 }
 
-TEST_F(MessageCentreNoticeTest, PurgeRemovesTheAlertTypeOfEveryUserAndNothingElse) {
+TEST_F(MessageCentreNoticeTest, PurgeRemovesOnlyThisAccountAndYearsAlertMessagesOfEveryUser) {
   AddOperator("u1", "Lee", nullptr, nullptr);
-  SystemSql("INSERT INTO UA_Message (nMsgType, cReceiver) VALUES (312058, 'someone-else'), "
-            "(312058, 'u1'), (100, 'u1'), (312059, 'x')");
+  // Parameter texts as the channel writes them, for the run's account 001 and
+  // year 2026 and for neighbours on the same system database.
+  struct Row {
+    int type;
+    const char* receiver;
+    const char* accountAndYear;  // the end of cParam after the title, card and "FA18082"
+    bool purged;
+  } rows[] = {
+      {312058, "someone-else", "a:001\ty:2026", true},
+      {312058, "other-account", "a:010\ty:2026", false},
+      {312058, "other-year", "a:001\ty:2025", false},
+      {312058, "longer-account", "a:0001\ty:2026", false},
+      {312058, "account-prefix", "a:001x\ty:2026", false},
+      {312058, "year-prefix", "a:001\ty:20261", false},
+      {312058, "no-param", nullptr, false},
+      {100, "other-type", "a:001\ty:2026", false},
+  };
+  for (const Row& r : rows) {
+    const std::string param =
+        r.accountAndYear ? "'T' || char(9) || 'C9' || char(9) || 'FA18082' || char(9) || char(9) || '" +
+                               std::string(r.accountAndYear) + "'"
+                         : "NULL";
+    const std::string sql = "INSERT INTO UA_Message (nMsgType, cReceiver, cParam) VALUES (" +
+                      std::to_string(r.type) + ", '" + r.receiver + "', " + param + ")";
+    SystemSql(sql);
+  }
   RunAlert(Request({}));
-  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE cReceiver = 'someone-else'"), 0);
-  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE nMsgType <> 312058"), 2);
-  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE nMsgType = 312058"), 3);
-  EXPECT_EQ(PurgeAlertMessagesSql(), "delete from ZKSystem..UA_Message where nMsgType = 312058");
+  for (const Row& r : rows) {
+    EXPECT_EQ(SystemCount(std::string("SELECT count(*) FROM UA_Message WHERE cReceiver = '") +
+                          r.receiver + "'"),
+              r.purged ? 0 : 1)
+        << r.receiver;
+  }
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE cReceiver = 'u1'"), 3) << "the new ones";
+}
+
+TEST_F(MessageCentreNoticeTest, PurgeTakesWildcardsInTheAccountAndYearLiterally) {
+  SystemSql("INSERT INTO UA_Message (nMsgType, cReceiver, cParam) VALUES "
+            "(312058, 'x', 'T' || char(9) || 'a:001' || char(9) || 'y:2026'), "
+            "(312058, 'y', 'T' || char(9) || 'a:0_1%' || char(9) || 'y:[2]\\')");
+  GetDatasMembers members(*env_);
+  members.cn().SetConnectionString(ConnString() + "Initial Catalog=ZKDATA_001_2026");
+  members.cn().Open();
+  members.m_sAccount = "0_1%";  // as wildcards, '_' and '%' would match 001
+  members.m_sYear = "[2]\\";
+  PurgeAlertMessages(members);
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE cReceiver = 'x'"), 1);
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE cReceiver = 'y'"), 0);
 }
 
 // A message centre that refuses chosen sends and records the rest.
