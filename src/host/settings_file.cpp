@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 #include <toml++/toml.h>
 
+#include "host/nearest_name.h"
 #include "host/setting_values.h"
 #include "platform/error.h"
 
@@ -69,17 +71,26 @@ Binder Integer(Target& target, int64_t least, int64_t most) {
   };
 }
 
-Binder TextList(std::vector<std::string>& target, ValueCheck check) {
-  return [&target, check](const toml::node& node, const std::string& key) {
+// Names every entry that fails `check`, by its place in the list (from 1)
+// and, when `showValues`, by its text too: "KEY[2] "/srv/x": expected WHAT".
+Binder TextList(std::vector<std::string>& target, ValueCheck check, bool showValues = false) {
+  return [&target, check, showValues](const toml::node& node, const std::string& key) {
     const toml::array* items = node.as_array();
     if (!items) Expected(key, "an array of strings");
     std::vector<std::string> texts;
+    std::string failing, expected;
     for (const toml::node& item : *items) {
-      std::string value = StringOf(item, key);
-      const std::string expected = check(value);
-      if (!expected.empty()) Expected(key, expected);
+      const std::string entry = key + "[" + std::to_string(texts.size() + 1) + "]";
+      std::string value = StringOf(item, entry);
+      const std::string fault = check(value);
+      if (!fault.empty()) {
+        expected = fault;
+        failing += (failing.empty() ? "" : ", ") + entry;
+        if (showValues && ExpectOneLine(value).empty()) failing += " \"" + value + "\"";
+      }
       texts.push_back(std::move(value));
     }
+    if (!failing.empty()) throw Error(errnum::kInvalidArgument, failing + ": expected " + expected);
     target = std::move(texts);
   };
 }
@@ -112,7 +123,7 @@ std::map<std::string, Binder> Keys(Settings& s) {
       {"sms.sender", Text(s.sms.sender, ExpectOneLine)},
       {"sms.timeout_s", Integer(s.sms.timeout_s, 1, kLongestTimeoutS)},
       {"sms.gateways", TextList(s.sms.gateways, ExpectHttpUrl)},
-      {"sms.outbox_dirs", TextList(s.sms.outbox_dirs, ExpectOutboxFolder)},
+      {"sms.outbox_dirs", TextList(s.sms.outbox_dirs, ExpectOutboxFolder, true)},
       {"regional.locale", Text(s.regional.locale, ExpectPosixLocale)},
       {"regional.ansi_code_page", Text(s.regional.ansi_code_page, ExpectCodePage)},
       {"database.busy_timeout_ms", Integer(s.database.busy_timeout_ms, 0, 3'600'000)},
@@ -124,10 +135,30 @@ std::map<std::string, Binder> Keys(Settings& s) {
   };
 }
 
-std::set<std::string> Sections(const std::map<std::string, Binder>& keys) {
+std::vector<std::string> Sections(const std::map<std::string, Binder>& keys) {
   std::set<std::string> sections;
   for (const auto& [name, bind] : keys) sections.insert(name.substr(0, name.find('.')));
-  return sections;
+  return {sections.begin(), sections.end()};
+}
+
+std::vector<std::string> KeysOf(const std::map<std::string, Binder>& keys, const std::string& section) {
+  std::vector<std::string> names;
+  for (const auto& [name, bind] : keys) {
+    if (name.rfind(section + ".", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// "NAME (did you mean NEAREST?)", or "NAME (known: A, B)" when no known name
+// is near. A name is shown only when it is printable: a key is never a
+// secret, but may hold anything.
+std::string UnknownName(const std::string& name, const std::vector<std::string>& known) {
+  const std::string shown = ExpectOneLine(name).empty() ? name : "(a name with control characters)";
+  const std::string nearest = NearestName(name, known);
+  if (!nearest.empty()) return shown + " (did you mean " + nearest + "?)";
+  std::string list;
+  for (const std::string& candidate : known) list += (list.empty() ? "" : ", ") + candidate;
+  return shown + " (known: " + list + ")";
 }
 
 // The keys whose meaning depends on another key.
@@ -162,25 +193,36 @@ LoadedSettings LoadSettingsFile(const std::string& path) {
   }
   LoadedSettings loaded;
   auto keys = Keys(loaded.settings);
-  const std::set<std::string> sections = Sections(keys);
+  const std::vector<std::string> sections = Sections(keys);
+  // A mistyped name would leave its default in force without a word: every
+  // unknown section and key is named, and the file refused.
+  std::vector<std::string> unknown;
   try {
     for (const auto& [section, node] : table) {
       const std::string sectionName(section.str());
+      const bool knownSection =
+          std::find(sections.begin(), sections.end(), sectionName) != sections.end();
       const toml::table* entries = node.as_table();
-      if (!entries) {
-        if (sections.count(sectionName)) Expected(sectionName, "a table ([" + sectionName + "])");
-        loaded.warnings.push_back(path + ": unknown setting " + sectionName);
+      if (!knownSection) {
+        unknown.push_back(UnknownName(sectionName, sections));
         continue;
       }
+      if (!entries) Expected(sectionName, "a table ([" + sectionName + "])");
       for (const auto& [key, value] : *entries) {
         const std::string name = sectionName + "." + std::string(key.str());
         auto bind = keys.find(name);
         if (bind == keys.end()) {
-          loaded.warnings.push_back(path + ": unknown setting " + name);
+          unknown.push_back(UnknownName(name, KeysOf(keys, sectionName)));
           continue;
         }
         bind->second(value, name);
       }
+    }
+    if (!unknown.empty()) {
+      std::string names;
+      for (const std::string& name : unknown) names += (names.empty() ? "" : ", ") + name;
+      throw Error(errnum::kInvalidArgument,
+                  std::string(unknown.size() == 1 ? "unknown setting " : "unknown settings ") + names);
     }
     CheckTogether(loaded.settings);
   } catch (const Error& e) {

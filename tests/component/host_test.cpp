@@ -107,10 +107,36 @@ TEST_F(HostTest, SettingsFileFaultsAreNamedAndUnknownKeysReported) {
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_NE(o.err.find("login.user"), std::string::npos) << o.err;
 
-  o = Run("alert --config " + WriteConfig("[login]\npasword = \"secret-typo\"\n") + " -", "<x");
-  EXPECT_EQ(o.exitCode, 0);
-  EXPECT_NE(o.err.find("login.pasword"), std::string::npos) << o.err;
-  EXPECT_EQ(o.err.find("secret-typo"), std::string::npos) << "a value is never shown";
+}
+
+TEST_F(HostTest, UnknownSettingsStopTheRunNamingEachWithTheNearestKnownName) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;  // the one line on stderr, after "settings file PATH: "
+  } cases[] = {
+      {"a mistyped section", "[mial]\nfrom = \"a@b\"\nmaildir = \"x\"\n",
+       "unknown setting mial (did you mean mail?)"},
+      {"a mistyped key", "[sms]\ngatways = [\"http://localhost/\"]\n",
+       "unknown setting sms.gatways (did you mean sms.gateways?)"},
+      {"a secret under a mistyped key", "[login]\npasword = \"secret-typo\"\n",
+       "unknown setting login.pasword (did you mean login.password?)"},
+      {"nothing near", "timeout_s = 5\n",
+       "unknown setting resources.timeout_s (known: resources.default_locale, resources.dir)"},
+      {"several at once", "[mail]\nfrm = \"a@b\"\n[smss]\nx = 1\n",
+       "unknown settings mail.frm (did you mean mail.from?), smss (did you mean sms?)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = WriteConfig(c.text);
+    const Outcome o = Run("alert --config " + path + " -", "<x");
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind("q7faalert: error 5: settings file " + path + ": " + c.message, 0), 0u)
+        << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(o.err.find("secret-typo"), std::string::npos) << "a value is never shown";
+  }
 }
 
 TEST_F(HostTest, AlertWritesTheResultAndTheLogs) {
@@ -360,13 +386,15 @@ TEST_F(DeliveringHostTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent)
       {"memory bound 0", "database", "max_memory_mb", "0", "database.max_memory_mb: expected"},
       {"catalogs folder that is a file", "resources", "dir", "\"" + dir_ + "/request.xml\"", "resources.dir: expected an existing folder"},
       {"default locale with a slash", "resources", "default_locale", "\"../en-US\"", "resources.default_locale: expected a locale id"},
-      {"gateway that is no http URL", "sms", "gateways", "[\"file:/tmp\"]", "sms.gateways: expected http:// or https:// URLs"},
-      {"gateway without a host", "sms", "gateways", "[\"http:///cgi-bin/sendsms\"]", "sms.gateways: expected"},
-      {"relative outbox folder", "sms", "outbox_dirs", "[\"sms\"]", "sms.outbox_dirs: expected absolute paths of existing folders"},
-      {"outbox folder that is a file", "sms", "outbox_dirs", "[\"" + dir_ + "/request.xml\"]", "sms.outbox_dirs: expected absolute"},
-      {"missing outbox folder", "sms", "outbox_dirs", "[\"" + dir_ + "/nowhere\"]", "sms.outbox_dirs: expected absolute paths of existing folders"},
+      {"gateway that is no http URL", "sms", "gateways", "[\"file:/tmp\"]", "sms.gateways[1]: expected http:// or https:// URLs"},
+      {"gateway without a host", "sms", "gateways", "[\"http:///cgi-bin/sendsms\"]", "sms.gateways[1]: expected"},
+      {"relative outbox folder", "sms", "outbox_dirs", "[\"sms\"]", "sms.outbox_dirs[1] \"sms\": expected absolute paths of existing folders"},
+      {"outbox folder that is a file", "sms", "outbox_dirs", "[\"" + dir_ + "/request.xml\"]", "sms.outbox_dirs[1] \"" + dir_ + "/request.xml\": expected absolute"},
+      {"every failing outbox folder named", "sms", "outbox_dirs", "[\"" + dir_ + "/sms\", \"" + dir_ + "/nowhere\", \"/\", \"x\"]",
+       "sms.outbox_dirs[2] \"" + dir_ + "/nowhere\", sms.outbox_dirs[4] \"x\": expected absolute paths of existing folders"},
       // The library takes the list one entry a line: "/" must not sneak in.
-      {"outbox folder with a line break", "sms", "outbox_dirs", "[\"" + dir_ + "/odd\\n/\"]", "sms.outbox_dirs: expected absolute"},
+      {"outbox folder with a line break", "sms", "outbox_dirs", "[\"" + dir_ + "/odd\\n/\"]", "sms.outbox_dirs[1]: expected absolute"},
+      {"gateway entries named by place only", "sms", "gateways", "[\"http://h/\", \"ftp://user:pw@h/\"]", "sms.gateways[2]: expected http://"},
       {"number for an ODBC key", "odbc", "password", "5", "odbc.password: expected a string"},
       {"empty ODBC driver", "odbc", "sqlserver_driver", "\"\"", "odbc.sqlserver_driver: expected a text"},
       {"unknown code page", "regional", "ansi_code_page", "\"NO-SUCH-CP\"", "regional.ansi_code_page: expected a code page"},
