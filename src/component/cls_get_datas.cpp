@@ -85,8 +85,10 @@ std::string clsGetDatas::Alert(const std::string& strAlertXml, int32_t eAlertTyp
 std::string clsGetDatas::RunAlert(const std::string& strAlertXml, int32_t eAlertType,
                                   RunLogs& logs) {
   set_up_failure_.clear();
+  members_.tally = RunTally{};
   XmlDocument& dom = members_.dom();
-  if (!dom.LoadXml(strAlertXml)) return BuildResultXml("1", GetResString(kXmlParamErrKey));
+  request_well_formed_ = dom.LoadXml(strAlertXml);
+  if (!request_well_formed_) return BuildResultXml("1", GetResString(kXmlParamErrKey));
   set_up_failure_ = q7::GetLoginAndConnection(members_);
   InitMultiLang(members_.env);
   if (eAlertType == eTermData) {

@@ -53,6 +53,11 @@ class clsGetDatas : public Object {
   // set aside for a host that shows it when the run then fails; the result
   // document never carries it. Never holds a password.
   const std::string& set_up_failure() const { return set_up_failure_; }
+  // What the last Alert call told, counted as it was logged.
+  const RunTally& last_tally() const { return members_.tally; }
+  // False when the last Alert call's request was not a well-formed document
+  // (the result then carries the parameter-error text with the flag "1").
+  bool last_request_well_formed() const { return request_well_formed_; }
 
  private:
   std::string RunAlert(const std::string& strAlertXml, int32_t eAlertType, RunLogs& logs);
@@ -62,6 +67,7 @@ class clsGetDatas : public Object {
   GetDatasMembers members_;
   RunLogs last_logs_;
   std::string set_up_failure_;
+  bool request_well_formed_ = true;
   MethodTable methods_;
 };
 

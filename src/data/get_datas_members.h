@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "data/run_tally.h"
 #include "platform/outside/delivery_libraries.h"
 #include "platform/database/connection.h"
 #include "platform/env.h"
@@ -30,6 +31,7 @@ struct GetDatasMembers {
   std::shared_ptr<LoginComponent> m_login;
   std::shared_ptr<XmlDocument> m_dom;
   DeliveryLibraries libraries;
+  RunTally tally;  // of the last (or current) Alert call
 
   Connection& cn() {
     if (!m_cn) m_cn = std::make_shared<Connection>(env.settings());

@@ -42,6 +42,18 @@ std::string ReadRequest(const std::string& source, size_t limit) {
   return ReadBounded(file, limit);
 }
 
+// The exit code of a run that answered `result`: with --error-exit, 3 for an
+// error result or a request that was not well-formed, 4 for a run that
+// finished but did not reach an operator on a channel the operator has.
+int RunExitCode(const Arguments& args, const std::string& result, const clsGetDatas* run) {
+  if (!args.Flag("error-exit")) return kExitOk;
+  if (ResultCarriesError(result) || (run && !run->last_request_well_formed())) {
+    return kExitResultError;
+  }
+  if (run && run->last_tally().undelivered > 0) return kExitNotDelivered;
+  return kExitOk;
+}
+
 // After the result document: the logs file, why set-up stopped short, the
 // summary line. Returns the exit code.
 int ReportRun(const Arguments& args, const std::string& result, const clsGetDatas* run,
@@ -56,8 +68,10 @@ int ReportRun(const Arguments& args, const std::string& result, const clsGetData
   if (failed && run && !run->set_up_failure().empty()) {
     std::cerr << "q7faalert: set-up: " << run->set_up_failure() << "\n";
   }
-  if (args.Flag("summary")) std::cerr << RunSummaryJson(result, logs, duration) << "\n";
-  return failed && args.Flag("error-exit") ? kExitResultError : kExitOk;
+  if (args.Flag("summary")) {
+    std::cerr << RunSummaryJson(result, run ? run->last_tally() : RunTally{}, duration) << "\n";
+  }
+  return RunExitCode(args, result, run);
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ constexpr const char* kUsage =
     "                    year, result flag, log items per key, message-centre\n"
     "                    rows, SMS and mails sent and not sent, duration\n"
     "      --error-exit  exit 3 when the result document carries an error number\n"
+    "                    or the request is not well-formed, 4 when the run\n"
+    "                    finished but a message to an operator who has that\n"
+    "                    contact was not posted or sent\n"
     "  init DIR [--account A --year Y] [--config FILE]\n"
     "      create DIR/ZKSystem.db (with the login user of the settings) and,\n"
     "      with account and year, an empty DIR/ZKDATA_A_Y.db; never overwrites.\n"
@@ -48,7 +51,10 @@ constexpr const char* kUsage =
     "     that cannot be used, a delivery library that is missing or refuses a\n"
     "     setting (one line on stderr names it; nothing was sent)\n"
     "  2  usage error\n"
-    "  3  alert --error-exit: the result document carries an error number\n";
+    "  3  alert --error-exit: the result document carries an error number, or\n"
+    "     the request is not well-formed\n"
+    "  4  alert --error-exit: the run finished, but a message to an operator who\n"
+    "     has that contact was not posted or sent (see --summary)\n";
 
 int Dispatch(const std::string& command, int argc, char** argv) {
   if (command == "alert") {

@@ -1,7 +1,9 @@
 #pragma once
 // The host's commands. Each returns the process exit code: 0 done, 1 failed
-// (the reason on stderr), 2 usage error, 3 (alert --error-exit) a result
-// document that carries an error.
+// (the reason on stderr), 2 usage error; with alert --error-exit, 3 a result
+// document that carries an error or a request that was not well-formed, 4 a
+// finished run in which a message to an operator with that contact was not
+// posted or sent.
 #include <string>
 
 #include "host/arguments.h"
@@ -12,6 +14,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitResultError = 3;
+inline constexpr int kExitNotDelivered = 4;
 
 int RunAlertCommand(const Arguments& args);
 int RunInitCommand(const Arguments& args);

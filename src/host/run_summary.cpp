@@ -1,8 +1,8 @@
 #include "host/run_summary.h"
 
-#include <map>
+#include <initializer_list>
+#include <utility>
 #include <nlohmann/json.hpp>
-#include <string_view>
 
 #include "platform/xml/xml_document.h"
 
@@ -19,25 +19,13 @@ constexpr const char* kMailSent = "Q7.nb.nbalert.clssendmsg.00009";
 constexpr const char* kMailNotSent = "Q7.nb.nbalert.clssendmsg.00010";
 constexpr const char* kNoAddress = "Q7.nb.nbalert.clssendmsg.00003";
 
-using KeyCounts = std::map<std::string, long>;
-
-// The number of items per key in a log string of "{resid:KEY}NAME  " items.
-KeyCounts CountItems(std::string_view log) {
-  constexpr std::string_view kOpen = "{resid:";
-  KeyCounts counts;
-  for (size_t at = log.find(kOpen); at != std::string_view::npos; at = log.find(kOpen, at)) {
-    at += kOpen.size();
-    const size_t close = log.find('}', at);
-    if (close == std::string_view::npos) break;
-    ++counts[std::string(log.substr(at, close - at))];
-    at = close;
+// The items of one log string per key, the keys that occur only.
+nlohmann::ordered_json Items(std::initializer_list<std::pair<const char*, long>> counts) {
+  nlohmann::ordered_json items = nlohmann::ordered_json::object();
+  for (const auto& [key, count] : counts) {
+    if (count > 0) items[key] = count;
   }
-  return counts;
-}
-
-long Count(const KeyCounts& counts, const char* key) {
-  const auto it = counts.find(key);
-  return it == counts.end() ? 0 : it->second;
+  return items;
 }
 
 nlohmann::ordered_json Tally(long done, const char* doneName, long notDone, const char* notDoneName) {
@@ -63,21 +51,22 @@ bool ResultCarriesError(const std::string& resultXml) {
   return flag != "0" && flag != "1";
 }
 
-std::string RunSummaryJson(const std::string& resultXml, const RunLogs& logs,
+std::string RunSummaryJson(const std::string& resultXml, const RunTally& tally,
                            std::chrono::milliseconds duration) {
-  const KeyCounts sms = CountItems(logs.SmsString);
-  const KeyCounts mail = CountItems(logs.MailString);
-  const KeyCounts info = CountItems(logs.sInfoString);
   nlohmann::ordered_json summary;
   summary["account"] = ResultAttribute(resultXml, "account");
   summary["year"] = ResultAttribute(resultXml, "year");
   summary["success"] = ResultFlag(resultXml);
-  summary["items"] = {{"SmsString", sms}, {"MailString", mail}, {"sInfoString", info}};
-  summary["rows"] = Tally(Count(info, kPosted), "posted", Count(info, kNotPosted), "not_posted");
-  summary["sms"] = Tally(Count(sms, kSmsSent), "sent",
-                         Count(sms, kSmsNotSent) + Count(sms, kNoMobile), "not_sent");
-  summary["mail"] = Tally(Count(mail, kMailSent), "sent",
-                          Count(mail, kMailNotSent) + Count(mail, kNoAddress), "not_sent");
+  summary["items"] = {
+      {"SmsString", Items({{kSmsSent, tally.smsSent}, {kSmsNotSent, tally.smsNotSent},
+                           {kNoMobile, tally.noMobile}})},
+      {"MailString", Items({{kMailSent, tally.mailSent}, {kMailNotSent, tally.mailNotSent},
+                            {kNoAddress, tally.noAddress}})},
+      {"sInfoString", Items({{kPosted, tally.posted}, {kNotPosted, tally.notPosted}})}};
+  summary["rows"] = Tally(tally.posted, "posted", tally.notPosted, "not_posted");
+  summary["sms"] = Tally(tally.smsSent, "sent", tally.smsNotSent + tally.noMobile, "not_sent");
+  summary["mail"] = Tally(tally.mailSent, "sent", tally.mailNotSent + tally.noAddress, "not_sent");
+  summary["undelivered"] = tally.undelivered;
   summary["duration_ms"] = duration.count();
   return summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

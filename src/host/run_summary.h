@@ -3,9 +3,12 @@
 //   {"account":"001","year":"2026","success":"1",
 //    "items":{"SmsString":{KEY:N,...},"MailString":{...},"sInfoString":{...}},
 //    "rows":{"posted":N,"not_posted":N},"sms":{"sent":N,"not_sent":N},
-//    "mail":{"sent":N,"not_sent":N},"duration_ms":N}
+//    "mail":{"sent":N,"not_sent":N},"undelivered":N,"duration_ms":N}
 // "rows" are the message-centre rows; an operator without a mobile number or
-// an address counts as not sent on that channel.
+// an address counts as not sent on that channel. "undelivered" counts the
+// rows not posted and the SMS and mails not sent to an operator who has that
+// contact. Every figure comes from the run's own counters, never from the
+// log strings' text (which holds operators' names).
 #include <chrono>
 #include <string>
 
@@ -18,7 +21,7 @@ std::string ResultFlag(const std::string& resultXml);
 // True when the flag is an error number: neither "0" nor "1".
 bool ResultCarriesError(const std::string& resultXml);
 
-std::string RunSummaryJson(const std::string& resultXml, const RunLogs& logs,
+std::string RunSummaryJson(const std::string& resultXml, const RunTally& tally,
                            std::chrono::milliseconds duration);
 
 }  // namespace q7

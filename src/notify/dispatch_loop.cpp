@@ -149,6 +149,8 @@ class Run {
     } else {
       sms_ += smsNote;
       mail_ += mailNote;
+      m_.tally.noMobile += smsNote.empty() ? 0 : 1;
+      m_.tally.noAddress += mailNote.empty() ? 0 : 1;
     }
     rsOperator_->MoveNext();
   }

@@ -120,10 +120,15 @@ void SendMailTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset
   const std::string localeId = OperatorText(rsOperator, "localeid");
   std::string document = MailDocument(members, localeId, rsAlert);
   std::string address = OperatorText(rsOperator, "cUserEmail");
+  // With both channels on, an operator without an address is still given to
+  // this channel; a mail not sent to such an operator is no failure.
+  const bool hasContact = !address.empty();
   const int32_t result = Warn_NoFile(members, 3, std::move(address), "text/html",
                                      std::move(document), members.m_sTitle, "");
   AppendLogItem(MailString, OperatorText(rsOperator, "cUser_name"),
                 result == 1 ? "Q7.nb.nbalert.clssendmsg.00009" : "Q7.nb.nbalert.clssendmsg.00010");
+  ++(result == 1 ? members.tally.mailSent : members.tally.mailNotSent);
+  if (result != 1 && hasContact) ++members.tally.undelivered;
 }
 
 }  // namespace q7

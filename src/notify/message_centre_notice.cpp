@@ -114,6 +114,7 @@ void SendInfoTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset
   // what it receives by reference.
   std::optional<std::string> receiverText, nameText;
   std::string title;
+  long stored = 0, refusals = 0;
   rsAlert.MoveFirst();
   while (!rsAlert.Eof()) {
     std::string cardNum = AssetText(rsAlert, "sCardNum", rsOperator);
@@ -125,12 +126,16 @@ void SendInfoTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset
     const bool posted = centre->SendMessage(connection, msgType, sender, receiver, title, cardNum,
                                             authId, extra, param);
     if (!nameText) nameText = OperatorText(rsOperator, "cUser_Name");
+    ++(posted ? stored : refusals);
     AppendLogItem(items, *nameText,
                   posted ? "Q7.nb.nbalert.clssendmsg.00005" : "Q7.nb.nbalert.clssendmsg.00006");
     rsAlert.MoveNext();
   }
   posts.Commit();
   AppendOperatorItems(sInfoString, items, rsOperator.RecordCount());
+  members.tally.posted += stored;
+  members.tally.notPosted += refusals;
+  members.tally.undelivered += refusals;
 }
 
 }  // namespace q7

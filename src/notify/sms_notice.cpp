@@ -46,6 +46,19 @@ void AppendSmsText(std::string& text, const SmsLabels& labels, const std::string
   }
 }
 
+// With both channels on, an operator without a mobile number is still given
+// to this channel; a message not sent to such an operator is no failure.
+bool HasSmsContact(Recordset& rsOperator, const std::string& server) {
+  const Variant& hand = rsOperator.Field("cUserHand");
+  return !hand.IsNull() && !ToText(hand).empty() &&
+         server.find_first_not_of(' ') != std::string::npos;
+}
+
+void CountSms(RunTally& tally, bool sent, bool hasContact) {
+  ++(sent ? tally.smsSent : tally.smsNotSent);
+  if (!sent && hasContact) ++tally.undelivered;
+}
+
 }  // namespace
 
 std::string SmsText(const std::string& localeId, const std::string& cardNum,
@@ -60,6 +73,7 @@ void SendMsgTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset&
                      std::string& SmsString) {
   const std::string localeId = OperatorText(rsOperator, "localeid");
   const std::string period = std::to_string(members.m_iLastPeriod);
+  const bool hasContact = HasSmsContact(rsOperator, members.m_sSmsServer);
   // The labels depend only on the locale: looked up at the first asset, the
   // same texts serve every asset of the operator.
   std::optional<SmsLabels> labels;
@@ -79,6 +93,7 @@ void SendMsgTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset&
     const int16_t result = ToInteger(Variant(raw));
     AppendLogItem(SmsString, OperatorText(rsOperator, "cUser_name"),
                   result == 1 ? "Q7.nb.nbalert.clssendmsg.00007" : "Q7.nb.nbalert.clssendmsg.00008");
+    CountSms(members.tally, result == 1, hasContact);
     rsAlert.MoveNext();
   }
 }

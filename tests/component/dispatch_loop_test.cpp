@@ -70,6 +70,37 @@ TEST_F(DispatchLoopTest, DecisionTableForFlagsAndContactData) {
   }
 }
 
+// With both channels on, an operator who lacks one contact is still given to
+// that channel; what it fails to send there is no failure of the run.
+TEST_F(DispatchLoopTest, UndeliveredCountsOnlyOperatorsWhoHaveTheContact) {
+  struct Row {
+    bool hand, email;
+    std::string server;
+    long smsNotSent, mailNotSent, undelivered;
+  } rows[] = {
+      {true, true, "file:/tmp/x", 2, 1, 3},
+      {false, true, "file:/tmp/x", 2, 1, 1},
+      {true, false, "file:/tmp/x", 2, 1, 2},
+      {true, true, "  ", 2, 1, 1},  // a server of blanks: no SMS contact
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "hand " << row.hand << " email " << row.email);
+    SystemSql("DELETE FROM Ua_User; DELETE FROM ua_holdauth;");
+    AddOperator("u1", "Lee", row.email ? "lee@example.org" : "", row.hand ? "138" : nullptr);
+    sms_->calls.clear();
+    mail_->calls.clear();
+    sms_->results.assign(2, 0);
+    mail_->results.assign(1, 0);
+    auto getDatas = NewGetDatas();
+    const std::string result = getDatas->Alert(Request(Spec(true, true, row.server)), 0);
+    EXPECT_EQ(Attribute(result, "success"), "1") << result;
+    const RunTally& tally = getDatas->last_tally();
+    EXPECT_EQ(tally.smsNotSent, row.smsNotSent);
+    EXPECT_EQ(tally.mailNotSent, row.mailNotSent);
+    EXPECT_EQ(tally.undelivered, row.undelivered);
+  }
+}
+
 // Sites switch all three channels on: each channel walks the assets from the
 // first, whatever the channel before it left behind.
 TEST_F(DispatchLoopTest, EveryChannelOnGivesEachChannelEveryAsset) {

@@ -455,6 +455,52 @@ TEST_F(DeliveringHostTest, SummaryCountsWhatTheRunDid) {
   EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 2);
 }
 
+TEST_F(DeliveringHostTest, SummaryCountsAreNotForgedByANameThatLooksLikeAnItem) {
+  AddOperator("u2", "  {resid:Q7.nb.nbalert.clssendmsg.00009}x  {resid:Q7.nb.nbalert.clssendmsg.00007}",
+              nullptr, nullptr);
+  const Outcome o = Run("alert request.xml --summary --config " + WriteSettings());
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  const auto summary = nlohmann::json::parse(o.err);
+  EXPECT_EQ(summary["sms"], nlohmann::json({{"sent", 1}, {"not_sent", 1}}));
+  EXPECT_EQ(summary["mail"], nlohmann::json({{"sent", 1}, {"not_sent", 1}}));
+  EXPECT_EQ(summary["items"]["MailString"],
+            nlohmann::json({{"Q7.nb.nbalert.clssendmsg.00009", 1},
+                            {"Q7.nb.nbalert.clssendmsg.00003", 1}}));
+  EXPECT_EQ(summary["undelivered"], 0);
+}
+
+TEST_F(DeliveringHostTest, ErrorExitGivesFourWhenAnOperatorWithTheContactWasNotReached) {
+  AddOperator("u2", "Kim", nullptr, nullptr);  // no contact: no failure of the run
+  RequestSpec unlisted;  // an SMS outbox outside [sms] outbox_dirs: nothing is sent
+  unlisted.notify = "mail=\"\" sms=\"checked\" infocenter=\"\"";
+  unlisted.communication = "<Sms server=\"file:" + dir_ + "/elsewhere\"/>";
+  std::ofstream(dir_ + "/unlisted.xml") << Request(unlisted);
+  std::ofstream(dir_ + "/malformed.xml") << "<alert account=\"001\"";
+  const std::string settings = " --config " + WriteSettings();
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string flag;
+    long undelivered;  // in the summary
+  } cases[] = {
+      {"request.xml --summary --error-exit", 0, "1", 0},
+      {"unlisted.xml --summary --error-exit", 4, "1", 1},
+      {"unlisted.xml --summary", 0, "1", 1},
+      {"malformed.xml --summary --error-exit", 3, "1", 0},
+      {"malformed.xml", 0, "1", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome o = Run("alert " + c.args + settings);
+    EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+    EXPECT_EQ(Attribute(o.out, "success"), c.flag) << o.out;
+    if (c.undelivered >= 0) {
+      const std::string last = o.err.substr(o.err.rfind('\n', o.err.size() - 2) + 1);
+      EXPECT_EQ(nlohmann::json::parse(last)["undelivered"], c.undelivered) << o.err;
+    }
+  }
+}
+
 TEST_F(DeliveringHostTest, ErrorExitGivesThreeOnlyForAResultThatCarriesAnError) {
   const std::string settings = " --config " + WriteSettings();
   RequestSpec failing;

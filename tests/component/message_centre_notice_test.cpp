@@ -121,10 +121,15 @@ TEST_F(MessageCentreNoticeTest, RefusedMessageIsLoggedAndTheWalkGoesOn) {
     ++created;
     return std::make_shared<ScriptedCentre>(&results);
   });
-  RunLogs logs;
-  RunAlert(Request({}), &logs);
-  EXPECT_EQ(logs.sInfoString, Item("Lee", kPosted) + Item("Lee", kNotPosted) + Item("Lee", kPosted));
+  auto getDatas = NewGetDatas();
+  getDatas->Alert(Request({}), 0);
+  EXPECT_EQ(getDatas->last_logs().sInfoString,
+            Item("Lee", kPosted) + Item("Lee", kNotPosted) + Item("Lee", kPosted));
   EXPECT_EQ(created, 1) << "one message centre per operator";
+  const RunTally& tally = getDatas->last_tally();
+  EXPECT_EQ(tally.posted, 2);
+  EXPECT_EQ(tally.notPosted, 1);
+  EXPECT_EQ(tally.undelivered, 1) << "a refused post is a failure of the run";
 }
 
 TEST_F(MessageCentreNoticeTest, ErrorOnTheThirdOperatorKeepsWhatTheFirstTwoGot) {
