@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "suite/pbkdf2_sha256.h"
 
 namespace q7 {
 namespace {
@@ -57,14 +58,10 @@ std::optional<Bytes> FromBase64(std::string_view text) {
   return bytes;
 }
 
-std::optional<Bytes> Derive(const std::string& password, const Bytes& salt, uint32_t iterations) {
-  Bytes out(kHashBytes);
-  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                        static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
-                        static_cast<int>(out.size()), out.data()) != 1) {
-    return std::nullopt;
-  }
-  return out;
+Bytes Derive(const std::string& password, const Bytes& salt, uint32_t iterations) {
+  return Pbkdf2HmacSha256(password,
+                          std::string_view(reinterpret_cast<const char*>(salt.data()), salt.size()),
+                          iterations, kHashBytes);
 }
 
 std::vector<std::string_view> SplitFields(std::string_view text) {
@@ -101,17 +98,15 @@ std::optional<ParsedHash> Parse(std::string_view stored) {
 std::string HashPassword(const std::string& password) {
   Bytes salt(kSaltBytes);
   if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) Fail("no random salt");
-  const auto hash = Derive(password, salt, kPasswordHashIterations);
-  if (!hash) Fail("the key derivation failed");
   return std::string(kScheme) + "$" + std::to_string(kPasswordHashIterations) + "$" +
-         ToBase64(salt) + "$" + ToBase64(*hash);
+         ToBase64(salt) + "$" + ToBase64(Derive(password, salt, kPasswordHashIterations));
 }
 
 bool VerifyPassword(const std::string& password, const std::string& stored) {
   const auto parsed = Parse(stored);
   if (!parsed) return false;
-  const auto hash = Derive(password, parsed->salt, parsed->iterations);
-  return hash && CRYPTO_memcmp(hash->data(), parsed->hash.data(), kHashBytes) == 0;
+  const Bytes hash = Derive(password, parsed->salt, parsed->iterations);
+  return CRYPTO_memcmp(hash.data(), parsed->hash.data(), kHashBytes) == 0;
 }
 
 }  // namespace q7

@@ -4,17 +4,18 @@
 // A hash is one text, "pbkdf2-sha256$<iterations>$<salt>$<hash>", salt and
 // hash in base64: PBKDF2-HMAC-SHA256 over a 16-byte random salt. The text
 // carries its own iteration count, so raising kPasswordHashIterations later
-// leaves every stored hash verifiable.
+// leaves every stored hash verifiable: hashes written with 210,000
+// iterations before the count became 600,000 still check.
 #include <cstdint>
 #include <string>
 
 namespace q7 {
 
-inline constexpr uint32_t kPasswordHashIterations = 210000;
+inline constexpr uint32_t kPasswordHashIterations = 600000;
 
 // A new hash of `password` with a fresh random salt: two calls with the same
 // password give different texts. Throws Error kPasswordHashFailed when no
-// random salt or no hash could be made.
+// random salt could be made.
 std::string HashPassword(const std::string& password);
 
 // True when `stored` is a hash of this form and `password` produces it. A

@@ -24,13 +24,13 @@ TEST(PasswordHash, IsSaltedAndVerifiesOnlyItsPassword) {
   }
 }
 
-TEST(PasswordHash, UsesAtLeastOneHundredThousandIterations) {
+TEST(PasswordHash, NewHashesUseSixHundredThousandIterations) {
   const std::string hash = HashPassword("x");
   const std::string prefix = "pbkdf2-sha256$";
   ASSERT_EQ(hash.rfind(prefix, 0), 0u) << hash;
   uint32_t iterations = 0;
   std::from_chars(hash.data() + prefix.size(), hash.data() + hash.size(), iterations);
-  EXPECT_GE(iterations, 100000u);
+  EXPECT_EQ(iterations, 600000u);
 }
 
 // PBKDF2-HMAC-SHA256 of "password" with the salt "salt" (RFC 7914's and the
@@ -45,6 +45,15 @@ TEST(PasswordHash, VerifiesPublishedVectors) {
     EXPECT_TRUE(VerifyPassword("password", stored));
     EXPECT_FALSE(VerifyPassword("Password", stored));
   }
+}
+
+// A hash written by init before new hashes had 600,000 iterations keeps its
+// own count and still checks.
+TEST(PasswordHash, VerifiesAHashOfTheEarlierIterationCount) {
+  const char stored[] =
+      "pbkdf2-sha256$210000$AAECAwQFBgcICQoLDA0ODw==$9GDVbzLqtBLCRrL9FUaYaRfXE5wclB+WwbN99RJW+ao=";
+  EXPECT_TRUE(VerifyPassword("DEVOZO", stored));
+  EXPECT_FALSE(VerifyPassword("DEVOZ0", stored));
 }
 
 TEST(PasswordHash, MalformedStoredTextIsAMismatch) {
