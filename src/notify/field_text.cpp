@@ -24,9 +24,17 @@ std::string OperatorText(Recordset& rsOperator, std::string_view column) {
 }
 
 std::string AssetText(Recordset& rsAlert, std::string_view column, Recordset& rsOperator) {
-  const Variant& value = rsAlert.Field(column);
+  return AssetText(rsAlert, FindAssetColumn(rsAlert, column), rsOperator);
+}
+
+AssetColumn FindAssetColumn(const Recordset& rsAlert, std::string_view name) {
+  return {name, rsAlert.ColumnIndex(name)};
+}
+
+std::string AssetText(Recordset& rsAlert, AssetColumn column, Recordset& rsOperator) {
+  const Variant& value = rsAlert.FieldAt(column.index);
   if (value.IsNull()) {
-    NullIn(std::string(column) + " of an expiring asset, for " + OperatorName(rsOperator));
+    NullIn(std::string(column.name) + " of an expiring asset, for " + OperatorName(rsOperator));
   }
   return ToText(value);
 }

@@ -16,4 +16,12 @@ std::string OperatorText(Recordset& rsOperator, std::string_view column);
 // `rsOperator`.
 std::string AssetText(Recordset& rsAlert, std::string_view column, Recordset& rsOperator);
 
+// A column of the asset recordset found once, for reading it on every asset.
+struct AssetColumn {
+  std::string_view name;
+  size_t index;
+};
+AssetColumn FindAssetColumn(const Recordset& rsAlert, std::string_view name);
+std::string AssetText(Recordset& rsAlert, AssetColumn column, Recordset& rsOperator);
+
 }  // namespace q7

@@ -79,12 +79,17 @@ void SendMsgTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset&
   std::optional<SmsLabels> labels;
   std::string message;
   rsAlert.MoveFirst();
+  if (rsAlert.Eof()) return;
+  // Found once: every asset is read at the same places.
+  const AssetColumn cardColumn = FindAssetColumn(rsAlert, "sCardnum");
+  const AssetColumn assetColumn = FindAssetColumn(rsAlert, "sAssetnum");
+  const AssetColumn nameColumn = FindAssetColumn(rsAlert, "sAssetname");
+  const Variant& hand = rsOperator.Field("cUserHand");
   while (!rsAlert.Eof()) {
-    const std::string cardNum = AssetText(rsAlert, "sCardnum", rsOperator);
-    const std::string assetNum = AssetText(rsAlert, "sAssetnum", rsOperator);
-    const std::string assetName = AssetText(rsAlert, "sAssetname", rsOperator);
+    const std::string cardNum = AssetText(rsAlert, cardColumn, rsOperator);
+    const std::string assetNum = AssetText(rsAlert, assetColumn, rsOperator);
+    const std::string assetName = AssetText(rsAlert, nameColumn, rsOperator);
     if (!labels) labels = LoadSmsLabels(localeId);
-    const Variant& hand = rsOperator.Field("cUserHand");
     message.clear();
     if (!hand.IsNull()) message += ToText(hand);
     message += ',';

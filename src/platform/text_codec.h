@@ -36,6 +36,9 @@ class CodePageEncoder {
   // True when Encode would give `utf8` back unchanged: valid UTF-8 for the
   // code page UTF-8. A caller can then pass the text on as it is.
   bool KeepsUnchanged(std::string_view utf8) const;
+  // True for the code page UTF-8: Encode then only replaces invalid bytes, and
+  // a receiver that does the same itself may take the text as it is.
+  bool PassesUtf8Through() const { return !conversion_; }
 
  private:
   class Conversion;

@@ -54,6 +54,17 @@ TEST(RecordsetTest, NoCurrentRowIs3021ButUnknownNameComesFirst) {
   EXPECT_EQ(CaughtError([&] { walked.Field("cUser_id"); }).number(), 3021);
 }
 
+// A column found once by name reads the same field on every row.
+TEST(RecordsetTest, ColumnFoundOnceReadsEveryRow) {
+  Recordset rs(Operators());
+  const size_t name = rs.ColumnIndex("CUSER_NAME");
+  std::string names;
+  for (; !rs.Eof(); rs.MoveNext()) names += rs.FieldAt(name).AsString() + ",";
+  EXPECT_EQ(names, "Lee,Wang,Chen,");
+  EXPECT_EQ(CaughtError([&] { rs.FieldAt(name); }).number(), 3021);
+  EXPECT_EQ(CaughtError([&] { rs.ColumnIndex("cUser"); }).number(), 3265);
+}
+
 TEST(RecordsetTest, ClosedRecordsetRefusesEveryUse) {
   Recordset rs(Operators());
   rs.Close();

@@ -335,6 +335,9 @@ TEST_F(SmsOutbox, AppendsOneUtf8LinePerMessageToACreatedFolder) {
       {"UTF-8", "13800000005,\xFFok\xE4", "13800000005", "?ok?"},
       {"GBK", "13800000006,end\x81", "13800000006", "end?"},
       {"UTF-8", "1380\t0007,a\\b/c\x01\x1F\b\f\n\r\x7F\"", "1380\t0007", "a\\b/c\x01\x1F\b\f\n\r\x7F\""},
+      // Runs of plain bytes between escapes, characters beyond ASCII and a
+      // bad byte at the end.
+      {"UTF-8", "13800000008,\"a\"资产[\\x]\x02ok é\n\xC3", "13800000008", "\"a\"资产[\\x]\x02ok é\n?"},
   };
   TempFolder temp;
   AllowOutboxDirs({temp.path()});
@@ -714,6 +717,18 @@ TEST_F(SmsGatewayAnswer, SenderGoesAsFrom) {
   EXPECT_NE(lines[1].find("?username=sms-user&password=Pa55-w0rd-never-shown&"),
             std::string::npos)
       << lines[1];
+}
+
+// A caller hands UTF-8 over unchecked; the gateway, told charset=UTF-8,
+// gets "?" for each byte that is not valid, valid characters as they are.
+TEST_F(SmsGatewayAnswer, InvalidUtf8GoesAsQuestionMarks) {
+  FakeSendsms gateway;
+  AllowGateways({gateway.Url()});
+  EXPECT_EQ(library_.Send(gateway.Url(), "13\xFF" "8,\xFFok\xC3 \xC3\xA9"), kSent);
+  auto lines = gateway.RequestLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("&to=13%3F8&text=%3Fok%3F%20%C3%A9&charset=UTF-8&"), std::string::npos)
+      << lines[0];
 }
 
 using SmsGatewayConnection = SmsTest;

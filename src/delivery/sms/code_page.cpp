@@ -31,6 +31,8 @@ int Convert(iconv_t descriptor, std::string_view& in, std::string& out) {
   }
 }
 
+}  // namespace
+
 bool IsValidUtf8(std::string_view text) {
   for (size_t at = 0; at < text.size();) {
     if (static_cast<unsigned char>(text[at]) < 0x80) {
@@ -43,8 +45,6 @@ bool IsValidUtf8(std::string_view text) {
   }
   return true;
 }
-
-}  // namespace
 
 bool IsUtf8Name(const std::string& charset) {
   return charset.size() == 5 && (charset[0] | 0x20) == 'u' && (charset[1] | 0x20) == 't' &&

@@ -1,11 +1,32 @@
 #include "delivery/sms/json_text.h"
 
+#include <array>
+
 #include "platform/text_codec.h"
 
 namespace q7::sms {
 namespace {
 
-// The escape for `c`, or nullptr when it goes as it is.
+// What a byte asks of the writer: nothing (most bytes, copied with the run
+// they stand in), an escape, or, in a text still to be checked, the start of
+// a character beyond ASCII.
+enum class ByteKind : unsigned char { kPlain, kEscape, kBeyondAscii };
+
+constexpr std::array<ByteKind, 256> MakeKinds() {
+  std::array<ByteKind, 256> kinds{};
+  for (size_t byte = 0; byte < 256; ++byte) {
+    if (byte < 0x20 || byte == '"' || byte == '\\') {
+      kinds[byte] = ByteKind::kEscape;
+    } else if (byte >= 0x80) {
+      kinds[byte] = ByteKind::kBeyondAscii;
+    }
+  }
+  return kinds;
+}
+
+constexpr std::array<ByteKind, 256> kKinds = MakeKinds();
+
+// The escape for `c`, or nullptr when it is written as \u00xx.
 const char* ShortEscape(char c) {
   switch (c) {
     case '"': return "\\\"";
@@ -19,10 +40,6 @@ const char* ShortEscape(char c) {
   }
 }
 
-}  // namespace
-
-bool NeedsEscape(unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\'; }
-
 void AppendEscape(std::string& out, char c) {
   static constexpr char kHex[] = "0123456789abcdef";
   if (const char* escape = ShortEscape(c)) {
@@ -34,15 +51,28 @@ void AppendEscape(std::string& out, char c) {
   out.append(unicode, 6);
 }
 
-// The JSON string of `text`; with `check`, false (and `out` as it was) at the
-// first byte that is not valid UTF-8.
+// The first byte from `from` on that is not plain: an escape always, a byte
+// beyond ASCII only when `check`.
+size_t RunEnd(std::string_view text, size_t from, bool check) {
+  const char* data = text.data();
+  const size_t size = text.size();
+  if (check) {
+    while (from < size && kKinds[static_cast<unsigned char>(data[from])] == ByteKind::kPlain) ++from;
+  } else {
+    while (from < size && kKinds[static_cast<unsigned char>(data[from])] != ByteKind::kEscape) ++from;
+  }
+  return from;
+}
+
+// The JSON string of `text`, copied run by run between the bytes that need a
+// look; with `check`, false (and `out` as it was) at the first byte that is
+// not valid UTF-8.
 bool AppendString(std::string& out, std::string_view text, bool check) {
   const size_t start = out.size();
   out.push_back('"');
   size_t plain_from = 0;
-  for (size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x80 && check) {
+  for (size_t i = RunEnd(text, 0, check); i < text.size(); i = RunEnd(text, i, check)) {
+    if (kKinds[static_cast<unsigned char>(text[i])] == ByteKind::kBeyondAscii) {
       const Utf8Char c = NextUtf8Char(text, i);
       if (!c.valid) {
         out.resize(start);
@@ -51,18 +81,16 @@ bool AppendString(std::string& out, std::string_view text, bool check) {
       i += c.length;
       continue;
     }
-    if (!NeedsEscape(byte)) {
-      ++i;
-      continue;
-    }
-    out.append(text.substr(plain_from, i - plain_from));
+    out.append(text.data() + plain_from, i - plain_from);
     AppendEscape(out, text[i]);
     plain_from = ++i;
   }
-  out.append(text.substr(plain_from));
+  out.append(text.data() + plain_from, text.size() - plain_from);
   out.push_back('"');
   return true;
 }
+
+}  // namespace
 
 void AppendJsonString(std::string& out, std::string_view utf8) { AppendString(out, utf8, false); }
 

@@ -3,12 +3,26 @@
 #include <string>
 #include <string_view>
 
+#include "delivery/sms/code_page.h"
 #include "delivery/sms/listed_folder.h"
 #include "delivery/sms/server_text.h"
 #include "delivery/sms/sms_message.h"
+#include "platform/text_codec.h"
 
 namespace q7::sms {
 namespace {
+
+// The message as a gateway told its charset may take it: a caller hands
+// UTF-8 over unchecked, so invalid bytes become "?" here, as the outbox
+// replaces them. `number` and `text` hold a replaced field.
+SmsMessage ValidForCharset(const SmsMessage& message, const std::string& charset,
+                           std::string& number, std::string& text) {
+  if (!IsUtf8Name(charset)) return message;
+  SmsMessage valid = message;
+  if (!IsValidUtf8(message.number)) valid.number = number = EncodeText(message.number, charset);
+  if (!IsValidUtf8(message.text)) valid.text = text = EncodeText(message.text, charset);
+  return valid;
+}
 
 SmsResult ToKannel(LibraryState& state, std::string_view server, const ServerTarget& target,
                    const std::optional<SmsMessage>& message) {
@@ -22,8 +36,10 @@ SmsResult ToKannel(LibraryState& state, std::string_view server, const ServerTar
     return SmsResult::kNotAllowed;
   }
   if (!message) return SmsResult::kNothingToSend;
+  std::string number, text;
+  const SmsMessage sendable = ValidForCharset(*message, state.settings.charset, number, text);
   std::string reason;
-  SmsResult result = state.kannel.Send(*gateway, *message, state.settings, reason);
+  SmsResult result = state.kannel.Send(*gateway, sendable, state.settings, reason);
   if (result != SmsResult::kSent) state.notes.Tell(reason);
   return result;
 }

@@ -50,15 +50,21 @@ void Recordset::MoveNext() {
   ++position_;
 }
 
-const Variant& Recordset::Field(std::string_view name) const {
+const Variant& Recordset::Field(std::string_view name) const { return FieldAt(ColumnIndex(name)); }
+
+size_t Recordset::ColumnIndex(std::string_view name) const {
   RequireOpen();
   const auto& columns = result_.columns;
   for (size_t i = 0; i < columns.size(); ++i) {
-    if (!EqualsIgnoringAsciiCase(columns[i], name)) continue;
-    if (position_ >= result_.rows.size()) throw NoCurrentRowError();
-    return result_.rows[position_][i];
+    if (EqualsIgnoringAsciiCase(columns[i], name)) return i;
   }
   throw ItemNotFoundError(name);
+}
+
+const Variant& Recordset::FieldAt(size_t index) const {
+  RequireOpen();
+  if (position_ >= result_.rows.size()) throw NoCurrentRowError();
+  return result_.rows[position_].at(index);
 }
 
 size_t Recordset::RecordCount() const {

@@ -47,6 +47,13 @@ class Recordset : public Object {
   // The current row's value of the column `name`, matched without regard to
   // case. Throws 3265 for an unknown name, 3021 when there is no current row.
   const Variant& Field(std::string_view name) const;
+  // Where the column `name` stands, matched as Field matches it, for a caller
+  // that reads it on many rows. Throws 3265 for an unknown name, 3704 when
+  // closed.
+  size_t ColumnIndex(std::string_view name) const;
+  // The current row's value of the column at `index` (from ColumnIndex).
+  // Throws 3021 when there is no current row, 3704 when closed.
+  const Variant& FieldAt(size_t index) const;
   size_t RecordCount() const;
 
  private:

@@ -84,7 +84,9 @@ class LoadedSmsLibrary final : public SmsLibrary {
     // The library may rewrite the server text in place, within its length.
     writable_.assign(server_.bytes.begin(), server_.bytes.end());
     writable_.push_back('\0');
-    const bool asItIs = encoder_->KeepsUnchanged(message);
+    // Text for a UTF-8 library goes unchecked: the library checks it as it
+    // writes and replaces what is not valid, as Encode would.
+    const bool asItIs = encoder_->PassesUtf8Through();
     if (!asItIs) encodedMessage_ = encoder_->Encode(message);
     int32_t result = call_(writable_.data(), nullptr, (asItIs ? message : encodedMessage_).c_str());
     if (server_.bytes == writable_.data()) {
