@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 
+#include "host/json_string_stream.h"
 #include "platform/error.h"
 
 namespace q7 {
@@ -14,12 +14,14 @@ namespace {
 }
 }  // namespace
 
-std::string RunLogsJson(const RunLogs& logs) {
-  nlohmann::ordered_json json;
-  json["SmsString"] = logs.SmsString;
-  json["MailString"] = logs.MailString;
-  json["sInfoString"] = logs.sInfoString;
-  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+void WriteRunLogsJson(std::ostream& out, const RunLogs& logs) {
+  out << "{\"SmsString\":";
+  WriteJsonString(out, logs.SmsString);
+  out << ",\"MailString\":";
+  WriteJsonString(out, logs.MailString);
+  out << ",\"sInfoString\":";
+  WriteJsonString(out, logs.sInfoString);
+  out << "}";
 }
 
 RunLogsFile::RunLogsFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".tmp") {
@@ -36,7 +38,8 @@ RunLogsFile::~RunLogsFile() {
 }
 
 void RunLogsFile::Write(const RunLogs& logs) {
-  out_ << RunLogsJson(logs) << "\n";
+  WriteRunLogsJson(out_, logs);
+  out_ << "\n";
   out_.close();
   if (!out_) CannotWrite(path_, "");
   if (std::rename(temporary_.c_str(), path_.c_str()) != 0) CannotWrite(path_, "");

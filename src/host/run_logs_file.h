@@ -7,7 +7,10 @@
 
 namespace q7 {
 
-std::string RunLogsJson(const RunLogs& logs);
+// Writes the logs as one JSON object to `out`, each string escaped as it goes
+// out: at a million messages the strings are tens of MiB, and no second copy
+// of them is made.
+void WriteRunLogsJson(std::ostream& out, const RunLogs& logs);
 
 // The logs file of one run. It is opened before the run, so that a path that
 // cannot be written stops the host before anything is sent; the JSON goes to
