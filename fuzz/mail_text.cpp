@@ -7,7 +7,7 @@
 #include <string>
 
 #include "delivery/mail/base64.h"
-#include "delivery/mail/mailbox.h"
+#include "platform/mailbox.h"
 #include "delivery/mail/mime_message.h"
 #include "delivery/mail/subject_header.h"
 #include "fuzz_input.h"
@@ -64,7 +64,7 @@ std::u16string Utf16Units(std::string_view bytes) {
 }
 
 std::multiset<std::string> PlainHeaderNames(const std::string& mediaType) {
-  return HeaderNames(q7::ComposeMessage({"a@b.example", "c@d.example", "Hello", mediaType, u"body"}));
+  return HeaderNames(q7::ComposeMessage({"a@b.example", "b.example", "c@d.example", "Hello", mediaType, u"body"}));
 }
 
 bool IsUtf8(std::string_view text) {
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string mediaType = media ? *media : "text/html";
   const std::u16string units = Utf16Units(body);
   const std::string message =
-      q7::ComposeMessage({"a@b.example", to, std::string(subject), mediaType, units});
+      q7::ComposeMessage({"a@b.example", "b.example", to, std::string(subject), mediaType, units});
   if (HeaderNames(message) != PlainHeaderNames(mediaType)) Finding("the message's headers differ", subject);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/mailbox.h"
 #include "platform/text_codec.h"
 
 namespace q7 {
@@ -95,6 +96,16 @@ std::string ExpectCodePage(const std::string& name) {
   } catch (const Error&) {
     return "a code page that iconv knows, such as \"UTF-8\" or \"GBK\"";
   }
+}
+
+std::string ExpectMailbox(const std::string& text) {
+  if (ParseMailbox(text)) return "";
+  return "one mailbox such as \"fixed-assets@acme.example\" or "
+         "\"Fixed assets <fixed-assets@acme.example>\"";
+}
+
+std::string ExpectMailDomain(const std::string& domain) {
+  return IsMailDomain(domain) ? "" : "a domain name such as \"acme.example\"";
 }
 
 std::string ExpectOneLine(const std::string& text) {

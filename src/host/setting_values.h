@@ -24,6 +24,10 @@ std::string ExpectLocaleId(const std::string& id);
 std::string ExpectPosixLocale(const std::string& name);
 // A code page that the system's converter knows.
 std::string ExpectCodePage(const std::string& name);
+// One RFC 5322 mailbox, display name allowed (ParseMailbox).
+std::string ExpectMailbox(const std::string& text);
+// A mail domain (IsMailDomain).
+std::string ExpectMailDomain(const std::string& domain);
 // A text without control characters (a mail header, say).
 std::string ExpectOneLine(const std::string& text);
 

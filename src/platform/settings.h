@@ -21,7 +21,8 @@ struct Settings {
     std::string transport = "maildir";  // "maildir" | "smtp"
     std::string maildir = "outbox/maildir";
     std::string url;  // smtp://host:port or smtps://host:port
-    std::string from = "q7faalert@localhost";
+    std::string from = "q7faalert@localhost";  // a mailbox, display name allowed
+    std::string message_id_domain;  // empty: the domain of `from`
     std::string username;
     std::string password;
     int timeout_s = 10;

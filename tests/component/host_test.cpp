@@ -365,6 +365,20 @@ TEST_F(DeliveringHostTest, TheDeliveringSettingsSendOnEveryChannel) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/logs.json.tmp"));
 }
 
+// A sender with a display name is taken as the settings load and sent with.
+TEST_F(DeliveringHostTest, SenderWithADisplayNameSendsTheMail) {
+  const Outcome o =
+      Run("alert request.xml --config " + WriteSettings("", "mail", "from", "\"Fixed assets <fa@acme.example>\""));
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  ASSERT_EQ(MailsWritten(), 1) << o.err;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/maildir/new")) {
+    std::ifstream in(entry.path());
+    const std::string mail((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(mail.find("\r\nFrom: Fixed assets <fa@acme.example>\r\n"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("@acme.example>\r\nAuto-Submitted: auto-generated\r\n"), std::string::npos) << mail;
+  }
+}
+
 TEST_F(DeliveringHostTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent) {
   std::filesystem::create_directories(dir_ + "/a-folder");
   std::filesystem::create_directories(dir_ + "/odd\n");
@@ -400,6 +414,9 @@ TEST_F(DeliveringHostTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent)
       {"unknown code page", "regional", "ansi_code_page", "\"NO-SUCH-CP\"", "regional.ansi_code_page: expected a code page"},
       {"locale not installed", "regional", "locale", "\"xx_NOWHERE.UTF-8\"", "regional.locale: expected a locale installed"},
       {"smtp without a URL", "mail", "transport", "\"smtp\"", "mail.url: expected an smtp:// or smtps:// URL"},
+      {"two senders", "mail", "from", "\"a@acme.example, b@acme.example\"", "mail.from: expected one mailbox"},
+      {"sender name with an open quote", "mail", "from", "\"\\\"Assets <fa@acme.example>\"", "mail.from: expected one mailbox"},
+      {"Message-ID domain with a blank", "mail", "message_id_domain", "\"acme example\"", "mail.message_id_domain: expected a domain"},
       {"empty login user", "login", "user", "\"\"", "login.user: expected a text that is not empty"},
       {"a section that is no table", "", "", "", "login: expected a table", "request.xml --config settings.toml", "login = 5\n"},
       {"settings file that is a folder", "", "", "", "settings file a-folder: is a folder", "request.xml --config a-folder"},

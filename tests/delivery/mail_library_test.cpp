@@ -19,6 +19,7 @@
 #include "delivery/mail/postlink.h"
 #include "harness/mail_reader.h"
 #include "harness/smtp_harness.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ void ExpectMimeHeaders(const ParsedMail& mail, const std::string& media_type = "
   EXPECT_TRUE(std::regex_match(mail.One("Date"), kDate)) << mail.One("Date");
   EXPECT_TRUE(std::regex_match(mail.One("Message-ID"), kMessageId)) << mail.One("Message-ID");
   EXPECT_EQ(mail.One("MIME-Version"), "1.0");
+  EXPECT_EQ(mail.One("Auto-Submitted"), "auto-generated");
   if (media_type.empty()) return;
   EXPECT_EQ(mail.One("Content-Type"), media_type + "; charset=UTF-8");
-  EXPECT_EQ(mail.One("Content-Transfer-Encoding"), "base64");
 }
 
 // ---- the library --------------------------------------------------------------
@@ -275,7 +276,7 @@ TEST_F(MailLibrary, NonHtmlContentStaysOnePart) {
   ASSERT_EQ(Send(u"ops@example.com", u"s", u"plain <b>text</b>", u"text/plain"), kSent);
   ParsedMail mail = ParseMail(TakeDelivered());
   ExpectMimeHeaders(mail, "text/plain");
-  EXPECT_EQ(DecodeBase64(mail.body), "plain <b>text</b>");
+  EXPECT_EQ(DecodedBody(mail), "plain <b>text</b>");
 }
 
 TEST_F(MailLibrary, NullTextsAreEmptyTexts) {
@@ -357,7 +358,8 @@ TEST_F(MailLibrary, NoSessionOpensOnUnusableSettings) {
       {"no maildir", {{"maildir", ""}}},
       {"maildir is a file", {{"maildir", (scratch_ / "plain-file").string()}}},
       {"maildir below a file", {{"maildir", (scratch_ / "plain-file" / "Maildir").string()}}},
-      {"sender not a mailbox", {{"from", "Alerts <alerts@example.com>"}}},
+      {"sender not a mailbox", {{"from", "Alerts <alerts@example.com"}}},
+      {"two senders", {{"from", "a@example.com, b@example.com"}}},
       {"no SMTP URL", {{"transport", "smtp"}, {"url", ""}}},
       {"URL of another protocol", {{"transport", "smtp"}, {"url", "http://127.0.0.1:1/"}}},
   };
@@ -385,6 +387,95 @@ TEST_F(MailLibrary, ConfigureDeliveryTakesOnlyKnownKeysAndUsableValues) {
   for (const Case& c : cases) {
     EXPECT_EQ(configure_(c.name, c.value), c.expected) << (c.name ? c.name : "(null)") << " = "
                                                         << (c.value ? c.value : "(null)");
+  }
+}
+
+// Each body reads back byte for byte, in whichever encoding is shorter: text
+// that is mostly ASCII as quoted-printable, other text as base64. The cases
+// are the bytes that quoted-printable must not write as they are.
+TEST_F(MailLibrary, EachPartGoesInTheShorterEncodingAndDecodesToTheSameBytes) {
+  struct Case {
+    const char* name;
+    std::u16string body;
+    const char* encoding;
+  };
+  const std::u16string long_line(200, u'a');
+  const std::u16string text = u"Assets reaching the end of their life: ";
+  const Case cases[] = {
+      {"plain lines", u"Asset 1\r\nAsset 2\r\n", "quoted-printable"},
+      {"no line end at the end", u"Asset 1\r\nAsset 2", "quoted-printable"},
+      {"a line longer than 76", long_line, "quoted-printable"},
+      {"equals signs, a bare LF and a lone CR", text + u"a=b\nc = d\r", "quoted-printable"},
+      {"blanks before a line end and at the end", text + u"due \r\nnext\t\r\nlast ", "quoted-printable"},
+      {"a dot that starts a line", u".\r\n.hidden\r\n" + long_line + u".", "quoted-printable"},
+      {"a few letters beyond ASCII", u"Asset caf\u00e9 \u8d44 due in period 5", "quoted-printable"},
+      {"Chinese text", u"\u56fa\u5b9a\u8d44\u4ea7\u5230\u671f\u63d0\u9192\u5361\u7247", "base64"},
+  };
+  ASSERT_EQ(ini_send_(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Send(u"ops@example.com", u"s", c.body.c_str(), u"text/plain"), kSent);
+    const std::string raw = TakeDelivered();
+    ExpectWellFormedLines(raw);
+    ParsedMail mail = ParseMail(raw);
+    EXPECT_EQ(mail.One("Content-Transfer-Encoding"), c.encoding);
+    EXPECT_EQ(DecodedBody(mail), q7::Utf16ToUtf8(c.body));
+  }
+}
+
+// The sender setting takes a display name. The From header shows it as every
+// reader reads it back; the envelope sender and the Message-ID's domain come
+// from the address alone.
+TEST_F(MailLibrary, SenderWithADisplayNameGoesIntoTheFromHeader) {
+  struct Case {
+    const char* from;
+    const char* header;  // as written
+    const char* shown;   // as a reader decodes it
+  };
+  const Case cases[] = {
+      {"fixed-assets@acme.example", "fixed-assets@acme.example", "fixed-assets@acme.example"},
+      {"Fixed assets <fixed-assets@acme.example>", "Fixed assets <fixed-assets@acme.example>",
+       "Fixed assets <fixed-assets@acme.example>"},
+      {"  Fixed   assets<fixed-assets@acme.example>  ", "Fixed assets <fixed-assets@acme.example>",
+       "Fixed assets <fixed-assets@acme.example>"},
+      {"\"Assets, Finance \\\"FA\\\"\" <fa@acme.example>", "\"Assets, Finance \\\"FA\\\"\" <fa@acme.example>",
+       "\"Assets, Finance \\\"FA\\\"\" <fa@acme.example>"},
+      {"J. Smith <js@acme.example>", "\"J. Smith\" <js@acme.example>", "\"J. Smith\" <js@acme.example>"},
+      {"<fa@acme.example>", "fa@acme.example", "fa@acme.example"},
+      {"\u56fa\u5b9a\u8d44\u4ea7 <fa@acme.example>", "=?UTF-8?B?5Zu65a6a6LWE5Lqn?= <fa@acme.example>",
+       "\u56fa\u5b9a\u8d44\u4ea7 <fa@acme.example>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    Configure({{"from", c.from}});
+    ASSERT_EQ(ini_send_(), 1);
+    ASSERT_EQ(Send(u"ops@example.com"), kSent);
+    ParsedMail mail = ParseMail(TakeDelivered());
+    EXPECT_EQ(mail.One("From"), c.header);
+    EXPECT_EQ(DecodeEncodedWords(mail.One("From")), c.shown);
+    const std::string id = mail.One("Message-ID");
+    const std::string domain = std::string(c.header).find("acme") != std::string::npos ? "acme.example>" : "";
+    EXPECT_TRUE(id.ends_with(domain)) << id;
+    EXPECT_EQ(close_send_(), 1);
+  }
+}
+
+TEST_F(MailLibrary, MessageIdTakesTheConfiguredDomainOrTheSenders) {
+  Configure({{"from", "Fixed assets <fa@acme.example>"}});
+  ASSERT_EQ(ini_send_(), 1);
+  ASSERT_EQ(Send(u"ops@example.com"), kSent);
+  EXPECT_TRUE(ParseMail(TakeDelivered()).One("Message-ID").ends_with("@acme.example>"));
+  EXPECT_EQ(close_send_(), 1);
+
+  Configure({{"message_id_domain", "mail.acme.example"}});
+  ASSERT_EQ(ini_send_(), 1);
+  ASSERT_EQ(Send(u"ops@example.com"), kSent);
+  EXPECT_TRUE(ParseMail(TakeDelivered()).One("Message-ID").ends_with("@mail.acme.example>"));
+  EXPECT_EQ(close_send_(), 1);
+  Configure({{"message_id_domain", ""}});
+
+  for (const char* refused : {"acme..example", "acme.example>", "-acme.example", "a b"}) {
+    EXPECT_EQ(configure_("message_id_domain", refused), 0) << refused;
   }
 }
 
@@ -423,6 +514,19 @@ TEST_F(MailLibrarySmtp, MailsOfOneSessionShareOneConnection) {
     EXPECT_EQ(parts.text, texts[i]);
   }
   EXPECT_EQ(received[0].peer, received[1].peer);
+}
+
+TEST_F(MailLibrarySmtp, EnvelopeSenderIsTheBareAddressOfTheSender) {
+  q7::test::SmtpServer server;
+  ASSERT_TRUE(server.Start());
+  UseServer(server);
+  Configure({{"from", "Fixed assets <fixed-assets@acme.example>"}});
+  ASSERT_EQ(ini_send_(), 1);
+  EXPECT_EQ(Send(u"first@example.com"), kSent);
+  std::vector<q7::test::ReceivedMail> received = server.Received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].mail_from, "fixed-assets@acme.example");
+  EXPECT_EQ(ParseMail(received[0].content).One("From"), "Fixed assets <fixed-assets@acme.example>");
 }
 
 TEST_F(MailLibrarySmtp, LogsInWithTheConfiguredCredentials) {

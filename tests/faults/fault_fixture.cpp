@@ -243,6 +243,23 @@ bool IsWholeBase64(std::string_view text) {
   return digits > 0 && digits % 4 == 0;
 }
 
+// Quoted-printable lines with CRLF ends, no escape cut short.
+bool IsWholeQuotedPrintable(std::string_view text) {
+  if (text.empty() || !text.ends_with("\r\n")) return false;
+  for (size_t at = text.find('='); at != std::string_view::npos; at = text.find('=', at + 1)) {
+    if (at + 2 >= text.size()) return false;
+  }
+  return true;
+}
+
+// A body as the headers in front of it say it is encoded.
+bool IsWholeBody(std::string_view headers, std::string_view body) {
+  if (headers.find("Content-Transfer-Encoding: quoted-printable") != std::string_view::npos) {
+    return IsWholeQuotedPrintable(body);
+  }
+  return IsWholeBase64(body);
+}
+
 }  // namespace
 
 bool FaultFixture::IsWholeMail(const std::string& path) {
@@ -251,7 +268,7 @@ bool FaultFixture::IsWholeMail(const std::string& path) {
   if (blank == std::string::npos || !text.ends_with("\r\n")) return false;
   const std::string head = text.substr(0, blank);
   const size_t boundaryAt = head.find("boundary=\"");
-  if (boundaryAt == std::string::npos) return IsWholeBase64(std::string_view(text).substr(blank + 4));
+  if (boundaryAt == std::string::npos) return IsWholeBody(head, std::string_view(text).substr(blank + 4));
   const size_t start = boundaryAt + 10;
   const std::string boundary = head.substr(start, head.find('"', start) - start);
   // Every part is whole, and the closing boundary ends the message.
@@ -263,7 +280,10 @@ bool FaultFixture::IsWholeMail(const std::string& path) {
     const size_t bodyStart = text.find("\r\n\r\n", at);
     const size_t bodyEnd = text.find(delimiter, at + delimiter.size());
     if (bodyStart == std::string::npos || bodyEnd == std::string::npos || bodyStart > bodyEnd) return false;
-    if (!IsWholeBase64(std::string_view(text).substr(bodyStart + 4, bodyEnd - bodyStart - 4))) return false;
+    const std::string_view all(text);
+    if (!IsWholeBody(all.substr(at, bodyStart - at), all.substr(bodyStart + 4, bodyEnd - bodyStart - 4))) {
+      return false;
+    }
     ++parts;
   }
   return parts > 0;

@@ -77,7 +77,7 @@ class FaultFixture : public ::testing::Test {
   // The files in a Maildir subfolder.
   static std::vector<std::string> FilesIn(const std::string& folder);
   // True for a whole message as the mail library writes it: headers, a blank
-  // line and a body of complete base64 lines, or of such parts each opened by
+  // line and a body of complete base64 or quoted-printable lines, or of such parts each opened by
   // the boundary, with the closing boundary at the end.
   static bool IsWholeMail(const std::string& path);
   // The address of the To header of a mail file.

@@ -142,6 +142,45 @@ std::vector<ParsedMail> MultipartParts(const ParsedMail& mail) {
   return parts;
 }
 
+std::string DecodeQuotedPrintable(std::string_view text) {
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  std::string bytes;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\r\n") == 0) {
+      EXPECT_LE(i - line_start, 76u) << "quoted-printable line too long";
+      if (i > line_start) {
+        EXPECT_TRUE(text[i - 1] != ' ' && text[i - 1] != '\t') << "blank at a line end";
+      }
+      const bool soft = i > line_start && text[i - 1] == '=';
+      if (!soft) bytes += "\r\n";
+      line_start = i + 2;
+      ++i;
+    } else if (text[i] == '=') {
+      if (text.compare(i + 1, 2, "\r\n") == 0) continue;
+      const int high = i + 2 < text.size() ? hex(text[i + 1]) : -1;
+      const int low = i + 2 < text.size() ? hex(text[i + 2]) : -1;
+      EXPECT_TRUE(high >= 0 && low >= 0) << "bad escape at " << i;
+      if (high < 0 || low < 0) return bytes;
+      bytes += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else {
+      bytes += text[i];
+    }
+  }
+  EXPECT_LE(text.size() - line_start, 76u) << "quoted-printable line too long";
+  return bytes;
+}
+
+std::string DecodedBody(const ParsedMail& part) {
+  const std::string encoding = part.One("Content-Transfer-Encoding");
+  if (encoding == "quoted-printable") return DecodeQuotedPrintable(part.body);
+  EXPECT_EQ(encoding, "base64");
+  return DecodeBase64(part.body);
+}
+
 Alternatives ReadAlternatives(const ParsedMail& mail) {
   Alternatives read;
   EXPECT_EQ(mail.One("Content-Type").rfind("multipart/alternative;", 0), 0u) << mail.One("Content-Type");
@@ -151,10 +190,9 @@ Alternatives ReadAlternatives(const ParsedMail& mail) {
   const char* types[] = {"text/plain", "text/html"};
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(parts[i].One("Content-Type"), std::string(types[i]) + "; charset=UTF-8");
-    EXPECT_EQ(parts[i].One("Content-Transfer-Encoding"), "base64");
   }
-  read.text = DecodeBase64(parts[0].body);
-  read.html = DecodeBase64(parts[1].body);
+  read.text = DecodedBody(parts[0]);
+  read.html = DecodedBody(parts[1]);
   EXPECT_TRUE(IsWholeUtf8(read.text));
   EXPECT_TRUE(IsWholeUtf8(read.html));
   return read;

@@ -10,6 +10,10 @@
 namespace q7::test {
 
 std::string DecodeBase64(std::string_view text);
+// Quoted-printable text as bytes: "=" CRLF joins lines, =XX is a byte, CRLF
+// stays CRLF. A gtest failure for a line over 76 characters, an "=" that
+// starts neither, or a line that ends in a blank.
+std::string DecodeQuotedPrintable(std::string_view text);
 // Whether `text` is a sequence of whole UTF-8 characters.
 bool IsWholeUtf8(const std::string& text);
 // A header value with RFC 2047 B-encoded UTF-8 words decoded; blanks between
@@ -40,9 +44,14 @@ std::string HeaderParameter(const std::string& value, const std::string& name);
 // boundary, closed by the closing delimiter.
 std::vector<ParsedMail> MultipartParts(const ParsedMail& mail);
 
+struct ParsedMail;
+// A body decoded by its Content-Transfer-Encoding, base64 or
+// quoted-printable (a gtest failure for any other).
+std::string DecodedBody(const ParsedMail& part);
+
 // An HTML mail as the library sends it: multipart/alternative of a text/plain
-// and a text/html part, in that order, both UTF-8 in base64 (gtest failures
-// otherwise), decoded.
+// and a text/html part, in that order, both UTF-8 in base64 or
+// quoted-printable (gtest failures otherwise), decoded.
 struct Alternatives {
   std::string text;
   std::string html;

@@ -3,9 +3,10 @@
 #include <optional>
 #include <utility>
 
+#include "delivery/mail/from_header.h"
 #include "delivery/mail/mail_error_numbers.h"
 #include "delivery/mail/maildir_transport.h"
-#include "delivery/mail/mailbox.h"
+#include "platform/mailbox.h"
 #include "delivery/mail/mime_message.h"
 #include "delivery/mail/smtp_transport.h"
 #include "delivery/mail/unique_names.h"
@@ -14,10 +15,16 @@
 namespace q7 {
 namespace {
 
-std::string SenderOf(const MailSettings& settings) {
-  std::string from = settings.from.empty() ? "q7faalert@" + LocalHostName() : settings.from;
-  if (!IsSingleMailbox(from)) throw Error(mailerr::kInvalidSetting, "The mail sender is not one mailbox");
-  return from;
+Mailbox SenderOf(const MailSettings& settings) {
+  std::optional<Mailbox> sender =
+      ParseMailbox(settings.from.empty() ? "q7faalert@" + LocalHostName() : settings.from);
+  if (!sender) throw Error(mailerr::kInvalidSetting, "The mail sender is not one mailbox");
+  return std::move(*sender);
+}
+
+std::string MessageIdDomain(const MailSettings& settings, const Mailbox& sender) {
+  if (!settings.message_id_domain.empty()) return settings.message_id_domain;
+  return std::string(DomainOf(sender.address));
 }
 
 std::unique_ptr<MailTransport> OpenTransport(const MailSettings& settings) {
@@ -32,7 +39,11 @@ std::string NotAMailboxReason(const std::string& to) {
 }  // namespace
 
 MailSession::MailSession(const MailSettings& settings)
-    : from_(SenderOf(settings)), transport_(OpenTransport(settings)), reasons_(settings.password) {}
+    : sender_(SenderOf(settings)),
+      from_header_(FromHeaderValue(sender_)),
+      message_id_domain_(MessageIdDomain(settings, sender_)),
+      transport_(OpenTransport(settings)),
+      reasons_(settings.password) {}
 
 SendOutcome MailSession::Send(const std::string& to, const std::string& content_type, std::string subject,
                               std::u16string_view body) {
@@ -51,8 +62,8 @@ Delivery MailSession::Attempt(const std::string& to, const std::string& content_
   if (!IsSingleMailbox(to)) return {SendOutcome::kNotAttempted, NotAMailboxReason(to)};
   std::optional<std::string> media_type = MediaTypeOf(content_type);
   if (!media_type) return {SendOutcome::kNotAttempted, "the content type is not a media type"};
-  MailNotice notice{from_, to, std::move(subject), std::move(*media_type), body};
-  return transport_->Deliver(from_, to, ComposeMessage(notice));
+  MailNotice notice{from_header_, message_id_domain_, to, std::move(subject), std::move(*media_type), body};
+  return transport_->Deliver(sender_.address, to, ComposeMessage(notice));
 }
 
 }  // namespace q7

@@ -9,14 +9,18 @@
 #include "delivery/mail/mail_transport.h"
 #include "delivery/mail/not_sent_reasons.h"
 #include "delivery/mail/send_outcome.h"
+#include "platform/mailbox.h"
 
 namespace q7 {
 
 class MailSession {
  public:
   // Opens the transport the settings name. The sender is settings.from, or
-  // "q7faalert@" and this host when that is empty. Throws Error 5 when the
-  // sender is not one plain mailbox, and the transport's errors.
+  // "q7faalert@" and this host when that is empty: its address is the
+  // envelope sender, the whole mailbox the From header. Message-IDs end in
+  // settings.message_id_domain, else the domain of the sender's address.
+  // Throws Error 5 when the sender is not one mailbox (ParseMailbox), and the
+  // transport's errors.
   explicit MailSession(const MailSettings& settings);
 
   // Composes and delivers one e-mail to `to` in the given media type; `body`
@@ -31,7 +35,9 @@ class MailSession {
   Delivery Attempt(const std::string& to, const std::string& content_type, std::string subject,
                    std::u16string_view body);
 
-  std::string from_;
+  Mailbox sender_;
+  std::string from_header_;
+  std::string message_id_domain_;
   std::unique_ptr<MailTransport> transport_;
   NotSentReasons reasons_;
 };

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/mailbox.h"
+
 namespace q7 {
 namespace {
 
@@ -15,6 +17,12 @@ bool ApplyTransport(MailSettings& settings, std::string_view value) {
   } else {
     return false;
   }
+  return true;
+}
+
+bool ApplyMessageIdDomain(MailSettings& settings, std::string_view value) {
+  if (!value.empty() && !IsMailDomain(value)) return false;
+  settings.message_id_domain.assign(value);
   return true;
 }
 
@@ -34,6 +42,7 @@ bool ApplyTimeout(MailSettings& settings, std::string_view value) {
 bool ApplyMailSetting(MailSettings& settings, std::string_view name, std::string_view value) {
   if (name == "transport") return ApplyTransport(settings, value);
   if (name == "timeout_s") return ApplyTimeout(settings, value);
+  if (name == "message_id_domain") return ApplyMessageIdDomain(settings, value);
   std::string* text = name == "maildir"    ? &settings.maildir
                       : name == "url"      ? &settings.url
                       : name == "from"     ? &settings.from

@@ -11,7 +11,8 @@ struct MailSettings {
   MailTransportKind transport = MailTransportKind::kMaildir;
   std::string maildir;
   std::string url;
-  std::string from;      // empty: a sender of this host is made up
+  std::string from;      // a mailbox, display name allowed; empty: a sender of this host is made up
+  std::string message_id_domain;  // empty: the domain of the sender's address
   std::string username;  // empty: no AUTH
   std::string password;  // a secret: never logged, never put into any text
   long timeout_s = 10;

@@ -5,6 +5,7 @@
 #include "delivery/mail/base64.h"
 #include "delivery/mail/mail_date.h"
 #include "delivery/mail/plain_text_rendering.h"
+#include "delivery/mail/quoted_printable.h"
 #include "delivery/mail/subject_header.h"
 #include "delivery/mail/unique_names.h"
 #include "delivery/mail/utf16_pieces.h"
@@ -46,69 +47,104 @@ std::string MessageHeaders(const MailNotice& notice) {
   headers += Header("From", notice.from);
   headers += Header("To", notice.to);
   headers += Header("Subject", SubjectHeaderValue(notice.subject));
-  headers += Header("Message-ID", NewMessageId());
+  headers += Header("Message-ID", NewMessageId(notice.message_id_domain));
+  headers += Header("Auto-Submitted", "auto-generated");
   headers += Header("MIME-Version", "1.0");
   return headers;
 }
 
-std::string ContentHeaders(const std::string& media_type) {
+// Hands the UTF-8 bytes of a body to `sink`, in pieces.
+template <class Sink>
+void ForEachPiece(std::u16string_view utf16, Sink&& sink) {
+  ForEachUtf8Piece(utf16, sink);
+}
+template <class Sink>
+void ForEachPiece(std::string_view utf8, Sink&& sink) {
+  if (!utf8.empty()) sink(utf8);
+}
+
+std::size_t DataSize(std::u16string_view utf16) { return Utf8Size(utf16); }
+std::size_t DataSize(std::string_view utf8) { return utf8.size(); }
+
+// How one part's body goes on the wire, and how many characters it takes.
+// An empty body is one empty line (base64), so that what follows always
+// starts a line of its own.
+struct PartEncoding {
+  bool quoted_printable = false;
+  std::size_t size = 2;
+};
+
+template <class Text>
+PartEncoding ChooseEncoding(Text body) {
+  const std::size_t data_size = DataSize(body);
+  if (data_size == 0) return {};
+  QuotedPrintableBody counted(nullptr);
+  ForEachPiece(body, [&counted](std::string_view piece) { counted.Append(piece); });
+  counted.Finish();
+  const std::size_t base64_size = Base64Body::EncodedSize(data_size);
+  if (counted.size() < base64_size) return {true, counted.size()};
+  return {false, base64_size};
+}
+
+std::string ContentHeaders(const std::string& media_type, const PartEncoding& encoding) {
   return Header("Content-Type", media_type + "; charset=UTF-8") +
-         Header("Content-Transfer-Encoding", "base64") + "\r\n";
+         Header("Content-Transfer-Encoding", encoding.quoted_printable ? "quoted-printable" : "base64") +
+         "\r\n";
 }
 
-// One part's body: the base64 lines, or one empty line for an empty body, so
-// that the boundary after it always starts a line of its own.
-std::size_t BodySize(std::size_t data_size) {
-  return data_size == 0 ? 2 : Base64Body::EncodedSize(data_size);
+// The line break in front of a boundary belongs to the boundary. Base64
+// ignores line breaks; after a quoted-printable part it is one of its own, so
+// that the body's last line break, or its closing soft break, stays data.
+std::string_view BeforeBoundary(const PartEncoding& encoding) {
+  return encoding.quoted_printable ? "\r\n" : "";
 }
 
-void AppendBody(std::string& message, std::u16string_view utf16) {
-  if (utf16.empty()) {
+template <class Text>
+void AppendBody(std::string& message, Text text, const PartEncoding& encoding) {
+  if (DataSize(text) == 0) {
     message += "\r\n";
-    return;
+  } else if (encoding.quoted_printable) {
+    QuotedPrintableBody body(&message);
+    ForEachPiece(text, [&body](std::string_view piece) { body.Append(piece); });
+    body.Finish();
+  } else {
+    Base64Body body(message);
+    ForEachPiece(text, [&body](std::string_view piece) { body.Append(piece); });
+    body.Finish();
   }
-  Base64Body body(message);
-  ForEachUtf8Piece(utf16, [&body](std::string_view piece) { body.Append(piece); });
-  body.Finish();
-}
-
-void AppendBody(std::string& message, std::string_view utf8) {
-  if (utf8.empty()) {
-    message += "\r\n";
-    return;
-  }
-  Base64Body body(message);
-  body.Append(utf8);
-  body.Finish();
 }
 
 std::string SinglePart(const MailNotice& notice) {
-  std::string head = MessageHeaders(notice) + ContentHeaders(notice.media_type);
+  const PartEncoding encoding = ChooseEncoding(notice.body);
+  std::string head = MessageHeaders(notice) + ContentHeaders(notice.media_type, encoding);
   std::string message;
-  std::size_t html_size = Utf8Size(notice.body);
-  message.reserve(head.size() + Base64Body::EncodedSize(html_size));
+  message.reserve(head.size() + encoding.size);
   message += head;
-  if (!notice.body.empty()) AppendBody(message, notice.body);
+  if (!notice.body.empty()) AppendBody(message, notice.body, encoding);
   return message;
 }
 
 std::string Alternatives(const MailNotice& notice) {
   const std::string text = PlainTextOfHtml(notice.body);
+  const PartEncoding text_encoding = ChooseEncoding(std::string_view(text));
+  const PartEncoding html_encoding = ChooseEncoding(notice.body);
   const std::string boundary = NewMimeBoundary();
   const std::string head = MessageHeaders(notice) +
                            Header("Content-Type", "multipart/alternative; boundary=\"" + boundary + "\"") +
                            "\r\n";
-  const std::string text_head = "--" + boundary + "\r\n" + ContentHeaders("text/plain");
-  const std::string html_head = "--" + boundary + "\r\n" + ContentHeaders("text/html");
+  const std::string text_head = "--" + boundary + "\r\n" + ContentHeaders("text/plain", text_encoding);
+  const std::string html_head = "--" + boundary + "\r\n" + ContentHeaders("text/html", html_encoding);
   const std::string tail = "--" + boundary + "--\r\n";
   std::string message;
-  message.reserve(head.size() + text_head.size() + BodySize(text.size()) + html_head.size() +
-                  BodySize(Utf8Size(notice.body)) + tail.size());
+  message.reserve(head.size() + text_head.size() + text_encoding.size + html_head.size() +
+                  html_encoding.size + tail.size() + 4);
   message += head;
   message += text_head;
-  AppendBody(message, std::string_view(text));
+  AppendBody(message, std::string_view(text), text_encoding);
+  message += BeforeBoundary(text_encoding);
   message += html_head;
-  AppendBody(message, notice.body);
+  AppendBody(message, notice.body, html_encoding);
+  message += BeforeBoundary(html_encoding);
   message += tail;
   return message;
 }

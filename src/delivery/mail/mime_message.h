@@ -6,11 +6,14 @@
 
 namespace q7 {
 
-// What one send carries. `from` and `to` are plain mailboxes
-// (IsSingleMailbox); `media_type` is a bare type/subtype (MediaTypeOf);
-// `subject` is UTF-8. `body` is the caller's UTF-16 text, read in place.
+// What one send carries. `from` is the From header's value
+// (FromHeaderValue), `message_id_domain` the right-hand side of the
+// Message-ID, `to` a plain mailbox (IsSingleMailbox); `media_type` is a bare
+// type/subtype (MediaTypeOf); `subject` is UTF-8. `body` is the caller's
+// UTF-16 text, read in place.
 struct MailNotice {
   std::string from;
+  std::string message_id_domain;
   std::string to;
   std::string subject;
   std::string media_type;
@@ -22,8 +25,11 @@ struct MailNotice {
 // token "/" token, which keeps line breaks and other header text out.
 std::optional<std::string> MediaTypeOf(std::string_view content_type);
 
-// The whole message with CRLF line ends: Date (now), From, To, Subject,
-// Message-ID, MIME-Version and the body in UTF-8, base64 in lines of 76.
+// The whole message with CRLF line ends: Date (now, in this host's zone),
+// From, To, Subject, Message-ID, Auto-Submitted: auto-generated (RFC 3834:
+// responders leave it unanswered), MIME-Version and the body in UTF-8. Each
+// part goes quoted-printable when that is shorter than base64 (text that is
+// mostly ASCII), otherwise base64, in lines of at most 76.
 // An HTML body goes as multipart/alternative: first its plain-text rendering
 // (PlainTextOfHtml) as text/plain, then the HTML unchanged, each part with
 // charset=UTF-8. Any other body is one part of its media type with

@@ -44,18 +44,22 @@ std::size_t WholeCharacters(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
-std::string SubjectHeaderValue(std::string_view subject) {
-  std::string text = WithoutControls(subject);
-  if (CanStayPlain(text)) return text;
+std::string EncodedWords(std::string_view text, std::string_view separator) {
   std::string value;
   std::string_view rest = text;
   while (!rest.empty()) {
     std::size_t take = WholeCharacters(rest, kBytesPerWord);
-    if (!value.empty()) value += "\r\n ";
+    if (!value.empty()) value += separator;
     value += "=?UTF-8?B?" + Base64(rest.substr(0, take)) + "?=";
     rest.remove_prefix(take);
   }
   return value;
+}
+
+std::string SubjectHeaderValue(std::string_view subject) {
+  std::string text = WithoutControls(subject);
+  if (CanStayPlain(text)) return text;
+  return EncodedWords(text, "\r\n ");
 }
 
 }  // namespace q7

@@ -13,4 +13,8 @@ namespace q7 {
 // most 78 characters with CRLF and a blank.
 std::string SubjectHeaderValue(std::string_view subject);
 
+// The UTF-8 text `text` as RFC 2047 encoded words (=?UTF-8?B?...?=) of at
+// most 42 bytes each, holding whole characters, separated by `separator`.
+std::string EncodedWords(std::string_view text, std::string_view separator);
+
 }  // namespace q7

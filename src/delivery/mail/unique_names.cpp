@@ -37,7 +37,9 @@ std::string LocalHostName() {
   return host;
 }
 
-std::string NewMessageId() { return "<" + RandomHex() + "." + Seconds() + "@" + LocalHostName() + ">"; }
+std::string NewMessageId(const std::string& domain) {
+  return "<" + RandomHex() + "." + Seconds() + "@" + domain + ">";
+}
 
 std::string NewMimeBoundary() { return "=_q7faalert_" + RandomHex(); }
 

@@ -9,8 +9,9 @@ namespace q7 {
 // and hyphens; "localhost" when nothing usable is left.
 std::string LocalHostName();
 
-// A Message-ID value: "<" random "." seconds "@" host ">".
-std::string NewMessageId();
+// A Message-ID value: "<" random "." seconds "@" domain ">". The domain is the
+// sender's (never this host's bare name, which spam filters hold against it).
+std::string NewMessageId(const std::string& domain);
 
 // A MIME boundary "=_q7faalert_" and random hex. "=_" cannot occur in base64
 // lines, so no base64 part can hold the boundary.

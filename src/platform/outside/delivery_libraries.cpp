@@ -133,6 +133,11 @@ class LoadedMailLibrary final : public MailLibrary {
                          {"username", mail.username},
                          {"password", mail.password},
                          {"timeout_s", std::to_string(mail.timeout_s)}});
+    // Handed over only when set: a library of a site's own that knows no such
+    // key serves as before.
+    if (!mail.message_id_domain.empty()) {
+      Configure(library_, "mail", {{"message_id_domain", mail.message_id_domain}});
+    }
   }
 
   int32_t IniSend() override {

@@ -1,0 +1,103 @@
+#include "delivery/mail/quoted_printable.h"
+
+namespace q7 {
+namespace {
+
+// 76 characters, one of them kept for the "=" of a soft break.
+constexpr std::size_t kLongestLine = 75;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+void QuotedPrintableBody::Append(std::string_view bytes) {
+  for (char byte : bytes) Take(byte);
+}
+
+void QuotedPrintableBody::Take(char byte) {
+  if (pending_cr_) {
+    pending_cr_ = false;
+    if (byte == '\n') {
+      HardBreak();
+      return;
+    }
+    FlushBlank(false);
+    Encoded('\r');
+  }
+  if (byte == '\r') {
+    pending_cr_ = true;
+    return;
+  }
+  FlushBlank(false);
+  if (IsBlank(byte)) {
+    pending_blank_ = byte;
+    return;
+  }
+  unsigned char u = static_cast<unsigned char>(byte);
+  if (u >= 33 && u <= 126 && byte != '=') {
+    Literal(byte);
+  } else {
+    Encoded(byte);
+  }
+}
+
+void QuotedPrintableBody::HardBreak() {
+  FlushBlank(true);
+  Emit("\r\n", 2);
+  line_length_ = 0;
+}
+
+void QuotedPrintableBody::FlushBlank(bool encoded) {
+  if (pending_blank_ == 0) return;
+  char blank = pending_blank_;
+  pending_blank_ = 0;
+  if (encoded) {
+    Encoded(blank);
+  } else {
+    Literal(blank);
+  }
+}
+
+void QuotedPrintableBody::Literal(char byte) { Token(&byte, 1); }
+
+void QuotedPrintableBody::Encoded(char byte) {
+  static const char kHex[] = "0123456789ABCDEF";
+  unsigned char u = static_cast<unsigned char>(byte);
+  const char text[3] = {'=', kHex[u >> 4], kHex[u & 0x0F]};
+  Token(text, 3);
+}
+
+void QuotedPrintableBody::Token(const char* text, std::size_t length) {
+  if (line_length_ + length > kLongestLine) {
+    Emit("=\r\n", 3);
+    line_length_ = 0;
+  }
+  // A line that starts with "." would end the SMTP data at a server that
+  // does not undo dot stuffing.
+  if (line_length_ == 0 && length == 1 && text[0] == '.') {
+    text = "=2E";
+    length = 3;
+  }
+  Emit(text, length);
+  line_length_ += length;
+}
+
+void QuotedPrintableBody::Emit(const char* text, std::size_t length) {
+  if (out_ != nullptr) out_->append(text, length);
+  size_ += length;
+}
+
+void QuotedPrintableBody::Finish() {
+  if (pending_cr_) {
+    pending_cr_ = false;
+    FlushBlank(false);
+    Encoded('\r');
+  }
+  FlushBlank(true);
+  if (line_length_ > 0) {
+    Emit("=\r\n", 3);
+    line_length_ = 0;
+  }
+}
+
+}  // namespace q7
