@@ -86,6 +86,7 @@ std::string clsGetDatas::RunAlert(const std::string& strAlertXml, int32_t eAlert
                                   RunLogs& logs) {
   set_up_failure_.clear();
   members_.tally = RunTally{};
+  members_.badRows.clear();
   XmlDocument& dom = members_.dom();
   request_well_formed_ = dom.LoadXml(strAlertXml);
   if (!request_well_formed_) return BuildResultXml("1", GetResString(kXmlParamErrKey));

@@ -53,6 +53,9 @@ class clsGetDatas : public Object {
   // set aside for a host that shows it when the run then fails; the result
   // document never carries it. Never holds a password.
   const std::string& set_up_failure() const { return set_up_failure_; }
+  // The rows with a Null that a channel would take as text, found before the
+  // last run sent anything (the run then failed with the first of them).
+  const std::vector<std::string>& last_bad_rows() const { return members_.badRows; }
   // What the last Alert call told, counted as it was logged.
   const RunTally& last_tally() const { return members_.tally; }
   // False when the last Alert call's request was not a well-formed document

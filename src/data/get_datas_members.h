@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/run_tally.h"
 #include "platform/outside/delivery_libraries.h"
@@ -32,6 +33,9 @@ struct GetDatasMembers {
   std::shared_ptr<XmlDocument> m_dom;
   DeliveryLibraries libraries;
   RunTally tally;  // of the last (or current) Alert call
+  // The rows that stopped the last run before anything was sent, one line
+  // each (operator or asset, and the Null columns).
+  std::vector<std::string> badRows;
 
   Connection& cn() {
     if (!m_cn) m_cn = std::make_shared<Connection>(env.settings());

@@ -68,6 +68,10 @@ int ReportRun(const Arguments& args, const std::string& result, const clsGetData
   if (failed && run && !run->set_up_failure().empty()) {
     std::cerr << "q7faalert: set-up: " << run->set_up_failure() << "\n";
   }
+  // The result names the first bad row; whoever mends the data needs them all.
+  if (failed && run) {
+    for (const std::string& row : run->last_bad_rows()) std::cerr << "q7faalert: bad row: " << row << "\n";
+  }
   if (args.Flag("summary")) {
     std::cerr << RunSummaryJson(result, run ? run->last_tally() : RunTally{}, duration) << "\n";
   }

@@ -4,10 +4,12 @@
 
 #include "data/operators.h"
 #include "data/period_check.h"
+#include "notify/channel_flags.h"
 #include "notify/field_text.h"
 #include "notify/log_item.h"
 #include "notify/mail_notice.h"
 #include "notify/message_centre_notice.h"
+#include "notify/row_check.h"
 #include "notify/sms_notice.h"
 #include "platform/conversions.h"
 #include "text/multi_lang.h"
@@ -18,12 +20,6 @@ namespace {
 constexpr int32_t kAlertTitleText = 15457;
 constexpr const char* kNoMobileKey = "Q7.nb.nbalert.clssendmsg.00002";
 constexpr const char* kNoEmailKey = "Q7.nb.nbalert.clssendmsg.00003";
-
-struct ChannelFlags {
-  bool mail = false;
-  bool sms = false;
-  bool infoCentre = false;
-};
 
 bool SwitchOn(XmlDocument& dom, const char* path) {
   auto node = dom.SelectSingleNode(path);
@@ -82,9 +78,6 @@ class SmsRunEnd {
   DeliveryLibraries& libraries_;
 };
 
-bool IsEmptyText(const Variant& value) { return !value.IsNull() && ToText(value).empty(); }
-bool Missing(const Variant& value) { return value.IsNull() || IsEmptyText(value); }
-
 class Run {
  public:
   Run(GetDatasMembers& members, XmlDocument& dom, std::string& sms, std::string& mail,
@@ -100,10 +93,13 @@ class Run {
       m_.cn().Close();
       return;
     }
-    flags_.mail = SwitchOn(dom_, "//Notify/@mail");
-    MailSession mailSession(m_.libraries, flags_.mail);
     SmsRunEnd smsRunEnd(m_.libraries);
-    PrepareOtherChannels();
+    ReadBeforeSending();
+    MailSession mailSession(m_.libraries, flags_.mail);
+    // The purge commits on its own; each operator's posts commit before that
+    // operator's SMS and mail go out, so no write lock is held while a
+    // library talks to a server.
+    if (flags_.infoCentre) PurgeAlertMessages(m_);
     while (!rsOperator_->Eof()) TakeTurn();
     mailSession.Close();
     rsAlert_->Close();
@@ -112,18 +108,20 @@ class Run {
   }
 
  private:
-  // The SMS and message-centre switches, the purge and the SMS gateway.
-  void PrepareOtherChannels() {
+  // Everything the channels will read, before the first side effect (the
+  // mail session, the purge, a post): the switches, the SMS gateway and
+  // server, and the rows, so that a request without an SMS server or one bad
+  // row fails the run with the error the channels would have met, before
+  // anything was deleted, posted or sent.
+  void ReadBeforeSending() {
+    flags_.mail = SwitchOn(dom_, "//Notify/@mail");
     flags_.sms = SwitchOn(dom_, "//Notify/@sms");
     flags_.infoCentre = SwitchOn(dom_, "//Notify/@infocenter");
-    // The purge commits on its own; each operator's posts commit before that
-    // operator's SMS and mail go out, so no write lock is held while a
-    // library talks to a server.
-    if (flags_.infoCentre) PurgeAlertMessages(m_);
     if (flags_.sms) {
       gateway_ = m_.env.CreateObject("SMSGATE.SmsGateInterface");
       m_.m_sSmsServer = ToText(NodeAttribute(dom_.SelectSingleNode("//Communication/Sms"), "server"));
     }
+    CheckRowsBeforeSending(m_, flags_, *rsOperator_, *rsAlert_, m_.badRows);
   }
 
   std::string OperatorName() { return OperatorText(*rsOperator_, "cUser_Name"); }
@@ -133,10 +131,10 @@ class Run {
     rsAlert_->MoveFirst();
     if (flags_.infoCentre) SendInfoTermData(m_, *rsOperator_, *rsAlert_, info_);
     if (flags_.sms &&
-        (Missing(rsOperator_->Field("cUserHand")) || TrimBlanks(m_.m_sSmsServer).empty())) {
+        (MissingText(rsOperator_->Field("cUserHand")) || TrimBlanks(m_.m_sSmsServer).empty())) {
       smsNote = FormatLogItem(OperatorName(), kNoMobileKey);
     }
-    if (flags_.mail && Missing(rsOperator_->Field("cUserEmail"))) {
+    if (flags_.mail && MissingText(rsOperator_->Field("cUserEmail"))) {
       mailNote = FormatLogItem(OperatorName(), kNoEmailKey);
     }
     const bool served = (mailNote.empty() || smsNote.empty()) &&

@@ -17,6 +17,8 @@ std::string OperatorName(Recordset& rsOperator) {
 
 }  // namespace
 
+bool MissingText(const Variant& value) { return value.IsNull() || ToText(value).empty(); }
+
 std::string OperatorText(Recordset& rsOperator, std::string_view column) {
   const Variant& value = rsOperator.Field(column);
   if (value.IsNull()) NullIn(std::string(column) + " of " + OperatorName(rsOperator));

@@ -10,6 +10,10 @@
 
 namespace q7 {
 
+// True for Null and for a value whose text is "": contact data that is not
+// there.
+bool MissingText(const Variant& value);
+
 // `column` of the operator's current row.
 std::string OperatorText(Recordset& rsOperator, std::string_view column);
 // `column` of the current asset of `rsAlert`, while telling the operator of

@@ -162,12 +162,35 @@ TEST_F(DispatchLoopTest, MailSessionIsOpenedOnceAndClosedAfterTheLastOperator) {
 
 TEST_F(DispatchLoopTest, ErrorAfterIniSendStillClosesTheMailSession) {
   AddOperator("u1", "Lee", "lee@example.org", nullptr);
-  RequestSpec spec = Spec(true, true);
-  spec.communication.clear();  // SMS on without Communication/Sms: the run fails
+  RequestSpec spec = Spec(false, true);
+  spec.notify = Switches(false, true, true);
+  SystemSql("DROP TABLE UA_Message");  // the purge fails, after IniSend
   const std::string result = RunAlert(Request(spec));
-  EXPECT_EQ(Attribute(result, "success"), std::to_string(errnum::kObjectNotSet)) << result;
+  EXPECT_NE(Attribute(result, "success"), "1") << result;
   EXPECT_EQ(mail_->iniSends, 1);
   EXPECT_EQ(mail_->closeSends, 1);
+}
+
+// What the SMS channel needs of the request is read before the mail session
+// opens and the purge runs.
+TEST_F(DispatchLoopTest, SmsWithoutServerFailsBeforeTheMailSessionAndThePurge) {
+  AddOperator("u1", "Lee", "lee@example.org", "138");
+  SystemSql("INSERT INTO UA_Message (nMsgType, cParam) VALUES (312058, 'T' || char(9) || 'a:001' || "
+            "char(9) || 'y:2026')");
+  struct Case {
+    const char* communication;
+    int32_t error;
+  } cases[] = {{"", errnum::kObjectNotSet}, {"<Sms sever=\"file:/tmp/x\"/>", errnum::kInvalidUseOfNull}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.communication);
+    RequestSpec spec = Spec(true, true);
+    spec.notify = Switches(true, true, true);
+    spec.communication = c.communication;
+    const std::string result = RunAlert(Request(spec));
+    EXPECT_EQ(Attribute(result, "success"), std::to_string(c.error)) << result;
+    EXPECT_EQ(mail_->iniSends, 0);
+    EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 1) << "nothing purged";
+  }
 }
 
 // A host that keeps the component between runs must not keep the SMS

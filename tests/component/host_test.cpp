@@ -518,6 +518,23 @@ TEST_F(DeliveringHostTest, ErrorExitGivesFourWhenAnOperatorWithTheContactWasNotR
   }
 }
 
+TEST_F(DeliveringHostTest, ABadRowStopsTheRunBeforeAnythingAndStderrListsEveryOne) {
+  AddOperator("u2", "Kim", "kim@example.org", "139");
+  AddOperator("u3", "Ann", "ann@example.org", "137");
+  SystemSql("UPDATE Ua_User SET localeid = NULL WHERE cUser_id IN ('u2', 'u3')");
+  SystemSql("INSERT INTO UA_Message (nMsgType, cReceiver, cParam) VALUES (312058, 'old', "
+            "'T' || char(9) || 'a:001' || char(9) || 'y:2026')");
+  const Outcome o = Run("alert request.xml --error-exit --config " + WriteSettings());
+  EXPECT_EQ(o.exitCode, 3);
+  EXPECT_EQ(Attribute(o.out, "success"), "94");
+  EXPECT_EQ(Attribute(o.out, "description"), "Invalid use of Null: localeid of operator u2");
+  EXPECT_EQ(o.err, "q7faalert: bad row: operator u2: localeid is Null\n"
+                   "q7faalert: bad row: operator u3: localeid is Null\n");
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 1) << "nothing purged or posted";
+  EXPECT_EQ(SmsWritten(), 0);
+  EXPECT_EQ(MailsWritten(), 0);
+}
+
 TEST_F(DeliveringHostTest, ErrorExitGivesThreeOnlyForAResultThatCarriesAnError) {
   const std::string settings = " --config " + WriteSettings();
   RequestSpec failing;

@@ -138,7 +138,7 @@ TEST_F(MailNoticeTest, NullAddressEndsTheRunBeforeAnySend) {
   EXPECT_EQ(Attribute(result, "success"), std::to_string(errnum::kInvalidUseOfNull));
   EXPECT_TRUE(mail_->calls.empty());
   EXPECT_EQ(logs.MailString, "");
-  EXPECT_EQ(mail_->closeSends, 1) << "the session is closed on the error path too";
+  EXPECT_EQ(mail_->iniSends, 0) << "the rows are checked before the session opens";
 }
 
 TEST_F(MailNoticeTest, MissingLibraryFileIsAnErrorAtTheFirstCall) {

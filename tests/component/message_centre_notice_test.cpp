@@ -132,7 +132,7 @@ TEST_F(MessageCentreNoticeTest, RefusedMessageIsLoggedAndTheWalkGoesOn) {
   EXPECT_EQ(tally.undelivered, 1) << "a refused post is a failure of the run";
 }
 
-TEST_F(MessageCentreNoticeTest, ErrorOnTheThirdOperatorKeepsWhatTheFirstTwoGot) {
+TEST_F(MessageCentreNoticeTest, NullNameOfTheThirdOperatorStopsTheRunBeforeAnyPost) {
   AddOperator("u1", "Lee", nullptr, nullptr);
   AddOperator("u2", "Kim", nullptr, nullptr);
   SystemSql("INSERT INTO Ua_User VALUES ('u3', NULL, NULL, NULL, 'en-US');"
@@ -140,10 +140,9 @@ TEST_F(MessageCentreNoticeTest, ErrorOnTheThirdOperatorKeepsWhatTheFirstTwoGot) 
   RunLogs logs;
   const std::string result = RunAlert(Request({}), &logs);
   EXPECT_EQ(Attribute(result, "success"), std::to_string(errnum::kInvalidUseOfNull)) << result;
-  EXPECT_EQ(logs.sInfoString, Item("Lee", kPosted) + Item("Lee", kPosted) + Item("Lee", kPosted) +
-                                  Item("Kim", kPosted) + Item("Kim", kPosted) + Item("Kim", kPosted));
-  // The third operator's first message was stored before its name was read.
-  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE cReceiver IN ('u1','u2')"), 6);
+  EXPECT_EQ(Attribute(result, "description"), "Invalid use of Null: cUser_Name of operator u3");
+  EXPECT_EQ(logs.sInfoString, "");
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 0);
 }
 
 TEST_F(MessageCentreNoticeTest, WrongLoginPasswordAnswersTheLoginComponentsError) {

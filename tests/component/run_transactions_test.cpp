@@ -11,6 +11,8 @@
 #include "alert_fixture.h"
 #include "host/database_files.h"
 #include "platform/database/database_errors.h"
+#include "platform/error.h"
+#include "suite/message_centre.h"
 
 namespace q7::test {
 namespace {
@@ -118,12 +120,35 @@ TEST_F(RunTransactionsTest, FailingCommitEndsTheRunWithTheBusyErrorAndKeepsWhatW
   }
 }
 
+// The suite's message centre, failing its sixth post (the third operator's
+// second) as a database error would.
+class SixthPostFails : public MessageCentre {
+ public:
+  explicit SixthPostFails(const Env& env) : centre_(env) {}
+  void SetLogin(const std::shared_ptr<Object>& login) override { centre_.SetLogin(login); }
+  bool SendMessage(Variant& connection, std::string& msgType, std::string& sender,
+                   std::string& receiver, std::string& title, std::string& content,
+                   std::string& authId, std::string& extra, std::string& param) override {
+    if (++*posts_ == 6) throw Error(errnum::kDbGeneral, "disk I/O error");
+    return centre_.SendMessage(connection, msgType, sender, receiver, title, content, authId,
+                               extra, param);
+  }
+  std::shared_ptr<int> posts_ = std::make_shared<int>(0);
+
+ private:
+  SuiteMessageCentre centre_;
+};
+
 TEST_F(RunTransactionsTest, ErrorWhileAnOperatorsMessagesArePostedRollsThemBackWithoutItems) {
-  // The third operator's name is Null: read for its first item, after its first post.
-  SystemSql("UPDATE Ua_User SET cUser_Name = NULL WHERE cUser_id = 'u3'");
+  auto posts = std::make_shared<int>(0);
+  env_->classes().Register(kMessageCentreClassId, [posts](Env& env) {
+    auto centre = std::make_shared<SixthPostFails>(env);
+    centre->posts_ = posts;
+    return centre;
+  });
   auto getDatas = NewGetDatas();
   const std::string result = getDatas->Alert(Request(AllChannels()), 0);
-  EXPECT_EQ(Attribute(result, "success"), std::to_string(errnum::kInvalidUseOfNull)) << result;
+  EXPECT_EQ(Attribute(result, "success"), std::to_string(errnum::kDbGeneral)) << result;
   EXPECT_EQ(getDatas->last_logs().sInfoString, Item("Lee", kPosted) + Item("Lee", kPosted) +
                                                    Item("Kim", kPosted) + Item("Kim", kPosted));
   EXPECT_EQ(StoredMessages(), 4);

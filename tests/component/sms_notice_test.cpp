@@ -82,7 +82,7 @@ TEST_F(SmsNoticeTest, ServerTheLibraryLeavesIsWhatTheNextCallGets) {
   EXPECT_EQ(sms_->calls[3].server, "gw3") << "later operators get it too";
 }
 
-TEST_F(SmsNoticeTest, NullNameOnTheThirdAssetEndsTheRunAfterTwoItems) {
+TEST_F(SmsNoticeTest, NullNameOfTheThirdAssetEndsTheRunBeforeAnySms) {
   AddExpiringAsset(1, "C1", "Desk");
   AddExpiringAsset(2, "C2", "Chair");
   AddExpiringAsset(3, "C3", nullptr);
@@ -90,7 +90,10 @@ TEST_F(SmsNoticeTest, NullNameOnTheThirdAssetEndsTheRunAfterTwoItems) {
   RunLogs logs;
   const std::string result = RunAlert(Request(SmsOnly()), &logs);
   EXPECT_EQ(Attribute(result, "success"), std::to_string(errnum::kInvalidUseOfNull));
-  EXPECT_EQ(logs.SmsString, Item("Lee", kSent) + Item("Lee", kSent));
+  EXPECT_EQ(Attribute(result, "description"),
+            "Invalid use of Null: sAssetname of an expiring asset, for operator u1");
+  EXPECT_EQ(logs.SmsString, "");
+  EXPECT_TRUE(sms_->calls.empty());
 }
 
 TEST_F(SmsNoticeTest, NullMobileNumberStillGoesToTheLibraryThroughTheMethod) {
