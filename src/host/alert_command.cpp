@@ -11,6 +11,7 @@
 #include "host/host_env.h"
 #include "host/request_libraries.h"
 #include "host/run_lock.h"
+#include "host/stop_signals.h"
 #include "host/run_logs_file.h"
 #include "host/run_summary.h"
 #include "platform/database/sqlite_memory.h"
@@ -97,12 +98,18 @@ int RunAlertCommand(const Arguments& args) {
     const std::optional<RunLock> runLock = LockRun(env->settings(), request);
 
     auto host = env->Create<clsRetTermDatas>(kClsRetTermDatasClassName);
+    // From here on a stop signal lets the run end in order.
+    const StopSignals stopSignals;
+    env->set_stop_request(stopSignals);
     const auto started = std::chrono::steady_clock::now();
     const std::string result = host->Alert(request);
     const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
     std::cout << result << "\n" << std::flush;
-    return ReportRun(args, result, host->last_get_datas().get(), duration, logsFile);
+    const int exitCode = ReportRun(args, result, host->last_get_datas().get(), duration, logsFile);
+    env->set_stop_request(StopRequest::Never());
+    // As a process that the signal ended, so that a supervisor sees it.
+    return stopSignals.Signal() != 0 ? 128 + stopSignals.Signal() : exitCode;
   } catch (const Error& e) {
     std::cerr << "q7faalert: error " << e.number() << ": " << e.description() << "\n";
     return kExitFailed;

@@ -130,6 +130,8 @@ std::map<std::string, Binder> Keys(Settings& s) {
       {"database.busy_timeout_ms", Integer(s.database.busy_timeout_ms, 0, 3'600'000)},
       {"database.command_timeout_s", Integer(s.database.command_timeout_s, 1, 86'400)},
       {"database.max_memory_mb", Integer(s.database.max_memory_mb, 1, 1'048'576)},
+      {"delivery.max_consecutive_failures", Integer(s.delivery.max_consecutive_failures, 1, 1'000'000)},
+      {"delivery.max_run_s", Integer(s.delivery.max_run_s, 1, 604'800)},
       {"odbc.sqlserver_driver", Text(s.odbc.sqlserver_driver, NotEmpty)},
       {"odbc.password", Text(s.odbc.password)},
       {"xml.max_text_bytes", Integer(s.xml.max_text_bytes, 1, int64_t{1} << 30)},

@@ -1,10 +1,12 @@
 #include "notify/dispatch_loop.h"
 
+#include <iostream>
 #include <utility>
 
 #include "data/operators.h"
 #include "data/period_check.h"
 #include "notify/channel_flags.h"
+#include "notify/delivery_bounds.h"
 #include "notify/field_text.h"
 #include "notify/log_item.h"
 #include "notify/mail_notice.h"
@@ -12,6 +14,7 @@
 #include "notify/row_check.h"
 #include "notify/sms_notice.h"
 #include "platform/conversions.h"
+#include "platform/error.h"
 #include "text/multi_lang.h"
 
 namespace q7 {
@@ -78,6 +81,20 @@ class SmsRunEnd {
   DeliveryLibraries& libraries_;
 };
 
+// The run's delivery bounds, known to the channels while the loop runs.
+class BoundsInPlace {
+ public:
+  BoundsInPlace(GetDatasMembers& members, DeliveryBounds& bounds) : members_(members) {
+    members_.bounds = &bounds;
+  }
+  ~BoundsInPlace() { members_.bounds = nullptr; }
+  BoundsInPlace(const BoundsInPlace&) = delete;
+  BoundsInPlace& operator=(const BoundsInPlace&) = delete;
+
+ private:
+  GetDatasMembers& members_;
+};
+
 class Run {
  public:
   Run(GetDatasMembers& members, XmlDocument& dom, std::string& sms, std::string& mail,
@@ -93,18 +110,25 @@ class Run {
       m_.cn().Close();
       return;
     }
+    DeliveryBounds bounds(m_.env, std::cerr);
+    BoundsInPlace boundsInPlace(m_, bounds);
     SmsRunEnd smsRunEnd(m_.libraries);
     ReadBeforeSending();
+    if (bounds.StopRequested()) throw Error::UserInterrupt();
     MailSession mailSession(m_.libraries, flags_.mail);
     // The purge commits on its own; each operator's posts commit before that
     // operator's SMS and mail go out, so no write lock is held while a
     // library talks to a server.
     if (flags_.infoCentre) PurgeAlertMessages(m_);
-    while (!rsOperator_->Eof()) TakeTurn();
+    // A stop is taken between operators: the one in hand keeps its posts,
+    // and its deliveries that had not started are logged as not sent.
+    while (!rsOperator_->Eof() && !bounds.StopRequested()) TakeTurn();
+    bounds.ReportHeldBack();
     mailSession.Close();
     rsAlert_->Close();
     rsOperator_->Close();
     m_.cn().Close();
+    if (bounds.StopRequested()) throw Error::UserInterrupt();
   }
 
  private:

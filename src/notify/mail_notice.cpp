@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "notify/delivery_bounds.h"
 #include "notify/field_text.h"
 #include "notify/html_text.h"
 #include "notify/log_item.h"
@@ -102,6 +103,11 @@ std::string MailDocument(GetDatasMembers& members, const std::string& localeId,
   return doc;
 }
 
+// Warn_NoFile's results: a server that could not be reached or did not
+// answer in time, and a mail not sent for another reason.
+constexpr int32_t kMailConnectionFailed = -1;
+constexpr int32_t kMailNotSent = 0;
+
 int32_t Warn_NoFile(GetDatasMembers& members, int32_t sendType, std::string sAddress,
                     std::string sContend_type, std::string sContendValue, std::string sTopic,
                     std::string sError) {
@@ -123,8 +129,13 @@ void SendMailTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset
   // With both channels on, an operator without an address is still given to
   // this channel; a mail not sent to such an operator is no failure.
   const bool hasContact = !address.empty();
-  const int32_t result = Warn_NoFile(members, 3, std::move(address), "text/html",
-                                     std::move(document), members.m_sTitle, "");
+  DeliveryBounds* bounds = members.bounds;
+  int32_t result = kMailNotSent;
+  if (!bounds || bounds->MayStart(DeliveryChannel::kMail)) {
+    result = Warn_NoFile(members, 3, std::move(address), "text/html", std::move(document),
+                         members.m_sTitle, "");
+    if (bounds) bounds->Record(DeliveryChannel::kMail, result == kMailConnectionFailed);
+  }
   AppendLogItem(MailString, OperatorText(rsOperator, "cUser_name"),
                 result == 1 ? "Q7.nb.nbalert.clssendmsg.00009" : "Q7.nb.nbalert.clssendmsg.00010");
   ++(result == 1 ? members.tally.mailSent : members.tally.mailNotSent);

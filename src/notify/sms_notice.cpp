@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "notify/delivery_bounds.h"
 #include "notify/field_text.h"
 #include "notify/log_item.h"
 #include "platform/conversions.h"
@@ -15,6 +16,10 @@ constexpr std::string_view kOpen = "[";
 constexpr std::string_view kCloseItem = "];";
 constexpr std::string_view kClose = "]";
 constexpr std::string_view kColon = ":";
+// SMSCall's results: a gateway that could not be reached or did not answer in
+// time, and a message not sent for another reason.
+constexpr int32_t kSmsConnectionFailed = -1;
+constexpr int32_t kSmsNotSent = 0;
 
 // The six labels of a message in one language, in the order of the pieces.
 struct SmsLabels {
@@ -59,6 +64,15 @@ void CountSms(RunTally& tally, bool sent, bool hasContact) {
   if (!sent && hasContact) ++tally.undelivered;
 }
 
+// SMSCall within the run's bounds: a message that may not start is not sent.
+int32_t CallSms(GetDatasMembers& members, const std::string& message) {
+  DeliveryBounds* bounds = members.bounds;
+  if (bounds && !bounds->MayStart(DeliveryChannel::kSms)) return kSmsNotSent;
+  const int32_t raw = members.libraries.Sms().SMSCall(members.m_sSmsServer, message);
+  if (bounds) bounds->Record(DeliveryChannel::kSms, raw == kSmsConnectionFailed);
+  return raw;
+}
+
 }  // namespace
 
 std::string SmsText(const std::string& localeId, const std::string& cardNum,
@@ -94,8 +108,7 @@ void SendMsgTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset&
     if (!hand.IsNull()) message += ToText(hand);
     message += ',';
     AppendSmsText(message, *labels, cardNum, assetNum, assetName, period);
-    const int32_t raw = members.libraries.Sms().SMSCall(members.m_sSmsServer, message);
-    const int16_t result = ToInteger(Variant(raw));
+    const int16_t result = ToInteger(Variant(CallSms(members, message)));
     AppendLogItem(SmsString, OperatorText(rsOperator, "cUser_name"),
                   result == 1 ? "Q7.nb.nbalert.clssendmsg.00007" : "Q7.nb.nbalert.clssendmsg.00008");
     CountSms(members.tally, result == 1, hasContact);

@@ -1,6 +1,6 @@
 #pragma once
-// What the system needs of its process: the settings, the class registry and
-// the clock. The host makes one Env and hands it to every object it creates;
+// What the system needs of its process: the settings, the class registry,
+// the clock and whether it is asked to stop. The host makes one Env and hands it to every object it creates;
 // tests make their own with fakes in the registry and a fixed clock. An Env
 // outlives every object created through it.
 #include <memory>
@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/object.h"
 #include "platform/settings.h"
+#include "platform/stop_request.h"
 
 namespace q7 {
 
@@ -25,6 +26,8 @@ class Env {
   ClassRegistry& classes() { return classes_; }
   const Clock& clock() const { return *clock_; }
   void set_clock(const Clock& clock) { clock_ = &clock; }
+  const StopRequest& stop_request() const { return *stop_; }
+  void set_stop_request(const StopRequest& stop) { stop_ = &stop; }
 
   // A new object by class name (Error 429 when the name is unknown).
   std::shared_ptr<Object> CreateObject(std::string_view className) {
@@ -40,6 +43,7 @@ class Env {
   Settings settings_;
   ClassRegistry classes_;
   const Clock* clock_;
+  const StopRequest* stop_ = &StopRequest::Never();
 };
 
 }  // namespace q7

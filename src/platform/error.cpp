@@ -12,6 +12,7 @@ Error Error::TypeMismatch() { return Error(errnum::kTypeMismatch, "Type mismatch
 Error Error::ObjectNotSet() {
   return Error(errnum::kObjectNotSet, "Object variable or With block variable not set");
 }
+Error Error::UserInterrupt() { return Error(errnum::kUserInterrupt, "User interrupt occurred"); }
 Error Error::InvalidUseOfNull() { return Error(errnum::kInvalidUseOfNull, "Invalid use of Null"); }
 
 }  // namespace q7

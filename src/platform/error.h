@@ -21,6 +21,7 @@ class Error : public std::exception {
   static Error TypeMismatch();         // 13
   static Error ObjectNotSet();         // 91
   static Error InvalidUseOfNull();     // 94
+  static Error UserInterrupt();        // 18
 
  private:
   int32_t number_;
@@ -36,6 +37,7 @@ inline constexpr int32_t kInvalidArgument = 5;
 inline constexpr int32_t kOverflow = 6;
 inline constexpr int32_t kOutOfMemory = 7;
 inline constexpr int32_t kTypeMismatch = 13;
+inline constexpr int32_t kUserInterrupt = 18;         // the run was told to stop (SIGTERM, SIGINT)
 inline constexpr int32_t kInternalError = 51;        // a failure of a library's own
 inline constexpr int32_t kFileNotFound = 53;          // a library or request file that is not there
 inline constexpr int32_t kDeviceIo = 57;              // a write, sync or rename that failed

@@ -46,6 +46,13 @@ struct Settings {
     int command_timeout_s = 30;  // a statement that runs longer ends with the busy error
     int max_memory_mb = 256;     // per SQLite connection
   } database;
+  struct Delivery {
+    // Connection errors or time-outs in a row at one channel's server after
+    // which that channel's remaining messages of the run are not sent.
+    int max_consecutive_failures = 5;
+    // Past this many seconds of a run no new SMS or mail delivery starts.
+    int max_run_s = 3600;
+  } delivery;
   struct Odbc {
     std::string sqlserver_driver = "FreeTDS";  // the ODBC driver for Provider=SQLOLEDB and kin
     std::string password;  // the password of a connection's User ID when the text has none

@@ -131,12 +131,13 @@ void FaultFixture::GiveMobiles(const std::string& dataDir) {
 }
 
 std::string FaultFixture::WriteSmsRun(const std::string& dataDir, const std::string& maildir,
-                                      const std::string& outbox, const std::string& name,
+                                      const std::string& server, const std::string& name,
                                       const std::string& extra) {
+  const bool url = server.rfind("http", 0) == 0;
   std::ofstream(dir_ + "/" + name + ".toml")
       << "[resources]\ndir = \"" << Q7_SOURCE_DIR << "/resources\"\n"
       << "[mail]\ntransport = \"maildir\"\nmaildir = \"" << maildir << "\"\n"
-      << "[sms]\noutbox_dirs = [\"" << outbox << "\"]\n"
+      << "[sms]\n" << (url ? "gateways" : "outbox_dirs") << " = [\"" << server << "\"]\n"
       << extra;
   const std::string source = "Provider=SQLite;Data Source=" + dataDir + ";";
   const std::string request = dir_ + "/" + name + ".xml";
@@ -144,12 +145,13 @@ std::string FaultFixture::WriteSmsRun(const std::string& dataDir, const std::str
                          << "\" AppServer=\"" << source
                          << "\"><Notify mail=\"checked\" sms=\"checked\" infocenter=\"checked\">"
                             "<Object all=\"checked\" filter=\"\" ids=\"\"/></Notify>"
-                            "<Communication><Sms server=\"file:"
-                         << outbox << "\"/></Communication></alert>";
+                            "<Communication><Sms server=\""
+                         << (url ? "" : "file:") << server << "\"/></Communication></alert>";
   return request;
 }
 
-pid_t FaultFixture::Start(const std::string& request, const std::string& outFile) {
+pid_t FaultFixture::Start(const std::string& request, const std::string& outFile,
+                          const std::vector<std::string>& extra) {
   const std::string program = std::string(Q7_BUILD_DIR) + "/q7faalert";
   const std::string config = request.substr(0, request.size() - 4) + ".toml";
   posix_spawn_file_actions_t actions;
@@ -158,6 +160,7 @@ pid_t FaultFixture::Start(const std::string& request, const std::string& outFile
   posix_spawn_file_actions_addopen(&actions, 2, (outFile + ".err").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<std::string> args{program, "alert", request, "--config", config};
+  args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -168,14 +171,18 @@ pid_t FaultFixture::Start(const std::string& request, const std::string& outFile
   return pid;
 }
 
+int FaultFixture::Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 HostRun FaultFixture::Run(const std::string& request) {
   static int runs = 0;
   const std::string out = dir_ + "/out" + std::to_string(++runs);
   const pid_t pid = Start(request, out);
-  int status = 0;
-  waitpid(pid, &status, 0);
   HostRun run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.exitCode = Wait(pid);
   run.out = ReadFile(out);
   run.err = ReadFile(out + ".err");
   return run;

@@ -58,16 +58,22 @@ class FaultFixture : public ::testing::Test {
                        const std::string& name = "run", const std::string& filter = "");
   // Gives every operator of `dataDir` a mobile number.
   void GiveMobiles(const std::string& dataDir);
-  // As WriteRun, with the SMS channel on as well, writing to the outbox
-  // folder `outbox` (listed in the settings' [sms] outbox_dirs); `extra` is
-  // appended to the settings file.
+  // As WriteRun, with the SMS channel on as well, sending to `server`: a
+  // folder `DIR` as file:DIR (listed in the settings' [sms] outbox_dirs) or a
+  // sendsms URL (listed in [sms] gateways). `extra` is appended to the
+  // settings file's [sms] table, and may open further tables.
   std::string WriteSmsRun(const std::string& dataDir, const std::string& maildir,
-                          const std::string& outbox, const std::string& name = "run",
+                          const std::string& server, const std::string& name = "run",
                           const std::string& extra = "");
   // Runs `q7faalert alert REQUEST --config SETTINGS` to its end.
   HostRun Run(const std::string& request);
-  // Starts it and returns its pid; its output goes to `outFile`.
-  pid_t Start(const std::string& request, const std::string& outFile);
+  // Starts it (with `extra` arguments after the others) and returns its pid;
+  // its output goes to `outFile`, its stderr to `outFile`.err.
+  pid_t Start(const std::string& request, const std::string& outFile,
+              const std::vector<std::string>& extra = {});
+  // Waits for `pid` and returns its exit code, 128 + the signal for a
+  // process that a signal ended.
+  static int Wait(pid_t pid);
 
   // SQL on a database file; the first column of every row as text.
   static std::vector<std::string> Query(const std::string& path, const std::string& sql);
