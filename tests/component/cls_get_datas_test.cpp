@@ -46,7 +46,8 @@ TEST_F(ClsGetDatasTest, RequestThatIsNotWellFormedGetsTheParameterErrorAndNothin
       "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r account=\"&x;\"/>";
   for (const std::string& request :
        {std::string(), std::string("<x"), std::string("not xml at all"),
-        Request({}).substr(0, 40), std::string("<a/><b/>"), billionLaughs, external}) {
+        Request({}).substr(0, 40), std::string("<a/><b/>"), billionLaughs, external,
+        "<!DOCTYPE alert>" + Request({})}) {
     SCOPED_TRACE(request.substr(0, 60));
     auto getDatas = NewGetDatas();
     const std::string result = getDatas->Alert(request, eTermData);

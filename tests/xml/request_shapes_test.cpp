@@ -64,7 +64,7 @@ TEST(RequestShapes, OnlyRealAttributesCount) {
       {"in a comment", "<r><!-- " + many + " --></r>"},
       {"in a CDATA section", "<r><![CDATA[<x " + many + ">]]></r>"},
       {"in a processing instruction", "<r><?p " + many + "?></r>"},
-      {"in the internal subset", "<!DOCTYPE r [<!-- > " + many + " --><!ELEMENT r ANY>]><r/>"},
+      {"in a comment before the root", "<!-- > " + many + " --><r/>"},
       {"spread over many elements", Fill("<r>", "<e a=\"\" b=\"\" c=\"\"/>", "</r>")},
   };
   for (const Case& c : cases) EXPECT_TRUE(Loads(c.text)) << c.what;

@@ -45,6 +45,14 @@ std::string QuadraticBlowUp() {
          Repeat("&big;", 20000) + "\">" + Repeat("&big;", 20000) + "</r>";
 }
 
+// 4,000 attribute defaults applied to each of 4,000 elements: over a
+// minute of libxml2's time, were it ever to see the text.
+std::string AttributeDefaultsTimesElements() {
+  std::string text = "<!DOCTYPE r [";
+  for (int i = 0; i < 4000; ++i) text += "<!ATTLIST e a" + std::to_string(i) + " CDATA \"x\">";
+  return text + "]><r>" + Repeat("<e/>", 4000) + "</r>";
+}
+
 // A file that a parse reaching beyond its text would read.
 class SecretFile {
  public:
@@ -97,8 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
         LoadText("declaration_and_blanks", "<?xml version=\"1.0\"?>\n<a>\n</a>\n", true),
         LoadText("byte_order_mark", "\xEF\xBB\xBF<a/>", true),
         LoadText("comment_and_instruction_around", "<!-- c --><a/><?pi x?>", true),
-        LoadText("doctype_without_subset", "<!DOCTYPE a><a/>", true),
-        LoadText("doctype_with_element_declaration", "<!DOCTYPE a [<!ELEMENT a ANY>]><a/>", true),
+        LoadText("doctype_named_in_a_comment_first", "<!-- <!DOCTYPE a> --><a/>", true),
+        LoadText("doctype_named_in_an_instruction_first", "<?pi <!DOCTYPE a>?><a/>", true),
+        LoadText("doctype_text_in_cdata", "<a><![CDATA[<!DOCTYPE a>]]></a>", true),
+        // No DTD at all: libxml2 would apply its attribute defaults to every
+        // element, at a cost that grows with both counts.
+        LoadText("doctype_without_subset", "<!DOCTYPE a><a/>", false),
+        LoadText("doctype_with_element_declaration", "<!DOCTYPE a [<!ELEMENT a ANY>]><a/>", false),
+        LoadText("doctype_after_declaration_comment_and_instruction",
+                 "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- c --><?pi x?> <!DOCTYPE a><a/>", false),
+        LoadText("doctype_in_lower_case", "<!doctype a><a/>", false),
+        LoadText("doctype_in_mixed_case", "<!DocType a><a/>", false),
+        LoadText("declaration_of_another_kind_first", "<!ELEMENT a ANY><a/>", false),
+        LoadCase{"attribute_defaults_times_elements", AttributeDefaultsTimesElements, false},
         LoadText("declared_namespace", "<p:a xmlns:p=\"urn:x\"/>", true),
         LoadText("empty", "", false), LoadText("blanks_only", "  \n", false),
         LoadText("unclosed_tag", "<x", false),

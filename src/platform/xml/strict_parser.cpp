@@ -7,6 +7,7 @@
 #include <climits>
 #include <memory>
 
+#include "platform/xml/doctype_check.h"
 #include "platform/xml/markup_bounds.h"
 
 namespace q7 {
@@ -23,8 +24,8 @@ void Refuse(void* context) {
   xmlStopParser(parser);
 }
 
-// A DOCTYPE may only carry an internal subset: an external one is never read,
-// so a document that names one cannot mean what it says.
+// No DOCTYPE reaches the parser (doctype_check.h); should one ever do, one
+// that names an external subset is refused, as that subset is never read.
 void OnInternalSubset(void* context, const xmlChar* name, const xmlChar* externalId,
                       const xmlChar* systemId) {
   if (externalId != nullptr || systemId != nullptr) {
@@ -96,7 +97,7 @@ constexpr int kParseOptions =
 
 xmlDocPtr ParseStrictly(std::string_view text, size_t maxTextBytes) {
   if (text.empty() || text.size() > maxTextBytes || text.size() > size_t{INT_MAX}) return nullptr;
-  if (!AttributesWithinBound(text)) return nullptr;
+  if (HasMarkupDeclarationBeforeRoot(text) || !AttributesWithinBound(text)) return nullptr;
   EnsureLibraryInitialised();
   const std::unique_ptr<xmlParserCtxt, ParserDeleter> parser(xmlNewParserCtxt());
   if (!parser) return nullptr;
