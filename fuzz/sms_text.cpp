@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (target.transport == q7::sms::Transport::kOutbox &&
-      q7::sms::NamesListedFolder(target.where, {"/srv/q7/outbox"}) && HasDotDotStep(target.where)) {
+      q7::sms::ListedFolderRefusal(target.where, {"/srv/q7/outbox"}).empty() && HasDotDotStep(target.where)) {
     Finding("a folder with a .. step counts as listed", fields[2]);
   }
 

@@ -614,6 +614,52 @@ TEST_F(SmsAllowList, WritesOnlyAtOrBelowAListedFolder) {
       << told;
 }
 
+// Below a listed folder a request may make at most 8 folders, on a path that
+// stays under PATH_MAX; a deeper or longer one is refused before anything is
+// made, even with nothing to send.
+TEST_F(SmsAllowList, FoldersBelowAListedOneAreBounded) {
+  TempFolder temp;
+  const std::string listed = temp.path() + "/listed";
+  // A listed folder whose own path leaves little room below it.
+  std::string roomy = temp.path() + "/long";
+  while (roomy.size() < PATH_MAX - 600) roomy += "/" + std::string(200, 'l');
+  std::filesystem::create_directories(listed);
+  std::filesystem::create_directories(roomy);
+  AllowOutboxDirs({listed, roomy});
+  auto steps = [](int count) {
+    std::string path;
+    for (int i = 0; i < count; ++i) path += "/d";
+    return path;
+  };
+  const std::string name(250, 'n');
+  struct Case {
+    const char* what;
+    std::string folder;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"8 steps", listed + steps(8), kSent},
+      {"8 steps with empty and . steps", listed + "//./d/d/d/d/d/d/d/d/.", kSent},
+      {"9 steps", listed + steps(9), kNotAllowed},
+      {"100,000 steps", listed + steps(100000), kNotAllowed},
+      {"2 long steps within PATH_MAX", roomy + "/" + name.substr(0, 100) + "/n", kSent},
+      {"3 long steps past PATH_MAX", roomy + "/" + name + "/" + name + "/" + name, kNotAllowed},
+  };
+  CapturedStderr stderr_text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(library_.Send("file:" + c.folder, "13800000001,text"), c.result) << c.what;
+    EXPECT_EQ(library_.Send("file:" + c.folder, "no number"),
+              c.result == kSent ? kNothingToSend : kNotAllowed)
+        << c.what;
+  }
+  const std::string told = stderr_text.Text();
+  EXPECT_FALSE(std::filesystem::exists(listed + steps(9))) << "the 8 allowed steps exist, no ninth";
+  EXPECT_TRUE(std::filesystem::exists(listed + steps(8) + "/sms.jsonl"));
+  EXPECT_FALSE(std::filesystem::exists(roomy + "/" + name)) << "nothing made for the long path";
+  EXPECT_GE(Count(told, "more than 8 folders below"), 2u) << told.substr(0, 2000);
+  EXPECT_GE(Count(told, "PATH_MAX"), 1u) << told.substr(0, 2000);
+}
+
 TEST_F(SmsAllowList, FolderWithNothingToSendIsStillChecked) {
   TempFolder temp;
   AllowOutboxDirs({temp.path() + "/listed"});

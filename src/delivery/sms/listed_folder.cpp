@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "delivery/sms/folder_path.h"
 
@@ -17,6 +18,9 @@ namespace q7::sms {
 namespace {
 
 constexpr mode_t kFolderMode = 0700;
+// A request's path would otherwise make as many folders as it has steps
+// (100,000 from a 200 KB text); an outbox needs a few.
+constexpr size_t kMostStepsBelowListed = 8;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 struct ListedMatch {
@@ -60,20 +64,43 @@ std::string StepsUpTo(const std::vector<std::string>& steps, size_t count) {
   return JoinSteps(std::vector<std::string>(steps.begin(), steps.begin() + count));
 }
 
+// The length of the path that is opened: the listed folder as found, then the
+// request's steps below it.
+size_t OpenedPathLength(const std::vector<std::string>& steps, const ListedMatch& match) {
+  size_t length = match.path.size();
+  for (size_t i = match.depth; i < steps.size(); ++i) length += 1 + steps[i].size();
+  return length;
+}
+
+// Why `steps` may not be opened, or empty when they lie within bounds below a
+// listed folder.
+std::string Refusal(const std::optional<std::vector<std::string>>& steps,
+                    const std::vector<std::string>& listed, std::optional<ListedMatch>& match) {
+  if (!steps) return "a \"..\" step is not allowed";
+  match = FindListed(*steps, listed);
+  if (!match) return "not at or below a folder of [sms] outbox_dirs";
+  if (steps->size() - match->depth > kMostStepsBelowListed) {
+    return "more than " + std::to_string(kMostStepsBelowListed) +
+           " folders below a folder of [sms] outbox_dirs";
+  }
+  if (std::max(JoinSteps(*steps).size(), OpenedPathLength(*steps, *match)) >= PATH_MAX) {
+    return "the path is not shorter than PATH_MAX";
+  }
+  return "";
+}
+
 }  // namespace
 
-bool NamesListedFolder(std::string_view folder, const std::vector<std::string>& listed) {
-  auto steps = FolderSteps(folder);
-  return steps && FindListed(*steps, listed).has_value();
+std::string ListedFolderRefusal(std::string_view folder, const std::vector<std::string>& listed) {
+  std::optional<ListedMatch> match;
+  return Refusal(FolderSteps(folder), listed, match);
 }
 
 OpenedFolder OpenListedFolder(std::string_view folder, const std::vector<std::string>& listed) {
   auto steps = FolderSteps(folder);
-  if (!steps) return {FolderOutcome::kRefused, -1, "a \"..\" step is not allowed"};
-  auto match = FindListed(*steps, listed);
-  if (!match) {
-    return {FolderOutcome::kRefused, -1, "not at or below a folder of [sms] outbox_dirs"};
-  }
+  std::optional<ListedMatch> match;
+  std::string refusal = Refusal(steps, listed, match);
+  if (!refusal.empty()) return {FolderOutcome::kRefused, -1, std::move(refusal)};
   int descriptor = open(match->path.c_str(), kFolderFlags);
   if (descriptor < 0) return {FolderOutcome::kFailed, -1, match->path + ": " + std::strerror(errno)};
   for (size_t i = match->depth; i < steps->size(); ++i) {

@@ -48,9 +48,10 @@ SmsResult ToOutbox(LibraryState& state, std::string_view server, const ServerTar
                    const std::optional<SmsMessage>& message) {
   const SmsSettings& settings = state.settings;
   if (!message) {
-    if (NamesListedFolder(target.where, settings.outbox_dirs)) return SmsResult::kNothingToSend;
-    state.notes.Tell("SMS outbox refused, nothing written: " + std::string(target.where) +
-                     " is not at or below a folder of [sms] outbox_dirs");
+    const std::string refusal = ListedFolderRefusal(target.where, settings.outbox_dirs);
+    if (refusal.empty()) return SmsResult::kNothingToSend;
+    state.notes.Tell("SMS outbox refused, nothing written: " + std::string(target.where) + ": " +
+                     refusal);
     return SmsResult::kNotAllowed;
   }
   std::string reason;
