@@ -10,6 +10,7 @@
 #include "database/caught_error.h"
 #include "database/database_fixture.h"
 #include "odbc/odbc_test_config.h"
+#include "platform/conversions.h"
 #include "platform/database/connection.h"
 #include "platform/database/database_errors.h"
 #include "platform/database/recordset.h"
@@ -59,6 +60,18 @@ TEST_F(OdbcDriverTest, ReportsSqliteAndReachesTheSystemDatabaseByThreePartNames)
   EXPECT_EQ(One("SELECT v FROM acc"), Variant("account"));
   EXPECT_EQ(One("SELECT v FROM ZKSystem..sys"), Variant("system"));
   EXPECT_EQ(One("select isnull(NULL, 'x')"), Variant("x"));
+}
+
+// The attached system database in WAL mode syncs as on the SQLite driver
+// (at checkpoints only, every 10,000 pages), not at every commit of a post;
+// in rollback mode it keeps SQLite's default.
+TEST_F(OdbcDriverTest, SystemDatabaseInWalModeSyncsAsOnTheSqliteDriver) {
+  const std::string text = "Provider=MSDASQL;DSN=" + source_ + ";Initial Catalog=" + dbs_.catalog;
+  EXPECT_EQ(ToText(One("PRAGMA ZKSystem.synchronous")), "2");
+  EXPECT_EQ(ToText(One("PRAGMA ZKSystem.journal_mode=WAL")), "wal");
+  cn_ = Open(text);
+  EXPECT_EQ(ToText(One("PRAGMA ZKSystem.synchronous")), "1");
+  EXPECT_EQ(ToText(One("PRAGMA wal_autocheckpoint")), "10000");
 }
 
 TEST_F(OdbcDriverTest, ValuesComeBackAsTheSqliteDriverGivesThem) {

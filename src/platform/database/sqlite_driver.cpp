@@ -12,6 +12,7 @@
 #include "platform/database/ado_errors.h"
 #include "platform/database/ascii_case.h"
 #include "platform/database/sqlite_errors.h"
+#include "platform/database/sqlite_wal_settings.h"
 #include "platform/database/sqlite_session.h"
 #include "platform/error.h"
 
@@ -106,18 +107,11 @@ std::string TextOnce(sqlite3* db, const std::string& sql) {
   return text;
 }
 
-// Pages of WAL after which a commit copies them into the database file.
-// SQLite's 1,000 would checkpoint (with two syncs) every few operators of a
-// large run; 10,000 (40 MB at most) checkpoints a tenth as often.
-constexpr int kWalCheckpointPages = 10000;
-
-// A database in WAL mode stays consistent through a power loss with
-// synchronous=NORMAL, which syncs at checkpoints only: the last commits may be
-// lost, none is torn. That makes a commit cheap enough to commit per operator.
+// See sqlite_wal_settings.h.
 void SetUpWal(sqlite3* db) {
   for (const char* schema : {"main", "ZKSystem"}) {
     if (EqualsIgnoringAsciiCase(TextOnce(db, std::string("PRAGMA ") + schema + ".journal_mode"), "wal")) {
-      RunOnce(db, (std::string("PRAGMA ") + schema + ".synchronous=NORMAL").c_str());
+      RunOnce(db, (std::string("PRAGMA ") + schema + ".synchronous=" + kWalSynchronous).c_str());
     }
   }
   sqlite3_wal_autocheckpoint(db, kWalCheckpointPages);
