@@ -1,8 +1,14 @@
 #pragma once
 // The clock of a floor: a floor times only its work, after its input is read,
 // and prints "WALL_SECONDS CPU_SECONDS" on stdout for the runner. Anything
-// else it has to say goes to stderr.
+// else it has to say goes to stderr. Under callgrind started with
+// --collect-atstart=no, the same span is the one whose instructions count.
 #include <sys/resource.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -12,9 +18,10 @@ namespace q7::bench {
 
 class FloorClock {
  public:
-  FloorClock() : wall_(std::chrono::steady_clock::now()), cpu_(CpuSeconds()) {}
+  FloorClock() : wall_(std::chrono::steady_clock::now()), cpu_(CpuSeconds()) { CALLGRIND_TOGGLE_COLLECT; }
 
   void Report() const {
+    CALLGRIND_TOGGLE_COLLECT;
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_;
     std::printf("%.6f %.6f\n", wall.count(), CpuSeconds() - cpu_);
   }

@@ -1,7 +1,8 @@
 // Floor of the message centre: every operator's message for every asset
 // inserted into UA_Message with one prepared INSERT in one transaction, or
-// with "per-operator" in one transaction per operator and synchronous=NORMAL,
-// as the run commits in WAL mode.
+// with "per-operator" in one transaction per operator, as the run commits.
+// Either way with the run's settings for its WAL database: synchronous=NORMAL
+// and a checkpoint every 10,000 pages.
 //   q7floor_sqlite_insert SYSTEM_DB RECEIVERS_FILE CARDS_FILE TITLE ACCOUNT YEAR [per-operator]
 #include <sqlite3.h>
 
@@ -10,6 +11,7 @@
 
 #include "floors/floor_clock.h"
 #include "floors/floor_input.h"
+#include "floors/run_wal_settings.h"
 
 namespace {
 
@@ -41,8 +43,7 @@ int main(int argc, char** argv) {
   if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     Fail("cannot open", argv[1]);
   }
-  // Committing per operator, as the run does, with the run's sync setting.
-  if (perOperator) Exec(db, "PRAGMA synchronous=NORMAL");
+  q7::bench::UseTheRunsSettings(db);
   q7::bench::FloorClock clock;
   Exec(db, "BEGIN");
   sqlite3_stmt* insert = nullptr;

@@ -144,9 +144,11 @@ void BenchData::WriteConfig(const Delivery& delivery) const {
 
 std::string BenchData::WriteRequest(const std::string& name, const std::string& notify,
                                     const std::string& communication,
-                                    const std::string& payload) const {
+                                    const std::string& payload,
+                                    const std::string& connString) const {
   const std::string server = "Provider=SQLite;Data Source=" + dir_ + ";";
-  std::string text = "<alert account=\"001\" year=\"2026\" ConnString=\"" + server +
+  std::string text = "<alert account=\"001\" year=\"2026\" ConnString=\"" +
+                     (connString.empty() ? server : connString) +
                      "\" AppServer=\"" + server + "\"><Notify " + notify +
                      "><Object all=\"checked\" filter=\"\"/></Notify>";
   if (!communication.empty()) text += "<Communication>" + communication + "</Communication>";
@@ -154,6 +156,10 @@ std::string BenchData::WriteRequest(const std::string& name, const std::string& 
   const std::string path = dir_ + "/" + name + ".xml";
   WriteText(path, text);
   return path;
+}
+
+void BenchData::KeepSystemDbAsGenerated() const {
+  fs::copy_file(SystemDb(), dir_ + "/ZKSystem.generated", fs::copy_options::overwrite_existing);
 }
 
 void BenchData::Reset() const {

@@ -53,10 +53,15 @@ class BenchData {
   void WriteConfig(const Delivery& delivery) const;
   // Writes a request with the Notify attributes `notify`, the inner XML of
   // Communication `communication` and `payload` as the last child of the
-  // root, and returns its path.
+  // root, and returns its path. `connString` replaces the SQLite driver's
+  // connection to the account database (the login stays on it).
   std::string WriteRequest(const std::string& name, const std::string& notify,
                            const std::string& communication = "",
-                           const std::string& payload = "") const;
+                           const std::string& payload = "",
+                           const std::string& connString = "") const;
+  // Takes the system database as it is now as the generated one, after a
+  // row changed it.
+  void KeepSystemDbAsGenerated() const;
   // The system database as generated, the outboxes empty: before every run.
   void Reset() const;
   // A fresh copy of the generated system database, for a floor.

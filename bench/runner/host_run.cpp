@@ -2,15 +2,21 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "runner/callgrind.h"
 #include "runner/rows.h"
 
 namespace q7::bench {
 namespace {
 
+std::vector<std::string> AlertArgv(const Bench& bench, const BenchData& data,
+                                   const std::string& request) {
+  return {bench.paths.host, "alert", request, "--config", data.Config()};
+}
+
 Finished RunHost(const Bench& bench, const BenchData& data, const std::string& request,
                  const std::string& success, const std::string& logs) {
   data.Reset();
-  std::vector<std::string> argv = {bench.paths.host, "alert", request, "--config", data.Config()};
+  std::vector<std::string> argv = AlertArgv(bench, data, request);
   if (!logs.empty()) argv.insert(argv.end(), {"--logs", logs});
   Finished run = RunMeasured(argv);
   CheckExit(run, "q7faalert alert " + request);
@@ -34,6 +40,17 @@ std::string RunAlertForLogs(const Bench& bench, const BenchData& data, const std
   const auto logs = nlohmann::json::parse(in);
   return logs.at("SmsString").get<std::string>() + logs.at("MailString").get<std::string>() +
          logs.at("sInfoString").get<std::string>();
+}
+
+uint64_t AlertInstructions(const Bench& bench, const BenchData& data, const std::string& request) {
+  if (!bench.callgrind) return 0;
+  data.Reset();
+  return CountInstructions(AlertArgv(bench, data, request), bench.paths.work + "/callgrind.out");
+}
+
+uint64_t FloorInstructions(const Bench& bench, const std::vector<std::string>& argv) {
+  if (!bench.callgrind) return 0;
+  return CountInstructions(argv, bench.paths.work + "/callgrind.out", true);
 }
 
 size_t CountItems(const std::string& logs, const std::string& key) {

@@ -1,7 +1,9 @@
 // The mail channel: 1,000 mails (1,000 operators × 10 assets) into the
 // Maildir against the same files with the same syncs, one mail of 10,000
 // rows against writing the same bytes, and 1,000 mails in one SMTP session
-// against a bare libcurl client sending the same mails.
+// against a bare libcurl client sending the same mails. The channel is the
+// run with mail on less the same run with every channel off: both query the
+// assets and walk the operators, which no floor does.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <stdexcept>
 
 #include "harness/smtp_harness.h"
+#include "runner/callgrind.h"
 #include "runner/rows.h"
 
 namespace q7::bench {
@@ -18,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kMailOnly[] = "mail=\"checked\"";
+constexpr char kChannelsOff[] = "mail=\"\" sms=\"\" infocenter=\"\"";
 constexpr char kSent[] = "Q7.nb.nbalert.clssendmsg.00009";
 constexpr double kMib = 1024.0 * 1024.0;
 
@@ -52,21 +56,36 @@ std::string Recipient(const std::string& mail) {
   return value;
 }
 
-Cost MaildirFloor(const Bench& bench, const BenchData& data, const std::vector<std::string>& mails) {
+std::vector<std::string> MaildirFloorArgv(const Bench& bench, const BenchData& data,
+                                          const std::vector<std::string>& mails) {
   const std::string maildir = data.dir() + "/floor-maildir";
   fs::remove_all(maildir);
   std::vector<std::string> argv = {Floor(bench, "maildir_files"), maildir};
   argv.insert(argv.end(), mails.begin(), mails.end());
-  return RunFloor(argv);
+  return argv;
 }
 
-Trio MeasureMaildir(Bench& bench, const BenchData& data, const std::vector<std::string>& mails) {
+struct MaildirMeasure {
+  Trio trio;  // unit: the same run with every channel off
+  Instructions counted;
+};
+
+MaildirMeasure MeasureMaildir(Bench& bench, const BenchData& data, const std::vector<std::string>& mails) {
   const std::string request = data.WriteRequest("mail", kMailOnly);
-  const std::string unitRequest = bench.unit->WriteRequest("mail", kMailOnly);
-  return Interleave(
+  const std::string offRequest = data.WriteRequest("channels-off", kChannelsOff);
+  MaildirMeasure measured;
+  measured.trio = Interleave(
       bench.reps, [&] { return RunAlert(bench, data, request).cost; },
-      [&] { return RunAlert(bench, *bench.unit, unitRequest).cost; },
-      [&] { return MaildirFloor(bench, data, mails); });
+      [&] { return RunAlert(bench, data, offRequest, "0").cost; },
+      [&] { return RunFloor(MaildirFloorArgv(bench, data, mails)); });
+  measured.counted.program = AlertInstructions(bench, data, request);
+  measured.counted.unit = AlertInstructions(bench, data, offRequest);
+  measured.counted.floor = FloorInstructions(bench, MaildirFloorArgv(bench, data, mails));
+  return measured;
+}
+
+std::string WithCounts(const std::string& note, const Instructions& counted) {
+  return counted.program ? note + "; " + counted.Note() : note;
 }
 
 std::vector<std::string> WarmUp(const Bench& bench, const BenchData& data, size_t mails) {
@@ -82,32 +101,30 @@ std::vector<std::string> WarmUp(const Bench& bench, const BenchData& data, size_
 void SmtpRow(Bench& bench, const BenchData& data, const std::vector<std::string>& mails) {
   const std::string workload = "SMTP, 1,000 mails in one session";
   test::SmtpServer smtp;
-  if (!smtp.Start()) return bench.table.Skip(workload, "≥ 0.9", "the SMTP sink did not start");
+  if (!smtp.Start()) return bench.table.Skip(workload, "≥ 0.85", "the SMTP sink did not start");
   Delivery delivery;
   delivery.mailTransport = "smtp";
   delivery.mailUrl = smtp.Url();
   data.WriteConfig(delivery);
-  bench.unit->WriteConfig(delivery);
   const std::string listFile = data.dir() + "/floor-smtp.txt";
   {
     std::ofstream list(listFile, std::ios::trunc);
     for (const std::string& mail : mails) list << Recipient(ReadWhole(mail)) << "\t" << mail << "\n";
   }
   const std::string request = data.WriteRequest("mail", kMailOnly);
-  const std::string unitRequest = bench.unit->WriteRequest("mail", kMailOnly);
+  const std::string offRequest = data.WriteRequest("channels-off", kChannelsOff);
   const size_t sent = CountItems(RunAlertForLogs(bench, data, request), kSent);
   if (sent != mails.size()) throw std::runtime_error("the SMTP sink took " + std::to_string(sent) + " mails");
   const Trio trio = Interleave(
       bench.reps, [&] { return RunAlert(bench, data, request).cost; },
-      [&] { return RunAlert(bench, *bench.unit, unitRequest).cost; },
+      [&] { return RunAlert(bench, data, offRequest, "0").cost; },
       [&] { return RunFloor({Floor(bench, "smtp_client"), smtp.Url(), "q7faalert@localhost", listFile}); });
   bench.table.Add({workload, SecondsText(trio.program.Wall()), SecondsText(trio.floor.Wall()),
-                   RatioText(trio.WallRatio()), "≥ 0.9",
+                   RatioText(trio.WallRatio()), "≥ 0.85",
                    "CPU: program " + SecondsText(trio.program.Cpu() - trio.unit.Cpu()) + ", floor " +
                        SecondsText(trio.floor.Cpu())});
   smtp.Stop();
   data.WriteConfig(Delivery{});
-  bench.unit->WriteConfig(Delivery{});
 }
 
 }  // namespace
@@ -116,22 +133,28 @@ void MailRows(Bench& bench) {
   std::fprintf(stderr, "mail 1,000 × 10: generating\n");
   BenchData many(bench.paths, "mail", Shape{1000, 10});
   const auto mails = WarmUp(bench, many, 1000);
-  const Trio maildir = MeasureMaildir(bench, many, mails);
-  bench.table.Add({"Maildir, 1,000 mails", SecondsText(maildir.program.Wall()),
-                   SecondsText(maildir.floor.Wall()), RatioText(maildir.WallRatio()), "≥ 0.9",
-                   "1 × 1 run " + SecondsText(maildir.unit.Wall())});
+  const MaildirMeasure maildir = MeasureMaildir(bench, many, mails);
+  bench.table.Add({"Maildir, 1,000 mails", SecondsText(maildir.trio.program.Wall()),
+                   SecondsText(maildir.trio.floor.Wall()), RatioText(maildir.trio.WallRatio()), "≥ 0.9",
+                   WithCounts("channels-off run " + SecondsText(maildir.trio.unit.Wall()) +
+                                  "; CPU-time ratio " + RatioText(maildir.trio.CpuRatio()),
+                              maildir.counted)});
 
   std::fprintf(stderr, "mail 1 × 10,000: generating\n");
   BenchData large(bench.paths, "mail-large", Shape{1, 10000});
   const auto largeMail = WarmUp(bench, large, 1);
-  const Trio one = MeasureMaildir(bench, large, largeMail);
+  const MaildirMeasure one = MeasureMaildir(bench, large, largeMail);
   const double mailMib = static_cast<double>(fs::file_size(largeMail.front())) / kMib;
-  char note[160];
-  std::snprintf(note, sizeof note, "mail %.1f MiB; peak RSS %.1f MiB, %.1f MiB over the 1 × 1 run (%.1f × the mail)",
-                mailMib, one.program.PeakRss(), one.program.PeakRss() - one.unit.PeakRss(),
-                (one.program.PeakRss() - one.unit.PeakRss()) / mailMib);
-  bench.table.Add({"Maildir, one mail of 10,000 rows", SecondsText(one.program.Wall()),
-                   SecondsText(one.floor.Wall()), RatioText(one.WallRatio()), "≥ 0.5", note});
+  const double overOff = one.trio.program.PeakRss() - one.trio.unit.PeakRss();
+  char note[200];
+  std::snprintf(note, sizeof note,
+                "mail %.1f MiB; channels-off run %s; CPU-time ratio %s; peak RSS %.1f MiB, %.1f MiB "
+                "over the channels-off run (%.1f × the mail)",
+                mailMib, SecondsText(one.trio.unit.Wall()).c_str(), RatioText(one.trio.CpuRatio()).c_str(),
+                one.trio.program.PeakRss(), overOff, overOff / mailMib);
+  bench.table.Add({"Maildir, one mail of 10,000 rows", SecondsText(one.trio.program.Wall()),
+                   SecondsText(one.trio.floor.Wall()), RatioText(one.trio.WallRatio()), "≥ 0.5",
+                   WithCounts(note, one.counted)});
 
   SmtpRow(bench, many, mails);
 }

@@ -1,7 +1,8 @@
 // `make bench`: every row runs the real host (build-bench/q7faalert) on
 // generated data and its floor, interleaved, and the medians end up in one
 // table on stdout; progress goes to stderr.
-//   q7bench [--reps N] [--rows fixed,mc,sms,mail,parse,rewrite] [--work DIR [--keep]]
+//   q7bench [--reps N] [--rows fixed,password,mc,sms,mail,odbc,parse,rewrite]
+//           [--no-callgrind] [--work DIR [--keep]]
 // --keep leaves the generated folders in DIR, for profiling a row's run.
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "runner/callgrind.h"
 #include "runner/rows.h"
 
 namespace {
@@ -24,8 +26,9 @@ const std::map<std::string, void (*)(Bench&)> kRows = {
     {"fixed", q7::bench::FixedCostRow}, {"mc", q7::bench::MessageCentreRows},
     {"sms", q7::bench::SmsRows},        {"mail", q7::bench::MailRows},
     {"parse", q7::bench::ParseRows},    {"rewrite", q7::bench::RewriteRows},
+    {"password", q7::bench::PasswordRow}, {"odbc", q7::bench::OdbcRow},
 };
-const char* const kOrder[] = {"fixed", "mc", "sms", "mail", "parse", "rewrite"};
+const char* const kOrder[] = {"fixed", "password", "mc", "sms", "mail", "odbc", "parse", "rewrite"};
 
 std::set<std::string> Split(const std::string& list) {
   std::set<std::string> names;
@@ -38,7 +41,8 @@ std::set<std::string> Split(const std::string& list) {
 }
 
 int Usage() {
-  std::cerr << "usage: q7bench [--reps N] [--rows fixed,mc,sms,mail,parse,rewrite] [--work DIR [--keep]]\n";
+  std::cerr << "usage: q7bench [--reps N] [--rows fixed,password,mc,sms,mail,odbc,parse,rewrite]"
+               " [--no-callgrind] [--work DIR [--keep]]\n";
   return 2;
 }
 
@@ -52,11 +56,16 @@ int main(int argc, char** argv) {
   bench.paths.work = (std::filesystem::temp_directory_path() / ("q7bench-" + std::to_string(getpid()))).string();
   std::set<std::string> rows(std::begin(kOrder), std::end(kOrder));
   bool keep = false;
+  bench.callgrind = q7::bench::CallgrindInstalled();
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
       if (arg == "--keep") {
         keep = true;
+        continue;
+      }
+      if (arg == "--no-callgrind") {
+        bench.callgrind = false;
         continue;
       }
       if (i + 1 >= argc) return Usage();

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "runner/callgrind.h"
 #include "runner/rows.h"
 
 namespace q7::bench {
@@ -36,14 +37,24 @@ long MessageCount(const std::string& systemDb) {
   return rows;
 }
 
-Cost InsertFloor(const Bench& bench, const BenchData& data, const std::string& title,
-                 bool perOperator = false) {
+// The insert floor's command on a fresh copy of the generated system database.
+std::vector<std::string> InsertFloorArgv(const Bench& bench, const BenchData& data,
+                                         const std::string& title, bool perOperator) {
   const std::string db = data.FreshSystemDbCopy("floor");
   std::vector<std::string> argv = {Floor(bench, "sqlite_insert"), db, data.ReceiversFile(),
                                    data.CardsFile(), title, kAccount, kYear};
   if (perOperator) argv.push_back("per-operator");
-  return RunFloor(argv);
+  return argv;
 }
+
+Cost InsertFloor(const Bench& bench, const BenchData& data, const std::string& title,
+                 bool perOperator = false) {
+  return RunFloor(InsertFloorArgv(bench, data, title, perOperator));
+}
+
+// Under callgrind a run takes some fifty times as long: the largest side is
+// left to its times.
+constexpr int kLargestCountedSide = 300;
 
 void MessageCentreRow(Bench& bench, int side, const std::string& title) {
   const std::string label = std::to_string(side) + " × " + std::to_string(side);
@@ -66,9 +77,16 @@ void MessageCentreRow(Bench& bench, int side, const std::string& title) {
   std::snprintf(note, sizeof note, "%.2f µs per message (floor %.2f µs); CPU-time ratio %.2f",
                 perMessage * 1e6, trio.floor.Wall() / static_cast<double>(messages) * 1e6,
                 trio.CpuRatio());
+  Instructions counted;
+  if (side <= kLargestCountedSide) {
+    counted.program = AlertInstructions(bench, data, request);
+    counted.unit = AlertInstructions(bench, *bench.unit, unitRequest);
+    counted.floor = FloorInstructions(bench, InsertFloorArgv(bench, data, title, false));
+  }
   bench.table.Add({"message centre, " + label, SecondsText(trio.program.Wall()),
                    SecondsText(trio.floor.Wall()), RatioText(trio.WallRatio()),
-                   side == 1000 ? "≥ 0.9" : "flat µs/message", note});
+                   side == 1000 ? "≥ 0.9" : "flat µs/message",
+                   note + (counted.program ? "; " + counted.Note() : std::string())});
   if (side != 1000) return;
   // The run commits once per operator; the same inserts committed so, beside.
   Samples perOperator;

@@ -1,8 +1,10 @@
 #pragma once
 // The rows of `make bench`. Each row builds or reuses its generated data,
 // measures the host against its floor and adds its line to the table.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runner/bench_data.h"
 #include "runner/measure.h"
@@ -11,7 +13,9 @@ namespace q7::bench {
 
 struct Bench {
   Paths paths;
-  int reps = 3;
+  int reps = 5;
+  // Instruction counts beside the times (valgrind installed, no --no-callgrind).
+  bool callgrind = false;
   Table table;
   // One operator and one asset: the 1 x 1 run of every row's request.
   std::unique_ptr<BenchData> unit;
@@ -24,6 +28,10 @@ Finished RunAlert(const Bench& bench, const BenchData& data, const std::string& 
                   const std::string& success = "1");
 // The same, writing the run's log strings; returns them one after another.
 std::string RunAlertForLogs(const Bench& bench, const BenchData& data, const std::string& request);
+// The instructions of the same run under callgrind, and of a floor's work;
+// 0 when the bench counts none.
+uint64_t AlertInstructions(const Bench& bench, const BenchData& data, const std::string& request);
+uint64_t FloorInstructions(const Bench& bench, const std::vector<std::string>& argv);
 // How often `key` stands in `logs`.
 size_t CountItems(const std::string& logs, const std::string& key);
 std::string Floor(const Bench& bench, const std::string& name);
@@ -33,6 +41,8 @@ void MessageCentreRows(Bench& bench);
 void SmsRows(Bench& bench);
 void MailRows(Bench& bench);
 void ParseRows(Bench& bench);
+void PasswordRow(Bench& bench);
+void OdbcRow(Bench& bench);
 void RewriteRows(Bench& bench);
 
 }  // namespace q7::bench

@@ -1,7 +1,7 @@
-// The SMS channel: 10,000 messages (10 operators × 1,000 assets) to the file
-// outbox against one descriptor with one write per line, and to a real
-// Kannel against a bare libcurl keep-alive loop (CPU time: the gateway's own
-// time is the same for both).
+// The SMS channel: 100,000 messages (100 operators × 1,000 assets) to the
+// file outbox against one descriptor with one write per line, and 10,000
+// (10 × 1,000) to a real Kannel against a bare libcurl keep-alive loop (CPU
+// time: the gateway's own time is the same for both).
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "harness/kannel_harness.h"
+#include "runner/callgrind.h"
 #include "runner/rows.h"
 
 namespace q7::bench {
@@ -17,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMessages = 10000;
+constexpr int kOutboxLines = 100000;
+constexpr int kKannelMessages = 10000;
 constexpr char kSent[] = "Q7.nb.nbalert.clssendmsg.00007";
 constexpr char kSmsOnly[] = "sms=\"checked\"";
 
@@ -79,17 +81,24 @@ void FileOutboxRow(Bench& bench, const BenchData& data, const std::string& lines
   const std::string unitRequest =
       bench.unit->WriteRequest("sms-file", kSmsOnly, SmsServer("file:" + bench.unit->SmsOutbox()));
   const std::string floorOut = data.dir() + "/floor-sms.jsonl";
+  const std::vector<std::string> floorArgv = {Floor(bench, "line_writes"), linesFile, floorOut};
   const Trio trio = Interleave(
       bench.reps, [&] { return RunAlert(bench, data, request).cost; },
       [&] { return RunAlert(bench, *bench.unit, unitRequest).cost; },
       [&] {
         fs::remove(floorOut);
-        return RunFloor({Floor(bench, "line_writes"), linesFile, floorOut});
+        return RunFloor(floorArgv);
       });
-  bench.table.Add({"SMS file:DIR outbox, 10,000 lines", SecondsText(trio.program.Wall()),
-                   SecondsText(trio.floor.Wall()), RatioText(trio.WallRatio()), "≥ 0.5",
-                   "1 × 1 run " + SecondsText(trio.unit.Wall()) + "; CPU-time ratio " +
-                       RatioText(trio.CpuRatio())});
+  Instructions counted;
+  counted.program = AlertInstructions(bench, data, request);
+  counted.unit = AlertInstructions(bench, *bench.unit, unitRequest);
+  fs::remove(floorOut);
+  counted.floor = FloorInstructions(bench, floorArgv);
+  std::string note = "1 × 1 run " + SecondsText(trio.unit.Wall()) + "; CPU-time ratio " +
+                     RatioText(trio.CpuRatio());
+  if (counted.program) note += "; " + counted.Note();
+  bench.table.Add({"SMS file:DIR outbox, 100,000 lines", SecondsText(trio.program.Wall()),
+                   SecondsText(trio.floor.Wall()), RatioText(trio.WallRatio()), "≥ 0.5", note});
 }
 
 void KannelRow(Bench& bench, const BenchData& data, const std::vector<std::string>& lines) {
@@ -109,9 +118,9 @@ void KannelRow(Bench& bench, const BenchData& data, const std::vector<std::strin
   const std::string urlsFile = data.dir() + "/floor-urls.txt";
   WriteLines(urlsFile, SendsmsUrls(lines, kannel));
   const size_t sent = CountItems(RunAlertForLogs(bench, data, request), kSent);
-  if (sent != kMessages) {
+  if (sent != kKannelMessages) {
     throw std::runtime_error("Kannel took " + std::to_string(sent) + " of " +
-                             std::to_string(kMessages) + " messages");
+                             std::to_string(kKannelMessages) + " messages");
   }
   const Trio trio = Interleave(
       bench.reps, [&] { return RunAlert(bench, data, request).cost; },
@@ -126,20 +135,32 @@ void KannelRow(Bench& bench, const BenchData& data, const std::vector<std::strin
   bench.unit->WriteConfig(Delivery{});
 }
 
-}  // namespace
-
-void SmsRows(Bench& bench) {
-  std::fprintf(stderr, "SMS 10 × 1,000: generating\n");
-  BenchData data(bench.paths, "sms", Shape{10, kMessages / 10});
+// Runs the file outbox once on `data` and returns the lines it wrote.
+std::vector<std::string> OutboxLines(const Bench& bench, const BenchData& data, int expected) {
   const std::string request =
       data.WriteRequest("sms-file", kSmsOnly, SmsServer("file:" + data.SmsOutbox()));
   RunAlert(bench, data, request);
-  const std::vector<std::string> lines = ReadLines(data.SmsOutbox() + "/sms.jsonl");
-  if (lines.size() != kMessages) throw std::runtime_error("the SMS outbox did not get 10,000 lines");
-  const std::string linesFile = data.dir() + "/floor-lines.txt";
-  WriteLines(linesFile, lines);
-  FileOutboxRow(bench, data, linesFile);
-  KannelRow(bench, data, lines);
+  std::vector<std::string> lines = ReadLines(data.SmsOutbox() + "/sms.jsonl");
+  if (lines.size() != static_cast<size_t>(expected)) {
+    throw std::runtime_error("the SMS outbox got " + std::to_string(lines.size()) + " of " +
+                             std::to_string(expected) + " lines");
+  }
+  return lines;
+}
+
+}  // namespace
+
+void SmsRows(Bench& bench) {
+  std::fprintf(stderr, "SMS 100 × 1,000: generating\n");
+  {
+    BenchData data(bench.paths, "sms", Shape{100, kOutboxLines / 100});
+    const std::string linesFile = data.dir() + "/floor-lines.txt";
+    WriteLines(linesFile, OutboxLines(bench, data, kOutboxLines));
+    FileOutboxRow(bench, data, linesFile);
+  }
+  std::fprintf(stderr, "SMS 10 × 1,000: generating\n");
+  BenchData data(bench.paths, "sms-kannel", Shape{10, kKannelMessages / 10});
+  KannelRow(bench, data, OutboxLines(bench, data, kKannelMessages));
 }
 
 }  // namespace q7::bench
