@@ -62,7 +62,16 @@ int ReportRun(const Arguments& args, const std::string& result, const clsGetData
   // Referred to, not copied: at a million messages the logs are tens of MiB.
   const RunLogs noLogs;
   const RunLogs& logs = run ? run->last_logs() : noLogs;
-  if (logsFile) logsFile->Write(logs);
+  // The run is over and has sent what it sent: a logs file that cannot be
+  // written now must not turn it into a failure that a scheduler retries.
+  if (logsFile) {
+    try {
+      logsFile->Write(logs);
+    } catch (const Error& e) {
+      std::cerr << "q7faalert: error " << e.number() << ": " << e.description()
+                << " (the run itself is done; its exit code is not changed)\n";
+    }
+  }
   const bool failed = ResultCarriesError(result);
   // The result document keeps the error of the statement that failed; why
   // set-up stopped short before it is the operator's clue.

@@ -1,6 +1,8 @@
 #include "host/run_logs_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "host/json_string_stream.h"
@@ -12,6 +14,8 @@ namespace {
 [[noreturn]] void CannotWrite(const std::string& path, const std::string& why) {
   throw Error(errnum::kFileAccess, "Cannot write logs file " + path + why);
 }
+// What the last failed call says, as the tail of the message.
+std::string Why() { return errno != 0 ? std::string(": ") + std::strerror(errno) : std::string(); }
 }  // namespace
 
 void WriteRunLogsJson(std::ostream& out, const RunLogs& logs) {
@@ -38,11 +42,12 @@ RunLogsFile::~RunLogsFile() {
 }
 
 void RunLogsFile::Write(const RunLogs& logs) {
+  errno = 0;
   WriteRunLogsJson(out_, logs);
   out_ << "\n";
   out_.close();
-  if (!out_) CannotWrite(path_, "");
-  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) CannotWrite(path_, "");
+  if (!out_) CannotWrite(path_, Why());
+  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) CannotWrite(path_, Why());
   written_ = true;
 }
 

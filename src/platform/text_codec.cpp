@@ -65,7 +65,7 @@ class Converter {
 
 // The text with every byte that does not belong to a valid UTF-8 sequence
 // replaced by `replacement`.
-std::string ValidUtf8(std::string_view text, std::string_view replacement) {
+std::string ReplaceInvalidUtf8(std::string_view text, std::string_view replacement) {
   std::string out;
   out.reserve(text.size());
   // Valid runs are copied whole; most texts are one run.
@@ -149,7 +149,7 @@ namespace {
 
 // EncodeText's work on an open converter, which it leaves in its initial state.
 std::string EncodeWith(Converter& converter, std::string_view utf8) {
-  const std::string valid = ValidUtf8(utf8, "?");
+  const std::string valid = ReplaceInvalidUtf8(utf8, "?");
   std::string_view in = valid;
   std::string out;
   out.reserve(valid.size());
@@ -211,7 +211,7 @@ bool CodePageEncoder::KeepsUnchanged(std::string_view utf8) const {
 }
 
 std::string CodePageEncoder::Encode(std::string_view utf8) {
-  return conversion_ ? EncodeWith(conversion_->converter, utf8) : ValidUtf8(utf8, "?");
+  return conversion_ ? EncodeWith(conversion_->converter, utf8) : ReplaceInvalidUtf8(utf8, "?");
 }
 
 std::string DecodeText(std::string_view bytes, std::string_view codePage) {
@@ -265,5 +265,7 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   }
   return out;
 }
+
+std::string ValidUtf8(std::string_view text) { return ReplaceInvalidUtf8(text, "\xEF\xBF\xBD"); }
 
 }  // namespace q7

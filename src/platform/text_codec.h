@@ -50,6 +50,11 @@ class CodePageEncoder {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// The text with every byte that is not part of a valid UTF-8 sequence
+// replaced by U+FFFD: for texts from outside (an engine's message quoting a
+// damaged schema) on their way to a terminal or an XML document.
+std::string ValidUtf8(std::string_view text);
+
 // One step through UTF-8 text: the code point that starts at `pos` and the
 // bytes it takes. An invalid sequence (a stray continuation byte, an overlong
 // form, a surrogate, a value past U+10FFFF, a truncated tail) is reported as

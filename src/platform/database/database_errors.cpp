@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/text_codec.h"
+
 namespace q7 {
 
 int32_t DatabaseErrorNumber(DatabaseErrorClass errorClass) {
@@ -18,7 +20,8 @@ int32_t DatabaseErrorNumber(DatabaseErrorClass errorClass) {
 }
 
 Error DatabaseError(DatabaseErrorClass errorClass, std::string engineText) {
-  return Error(DatabaseErrorNumber(errorClass), std::move(engineText));
+  // An engine quotes what it read, a damaged schema's bytes too.
+  return Error(DatabaseErrorNumber(errorClass), ValidUtf8(engineText));
 }
 
 }  // namespace q7

@@ -34,7 +34,8 @@ inline constexpr int32_t kDbGeneral = -2147467259;      // 0x80004005
 
 int32_t DatabaseErrorNumber(DatabaseErrorClass errorClass);
 
-// The error a driver throws: the class's number with the engine's text.
+// The error a driver throws: the class's number with the engine's text, made
+// valid UTF-8 (U+FFFD for bytes that are not).
 Error DatabaseError(DatabaseErrorClass errorClass, std::string engineText);
 
 }  // namespace q7
