@@ -24,6 +24,15 @@ std::string SemicolonHint(const std::string& connString) {
   return " (ConnString does not end with \";\", so \"Initial CATALOG=\" is glued to its last value)";
 }
 
+// Why the account database did not open, by what the request gave for it.
+std::string OpenStep(const Variant& connString, const std::string& connText,
+                     const std::string& catalog) {
+  const std::string failed = "the account database " + catalog + " did not open";
+  if (connString.IsNull()) return failed + " (the request has no ConnString attribute)";
+  if (connText.empty()) return failed + " (the request's ConnString is empty)";
+  return failed + SemicolonHint(connText);
+}
+
 // The steps of set-up. Each failure stops it where it is; the text that is
 // returned (or, for an error, `step` with the error's description) says why.
 // None of them holds a password.
@@ -42,8 +51,17 @@ std::string SetUp(GetDatasMembers& m, std::string& step) {
   Connection& cn = m.cn();
   step = "the account connection";
   cn.SetConnectionString(text);
-  step = "the account database " + catalog + " did not open" + SemicolonHint(connText);
-  cn.Open("", "", -1);
+  step = OpenStep(connString, connText, catalog);
+  try {
+    cn.Open("", "", -1);
+  } catch (const Error& e) {
+    // The account database opened, but the system database attached to its
+    // connection did not: that is the file to look at.
+    if (e.description().starts_with("system database ")) {
+      step = "the account connection to " + catalog + " did not open";
+    }
+    throw;
+  }
   if ((cn.State() & kStateOpen) == 0) return step;
 
   std::string account = RootText(dom, "account");
@@ -54,11 +72,13 @@ std::string SetUp(GetDatasMembers& m, std::string& step) {
   std::string server = RootText(dom, "AppServer");
   std::string subsystem = "DP", user = m.env.settings().login.user,
               password = m.env.settings().login.password, date = "1899-01-01", serial;
-  step = "login user " + user + " at the AppServer";
+  const std::string where = server.empty() ? " at the request's empty AppServer" : " at the AppServer";
+  step = "login user " + user + where;
   const bool loggedIn = login.Login(subsystem, account, year, user, password, date, server, serial);
   if (!loggedIn || !login.IsLoggedIn()) {
     const std::string why = login.FailureReason();
-    return "login user " + m.env.settings().login.user + ": " + (why.empty() ? "refused" : why);
+    return "login user " + m.env.settings().login.user + (server.empty() ? where : "") + ": " +
+           (why.empty() ? "refused" : why);
   }
   return "";
 }

@@ -1,6 +1,12 @@
 #include "host/settings_file.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -173,6 +179,14 @@ void CheckTogether(const Settings& s) {
   if (s.mail.from.empty()) Expected("mail.from", "a sender address");
 }
 
+// The user this process runs as, for a file it may not read: the service's
+// user, not the administrator's, is the one that needs the permission.
+std::string ProcessUser() {
+  const uid_t uid = ::geteuid();
+  const struct passwd* entry = ::getpwuid(uid);
+  return entry ? "user " + std::string(entry->pw_name) : "uid " + std::to_string(uid);
+}
+
 // A settings file must be a file that can be read: a folder would parse as
 // nothing and leave the defaults in force without a word.
 void RequireReadableFile(const std::string& path) {
@@ -180,8 +194,13 @@ void RequireReadableFile(const std::string& path) {
   if (std::filesystem::is_directory(path, ec)) {
     throw Error(errnum::kInvalidArgument, "settings file " + path + ": is a folder, not a file");
   }
-  std::ifstream probe(path, std::ios::binary);
-  if (!probe) throw Error(errnum::kInvalidArgument, "settings file " + path + ": cannot be read");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int cause = errno;
+    throw Error(errnum::kInvalidArgument, "settings file " + path + ": cannot be read: " +
+                                              std::strerror(cause) + " (as " + ProcessUser() + ")");
+  }
+  ::close(fd);
 }
 
 }  // namespace

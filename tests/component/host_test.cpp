@@ -2,6 +2,7 @@
 // files, init and demo.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "alert_fixture.h"
 #include "host/database_files.h"
+#include "host_run.h"
 
 namespace q7::test {
 namespace {
@@ -107,6 +109,22 @@ TEST_F(HostTest, SettingsFileFaultsAreNamedAndUnknownKeysReported) {
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_NE(o.err.find("login.user"), std::string::npos) << o.err;
 
+}
+
+// The service runs as its own user: the message names the reason and that
+// user, who needs the permission, not the administrator who tried.
+TEST_F(HostTest, AnUnreadableSettingsFileNamesTheReasonAndTheUser) {
+  if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run the program as another user";
+  }
+  const std::string path = WriteConfig("");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(dir_, std::filesystem::perms::all);
+  const HostOutcome o = RunHost(dir_, "alert --config " + path + " -", "<x",
+                                "setpriv --reuid=65534 --regid=65534 --clear-groups ");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.err, "q7faalert: error 5: settings file " + path +
+                       ": cannot be read: Permission denied (as user nobody)\n");
 }
 
 TEST_F(HostTest, UnknownSettingsStopTheRunNamingEachWithTheNearestKnownName) {
@@ -277,6 +295,8 @@ TEST_F(HostTest, ARunThatFailsShowsWhySetUpStoppedShort) {
        "login user DEVOZO at the AppServer: system database not found or not opened: "},
       {"no account", "", "2026", here, here, "3704", "the request has no account attribute"},
       {"no year", "001", "", here, here, "3704", "the request has no year attribute"},
+      {"no ConnString", "001", "2026", "", here, "3704",
+       "the account database ZKDATA_001_2026 did not open (the request has no ConnString attribute): "},
       {"no AppServer", "001", "2026", here, "", "-2147220991",
        "the request has no AppServer attribute, so no login took place"},
       {"account without a year in UA_AccountInfo", "001", "2026", here, here, "-2147220991",
@@ -421,7 +441,7 @@ TEST_F(DeliveringHostTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent)
       {"a section that is no table", "", "", "", "login: expected a table", "request.xml --config settings.toml", "login = 5\n"},
       {"settings file that is a folder", "", "", "", "settings file a-folder: is a folder", "request.xml --config a-folder"},
       {"$Q7FAALERT_CONFIG that is a folder", "", "", "", "settings file " + dir_ + "/a-folder: is a folder", "request.xml", "", dir_ + "/a-folder"},
-      {"missing settings file", "", "", "", "settings file missing.toml: cannot be read", "request.xml --config missing.toml"},
+      {"missing settings file", "", "", "", "settings file missing.toml: cannot be read: No such file or directory (as user ", "request.xml --config missing.toml"},
       {"logs file in a missing folder", "", "", "", "Cannot write logs file no/such/dir/x.json", "request.xml --logs no/such/dir/x.json" + settings},
       {"logs file that is a folder", "", "", "", "Cannot write logs file a-folder: it is a folder", "request.xml --logs a-folder" + settings},
       {"request that is a folder", "", "", "", "Request file a-folder is a folder", "a-folder --logs logs.json" + settings},

@@ -37,7 +37,15 @@ class WriteLock {
   bool locked_ = false;
 };
 
-enum class Fault { kFilterColumn, kNoSettingsTable, kBookValueText, kSystemLocked, kReadOnlyFolder };
+enum class Fault {
+  kFilterColumn,
+  kNoSettingsTable,
+  kBookValueText,
+  kSystemLocked,
+  kReadOnlyFolder,
+  kReadOnlySystemFile,
+  kSystemNotADatabase,
+};
 
 struct Case {
   const char* what;
@@ -65,10 +73,12 @@ class RunErrorsTest : public AlertFixture, public ::testing::WithParamInterface<
 
   // Runs the program with the data folder read-only: a read-only mount of it
   // in a mount namespace of the program's own.
-  HostOutcome RunOnReadOnlyFolder() {
+  HostOutcome RunOnReadOnlyFolder() { return RunOnReadOnly(dir_); }
+  // The same for one file: as a system database left owned by another user.
+  HostOutcome RunOnReadOnly(const std::string& path) {
     return RunWith("", "unshare -m --propagation private sh -c 'mount --bind \"$0\" \"$0\" && "
                        "mount -o remount,bind,ro \"$0\" \"$0\" || exit " +
-                           std::to_string(kCannotMount) + "; exec \"$@\"' " + dir_ + " ");
+                           std::to_string(kCannotMount) + "; exec \"$@\"' " + path + " ");
   }
 };
 
@@ -95,10 +105,32 @@ TEST_P(RunErrorsTest, AnswersWithTheNumberOfTheErrorsClassAndNamesTheCause) {
       o = RunOnReadOnlyFolder();
       if (o.exitCode == kCannotMount) GTEST_SKIP() << "this machine lets the test mount nothing";
       break;
+    case Fault::kReadOnlySystemFile:
+      o = RunOnReadOnly(SystemDatabasePath(dir_));
+      if (o.exitCode == kCannotMount) GTEST_SKIP() << "this machine lets the test mount nothing";
+      break;
+    case Fault::kSystemNotADatabase:
+      std::ofstream(SystemDatabasePath(dir_), std::ios::trunc) << "not a database, but long enough to be read as one";
+      for (const char* side : {"-wal", "-shm"}) std::remove((SystemDatabasePath(dir_) + side).c_str());
+      o = RunWith("");
+      break;
   }
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(Attribute(o.out, "success"), std::to_string(c.number)) << o.out;
   EXPECT_NE(Attribute(o.out, "description").find(c.named), std::string::npos) << o.out;
+  if (c.fault == Fault::kReadOnlySystemFile || c.fault == Fault::kSystemNotADatabase) {
+    EXPECT_NE(Attribute(o.out, "description").find(SystemDatabasePath(dir_)), std::string::npos)
+        << "the file is named: " << o.out;
+    EXPECT_EQ(Attribute(o.out, "description").find(AccountDatabasePath(dir_, "001", "2026")),
+              std::string::npos)
+        << "and only that file: " << o.out;
+  }
+  if (c.fault == Fault::kSystemNotADatabase) {
+    EXPECT_NE(o.err.find("set-up: the account connection to ZKDATA_001_2026 did not open: system "
+                         "database " + SystemDatabasePath(dir_) + ": file is not a database"),
+              std::string::npos)
+        << o.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,7 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
         // where it may not create the WAL index: the connection does not open,
         // and the first statement's error says why.
         Case{"DataFolderReadOnly", Fault::kReadOnlyFolder, errnum::kObjectClosed,
-             "unable to open database file"}),
+             "unable to open database file"},
+        // The account database and the folder are writable, the system
+        // database file is not: the purge fails, and names the file.
+        Case{"SystemDatabaseFileReadOnly", Fault::kReadOnlySystemFile, errnum::kDbGeneral,
+             "attempt to write a readonly database ("},
+        Case{"SystemDatabaseThatIsNoDatabase", Fault::kSystemNotADatabase, errnum::kObjectClosed,
+             "file is not a database"}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.what); });
 
 }  // namespace

@@ -92,6 +92,18 @@ void RunOnce(sqlite3* db, const char* sql, const std::string* text = nullptr) {
   if (rc != SQLITE_DONE) throw SqliteError(db);
 }
 
+// Runs `step`; an error that it raises names the file it concerns ("system
+// database DIR/ZKSystem.db: file is not a database"), as SQLite's text does
+// not and the connection holds two files.
+template <class Step>
+void ConcerningFile(const char* what, const std::string& path, Step step) {
+  try {
+    step();
+  } catch (const Error& e) {
+    throw Error(e.number(), std::string(what) + " " + path + ": " + e.description());
+  }
+}
+
 // The one text that `sql` selects.
 std::string TextOnce(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
@@ -108,11 +120,14 @@ std::string TextOnce(sqlite3* db, const std::string& sql) {
 }
 
 // See sqlite_wal_settings.h.
-void SetUpWal(sqlite3* db) {
+void SetUpWal(sqlite3* db, const std::string& mainPath, const std::string& systemPath) {
   for (const char* schema : {"main", "ZKSystem"}) {
-    if (EqualsIgnoringAsciiCase(TextOnce(db, std::string("PRAGMA ") + schema + ".journal_mode"), "wal")) {
-      RunOnce(db, (std::string("PRAGMA ") + schema + ".synchronous=" + kWalSynchronous).c_str());
-    }
+    const bool system = schema == std::string_view("ZKSystem");
+    ConcerningFile(system ? "system database" : "database", system ? systemPath : mainPath, [&] {
+      if (EqualsIgnoringAsciiCase(TextOnce(db, std::string("PRAGMA ") + schema + ".journal_mode"), "wal")) {
+        RunOnce(db, (std::string("PRAGMA ") + schema + ".synchronous=" + kWalSynchronous).c_str());
+      }
+    });
   }
   sqlite3_wal_autocheckpoint(db, kWalCheckpointPages);
 }
@@ -152,11 +167,14 @@ std::unique_ptr<DriverSession> SqliteDriver::Open(const ConnectionProperties& pr
   Configure(db, settings);
   // SQLite reads a file only when first asked: ask now, so that a file that is
   // no database fails the open rather than the first statement.
-  if (!isSystem) RunOnce(db, "SELECT count(*) FROM main.sqlite_master");
+  if (!isSystem) {
+    ConcerningFile("database", mainPath, [&] { RunOnce(db, "SELECT count(*) FROM main.sqlite_master"); });
+  }
   const std::string systemUri = ReadWriteUri(systemPath);
-  RunOnce(db, "ATTACH DATABASE ?1 AS ZKSystem", &systemUri);
+  ConcerningFile("system database", systemPath,
+                 [&] { RunOnce(db, "ATTACH DATABASE ?1 AS ZKSystem", &systemUri); });
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);
-  SetUpWal(db);
+  SetUpWal(db, mainPath, systemPath);
   RegisterAccountFunctions(db);
   return std::make_unique<SqliteSession>(handle.Release(), settings.database.command_timeout_s);
 }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/database/sqlite_errors.h"
+#include "platform/database/sqlite_files.h"
 #include "platform/database/sqlite_values.h"
 #include "platform/error.h"
 
@@ -71,7 +72,7 @@ Error SqliteSession::LastError() const {
   sqlite3* db = db_.get();
   const int code = sqlite3_extended_errcode(db);
   if (code == SQLITE_INTERRUPT && deadline_.Expired()) return deadline_.TimeoutError(sqlite3_errmsg(db));
-  return SqliteError(db);
+  return NamingFiles(SqliteError(db), code, db);
 }
 
 void SqliteSession::RunWithoutRows(const std::string& sql, std::span<const Variant> params) {
