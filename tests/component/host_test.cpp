@@ -316,6 +316,11 @@ TEST_F(HostTest, ARunThatFailsShowsWhySetUpStoppedShort) {
     const Outcome o = Run("alert r.xml" + config);
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(Attribute(o.out, "success"), c.flag) << o.out;
+    // Why set-up stopped (server names, paths) is for stderr, not for the
+    // suite's host: a closed connection's error is ADO's fixed text.
+    if (c.flag == "3704") {
+      EXPECT_EQ(Attribute(o.out, "description"), "Operation is not allowed when the object is closed.");
+    }
     EXPECT_EQ(o.err.rfind("q7faalert: set-up: ", 0), 0u) << o.err;
     EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;

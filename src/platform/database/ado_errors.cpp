@@ -8,12 +8,6 @@ Error ObjectClosedError() {
   return Error(errnum::kObjectClosed, "Operation is not allowed when the object is closed.");
 }
 
-Error ObjectClosedError(std::string_view whyNotOpen) {
-  if (whyNotOpen.empty()) return ObjectClosedError();
-  return Error(errnum::kObjectClosed, ObjectClosedError().description() +
-                                          " (It did not open: " + std::string(whyNotOpen) + ")");
-}
-
 Error ObjectOpenError() {
   return Error(errnum::kObjectOpen, "Operation is not allowed when the object is open.");
 }

@@ -9,8 +9,6 @@
 namespace q7 {
 
 Error ObjectClosedError();   // 3704
-// 3704 on a connection whose last Open failed, naming that failure.
-Error ObjectClosedError(std::string_view whyNotOpen);
 Error ObjectOpenError();     // 3705
 Error NoCurrentRowError();   // 3021
 Error ItemNotFoundError(std::string_view name);  // 3265, naming the field asked for

@@ -13,7 +13,6 @@ Connection::~Connection() = default;
 void Connection::SetConnectionString(std::string text) {
   if (session_) throw ObjectOpenError();
   connection_string_ = std::move(text);
-  open_failure_.clear();
 }
 
 void Connection::Open(const std::string& user, const std::string& password, int32_t /*options*/) {
@@ -24,13 +23,7 @@ void Connection::Open(const std::string& user, const std::string& password, int3
   if (!password.empty()) properties["password"] = password;
   auto provider = properties.find("provider");
   if (provider == properties.end()) throw ProviderNotFoundError();
-  try {
-    session_ = DriverForProvider(provider->second)->Open(properties, settings_);
-    open_failure_.clear();
-  } catch (const Error& e) {
-    open_failure_ = e.description();
-    throw;
-  }
+  session_ = DriverForProvider(provider->second)->Open(properties, settings_);
 }
 
 std::shared_ptr<Recordset> Connection::Execute(const std::string& sql, int32_t /*options*/,
@@ -52,7 +45,7 @@ void Connection::CommitTrans() { Session().Commit(); }
 void Connection::RollbackTrans() { Session().Rollback(); }
 
 DriverSession& Connection::Session() {
-  if (!session_) throw ObjectClosedError(open_failure_);
+  if (!session_) throw ObjectClosedError();
   return *session_;
 }
 

@@ -37,8 +37,9 @@ class Connection : public Object {
   // Runs a statement and returns an open recordset on its rows (BOF and EOF
   // both true when there are none). A statement that returns no rows (DELETE,
   // INSERT, ...) gives such an open, empty recordset too, never a closed one.
-  // Throws 3704 when the connection is closed; when the last Open failed, its
-  // description names that failure.
+  // Throws 3704 when the connection is closed, with ADO's fixed text whatever
+  // made it so: the result document goes to the suite's host, and why an open
+  // failed (server names, paths) is told by the open's own error.
   std::shared_ptr<Recordset> Execute(const std::string& sql, int32_t options = -1,
                                      std::span<const Variant> params = {});
   // As Execute with ADO's adExecuteNoRecords: runs the statement and makes no
@@ -62,9 +63,6 @@ class Connection : public Object {
   const Settings& settings_;
   std::string connection_string_;
   std::unique_ptr<DriverSession> session_;
-  // Why the last Open failed, for the errors of a connection that is closed
-  // because of it (a host that swallows the open's error still learns why).
-  std::string open_failure_;
 };
 
 }  // namespace q7
