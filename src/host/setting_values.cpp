@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/database/sql_server_name.h"
 #include "platform/error.h"
 #include "platform/mailbox.h"
 #include "platform/text_codec.h"
@@ -61,6 +62,13 @@ std::string ExpectHttpUrl(const std::string& url) {
     return "http:// or https:// URLs with a host";
   }
   return "";
+}
+
+std::string ExpectSqlServer(const std::string& name) {
+  if (NormalSqlServerName(name)) return "";
+  const std::string shown = HasControlCharacter(name) ? std::string("an entry with control characters")
+                                                      : "\"" + name + "\"";
+  return "SQL Servers as \"host\", \"host,port\" or \"host\\instance\" (not " + shown + ")";
 }
 
 std::string ExpectSmtpUrl(const std::string& url) {

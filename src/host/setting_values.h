@@ -16,6 +16,9 @@ std::string ExpectFolder(const std::string& path);
 std::string ExpectOutboxFolder(const std::string& path);
 // http://HOST... or https://HOST...: a Kannel sendsms URL.
 std::string ExpectHttpUrl(const std::string& url);
+// A SQL Server as "host", "host,port" or "host\instance"; the message names
+// the entry (a server name is no secret, and a list needs it).
+std::string ExpectSqlServer(const std::string& name);
 // smtp://HOST... or smtps://HOST...
 std::string ExpectSmtpUrl(const std::string& url);
 // A locale id that names a catalog file: letters, digits, "-" and "_".

@@ -140,6 +140,7 @@ std::map<std::string, Binder> Keys(Settings& s) {
       {"delivery.max_run_s", Integer(s.delivery.max_run_s, 1, 604'800)},
       {"odbc.sqlserver_driver", Text(s.odbc.sqlserver_driver, NotEmpty)},
       {"odbc.password", Text(s.odbc.password)},
+      {"odbc.servers", TextList(s.odbc.servers, ExpectSqlServer)},
       {"xml.max_text_bytes", Integer(s.xml.max_text_bytes, 1, int64_t{1} << 30)},
   };
 }

@@ -56,6 +56,9 @@ struct Settings {
   struct Odbc {
     std::string sqlserver_driver = "FreeTDS";  // the ODBC driver for Provider=SQLOLEDB and kin
     std::string password;  // the password of a connection's User ID when the text has none
+    // The only SQL Servers a connection may reach ("host", "host,port",
+    // "host\instance"); an empty list allows none.
+    std::vector<std::string> servers;
   } odbc;
   struct Xml {
     size_t max_text_bytes = 1024u * 1024u;  // far above any real request

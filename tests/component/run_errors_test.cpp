@@ -52,6 +52,7 @@ struct Case {
   Fault fault;
   int32_t number;
   const char* named;  // in the description
+  const char* onStderr = "";  // in the set-up line on stderr
 };
 
 class RunErrorsTest : public AlertFixture, public ::testing::WithParamInterface<Case> {
@@ -118,19 +119,23 @@ TEST_P(RunErrorsTest, AnswersWithTheNumberOfTheErrorsClassAndNamesTheCause) {
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(Attribute(o.out, "success"), std::to_string(c.number)) << o.out;
   EXPECT_NE(Attribute(o.out, "description").find(c.named), std::string::npos) << o.out;
-  if (c.fault == Fault::kReadOnlySystemFile || c.fault == Fault::kSystemNotADatabase) {
+  if (c.fault == Fault::kReadOnlySystemFile) {
     EXPECT_NE(Attribute(o.out, "description").find(SystemDatabasePath(dir_)), std::string::npos)
         << "the file is named: " << o.out;
     EXPECT_EQ(Attribute(o.out, "description").find(AccountDatabasePath(dir_, "001", "2026")),
               std::string::npos)
         << "and only that file: " << o.out;
   }
+  // A connection that did not open answers ADO's fixed text; why is told on
+  // stderr, never to the suite's host.
   if (c.fault == Fault::kSystemNotADatabase) {
+    EXPECT_EQ(Attribute(o.out, "description").find(dir_), std::string::npos) << o.out;
     EXPECT_NE(o.err.find("set-up: the account connection to ZKDATA_001_2026 did not open: system "
                          "database " + SystemDatabasePath(dir_) + ": file is not a database"),
               std::string::npos)
         << o.err;
   }
+  EXPECT_NE(o.err.find(c.onStderr), std::string::npos) << o.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,15 +150,15 @@ INSTANTIATE_TEST_SUITE_P(
              "database is locked"},
         // The system database is in WAL mode, which a connection cannot read
         // where it may not create the WAL index: the connection does not open,
-        // and the first statement's error says why.
+        // the first statement's error is ADO's, and stderr says why.
         Case{"DataFolderReadOnly", Fault::kReadOnlyFolder, errnum::kObjectClosed,
-             "unable to open database file"},
+             "Operation is not allowed when the object is closed.", "unable to open database file"},
         // The account database and the folder are writable, the system
         // database file is not: the purge fails, and names the file.
         Case{"SystemDatabaseFileReadOnly", Fault::kReadOnlySystemFile, errnum::kDbGeneral,
              "attempt to write a readonly database ("},
         Case{"SystemDatabaseThatIsNoDatabase", Fault::kSystemNotADatabase, errnum::kObjectClosed,
-             "file is not a database"}),
+             "Operation is not allowed when the object is closed.", "file is not a database"}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.what); });
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "component/alert_fixture.h"
 #include "database/caught_error.h"
+#include "host/host_env.h"
+#include "odbc/loopback_listener.h"
 #include "odbc/odbc_test_config.h"
 #include "platform/database/connection.h"
 #include "platform/database/database_errors.h"
@@ -35,8 +37,9 @@ class FreeTdsTest : public AlertFixture {
   void SetUp() override {
     if (!OdbcTestConfig::DriversInstalled()) GTEST_SKIP() << "the ODBC drivers are not installed";
     OdbcTestConfig::Fresh();
-    AlertFixture::SetUp();
     server_ = "127.0.0.1," + std::to_string(UnusedLoopbackPort());
+    settings_.odbc.servers = {server_};
+    AlertFixture::SetUp();
   }
   std::string SqlServerText() const {
     return "Provider=SQLOLEDB;Data Source=" + server_ + ";User ID=sa;Password='" + kPassword +
@@ -64,6 +67,60 @@ TEST_F(FreeTdsTest, RunOnAServerThatDoesNotAnswerFailsAtTheFirstStatement) {
   EXPECT_EQ(Attribute(result, "success"), "3704") << result;
   EXPECT_EQ(Attribute(result, "account"), "001");
   EXPECT_EQ(result.find("S3cret"), std::string::npos) << result;
+}
+
+// The site's [odbc] password reaches a server only when [odbc] servers lists
+// it, whichever route names the server: the listener hears nothing from a
+// refused one, and a TDS pre-login from a listed one.
+TEST_F(FreeTdsTest, TheSitePasswordGoesOnlyToListedServers) {
+  LoopbackListener listener;
+  const std::string port = std::to_string(listener.port());
+  const std::string at = "127.0.0.1," + port;
+  const std::string dsn = OdbcTestConfig::Fresh().AddSource(
+      "Tds", "Driver=FreeTDS\nServer=127.0.0.1\nPort=" + port + "\nTDS_Version=7.4\n");
+  struct Case {
+    std::string what;
+    std::vector<std::string> servers;
+    std::string text;
+    bool asAppServer = false;
+    bool reaches = false;
+  };
+  const std::string sqlServer = "Provider=SQLOLEDB;Data Source=" + at + ";User ID=sa;Connect Timeout=1;";
+  const Case cases[] = {
+      {"no servers listed", {}, sqlServer},
+      {"another host", {"db1,1433"}, sqlServer},
+      {"another port", {"127.0.0.1," + std::to_string(listener.port() == 1 ? 2 : listener.port() - 1)}, sqlServer},
+      {"the host by another name", {"localhost," + port}, sqlServer},
+      {"an instance of the host", {"127.0.0.1\\SUITE"}, sqlServer},
+      {"as AppServer", {}, sqlServer, true},
+      {"as AppServer, another server listed", {"db1"}, sqlServer, true},
+      {"SQLNCLI11", {}, "Provider=SQLNCLI11;Server=tcp:" + at + ";UID=sa;Connect Timeout=1;"},
+      {"a FreeTDS data source", {"db1"}, "Provider=MSDASQL;DSN=" + dsn + ";UID=sa;Connect Timeout=1;"},
+      {"the FreeTDS driver", {at}, "Provider=MSDASQL;Driver=FreeTDS;UID=sa;Connect Timeout=1;"},
+      {"listed", {at}, sqlServer, false, true},
+      {"listed in another form", {"TCP:127.0.0.1," + port}, sqlServer, false, true},
+      {"a data source of a listed server", {at}, "Provider=MSDASQL;DSN=" + dsn + ";UID=sa;Connect Timeout=1;",
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings_.odbc.password = "S3cret-pw";  // MSDASQL takes no ";" in a value
+    settings_.odbc.servers = c.servers;
+    env_ = MakeHostEnv(settings_);
+    const size_t before = listener.connections();
+    RequestSpec spec;
+    if (!c.asAppServer) spec.connString = c.text;
+    std::string request = Request(spec);
+    if (c.asAppServer) {
+      const std::string ours = "AppServer=\"" + ConnString() + "\"";
+      request.replace(request.find(ours), ours.size(), "AppServer=\"" + c.text + "\"");
+    }
+    const std::string result = RunAlert(request);
+    EXPECT_EQ(Attribute(result, "success"), c.asAppServer ? "-2147220991" : "3704") << result;
+    EXPECT_EQ(result.find("S3cret"), std::string::npos) << result;
+    EXPECT_EQ(listener.connections() > before, c.reaches) << result;
+  }
+  EXPECT_GT(listener.bytes(), 0u);
 }
 
 }  // namespace

@@ -110,6 +110,18 @@ TEST_F(OdbcDriverTest, DecimalsAreExact) {
   EXPECT_EQ(One("SELECT ?", decimal), Variant("-0.50"));
 }
 
+// The SQLite ODBC driver has no wide calls: statement text reaches it as
+// UTF-8, each character as written, never cut to the low byte of its UTF-16
+// unit (U+0128, U+0129, U+012D and U+013B as "(", ")", "-" and ";").
+TEST_F(OdbcDriverTest, StatementTextArrivesAsWritten) {
+  for (const char* text : {"\xC4\xA8x\xC4\xA9", "a\xC4\xBB b", "--\xC4\xAD\xC4\xAD", "\xE8\xBD\xA6\xE5\xBA\x8A \xE7\x8E\x8B",
+                           "\xF0\x9F\x98\x80"}) {
+    EXPECT_EQ(One(std::string("SELECT '") + text + "' AS v"), Variant(text)) << text;
+  }
+  // Narrowed to ";", it would end the first statement and run a second.
+  EXPECT_EQ(CaughtError([&] { Rows("SELECT 1 AS v \xC4\xBB SELECT 2"); }).number(), errnum::kDbCommandText);
+}
+
 TEST_F(OdbcDriverTest, AccountFunctionComesFromTheExtension) {
   EXPECT_EQ(One("SELECT dbo.Fa_GetAccountDate('2026-01-01', '2026-12-05', 'm')"),
             Variant(int32_t{12}));
@@ -188,7 +200,8 @@ TEST_F(OdbcDriverTest, OpenRefusesWhatTheSourceCannotServe) {
        errnum::kBadConnectionString, "Initial Catalog ZKDATA_999_2009"},
       {"Provider=MSDASQL;DSN=" + alone, errnum::kDbGeneral, "alone/ZKSystem.db"},
       {"Provider=MSDASQL;DSN=" + noSystem, errnum::kDbGeneral, "data source " + noSystem},
-      {"Provider=MSDASQL;DSN=Q7Unknown", errnum::kDbGeneral, "data source Q7Unknown"},
+      {"Provider=MSDASQL;DSN=Q7Unknown", errnum::kBadConnectionString,
+       "DSN Q7Unknown is not a data source of odbc.ini"},
       {"Provider=MSDASQL;DSN=" + source_ + ";LoadExt=/tmp/evil.so", errnum::kBadConnectionString,
        "loadext"},
   };

@@ -22,7 +22,8 @@ OdbcTestConfig::OdbcTestConfig() {
   if (!mkdtemp(pattern)) ADD_FAILURE() << "cannot create a temporary folder";
   dir_ = pattern;
   std::ofstream(dir_ + "/odbcinst.ini") << "[Q7SQLite]\nDriver=" << kSqliteOdbcDriver
-                                       << "\n\n[FreeTDS]\nDriver=" << kFreeTdsDriver << "\n";
+                                       << "\n\n[FreeTDS]\nDriver=" << kFreeTdsDriver
+                                       << "\n\n[Q7Other]\nDriver=/nonexistent/libq7other.so\n";
   WriteSources();
   // The driver manager unloads a driver when its last connection closes, and
   // its installer library after reading a driver's set-up. Their static data
@@ -47,9 +48,13 @@ void OdbcTestConfig::WriteSources() { std::ofstream(dir_ + "/odbc.ini") << sourc
 
 std::string OdbcTestConfig::AddSqliteSource(const std::string& name, const std::string& database,
                                             const std::string& extra) {
+  return AddSource(name, "Driver=Q7SQLite\nDatabase=" + database +
+                             "\nNoCreat=1\nTimeout=200\nLoadExt=" + ExtensionPath() + "\n" + extra);
+}
+
+std::string OdbcTestConfig::AddSource(const std::string& name, const std::string& lines) {
   const std::string source = name + "_" + std::to_string(generation_);
-  sources_ += "[" + source + "]\nDriver=Q7SQLite\nDatabase=" + database +
-              "\nNoCreat=1\nTimeout=200\nLoadExt=" + ExtensionPath() + "\n" + extra + "\n";
+  sources_ += "[" + source + "]\n" + lines + "\n";
   WriteSources();
   return source;
 }

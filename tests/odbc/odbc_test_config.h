@@ -1,6 +1,7 @@
 #pragma once
 // A test-only ODBC configuration: a temporary folder with an odbcinst.ini that
-// registers the SQLite ODBC driver (as "Q7SQLite") and FreeTDS (as "FreeTDS"),
+// registers the SQLite ODBC driver (as "Q7SQLite"), FreeTDS (as "FreeTDS") and
+// a driver of neither kind whose library is absent (as "Q7Other"),
 // and an odbc.ini of data sources, with ODBCSYSINI and ODBCINI pointing at
 // them. Nothing of the machine's own ODBC set-up is read or changed.
 //
@@ -26,6 +27,9 @@ class OdbcTestConfig {
   // suffix of this configuration.
   std::string AddSqliteSource(const std::string& name, const std::string& database,
                        const std::string& extra = "");
+  // Adds a data source made of the "key=value" `lines`; returns its name as
+  // AddSqliteSource does.
+  std::string AddSource(const std::string& name, const std::string& lines);
   const std::string& dir() const { return dir_; }
 
   ~OdbcTestConfig();

@@ -1,21 +1,56 @@
 #include "platform/database/odbc_connection_text.h"
 
-#include <array>
+#include <algorithm>
+#include <span>
 #include <charconv>
 #include <optional>
 #include <string_view>
 
 #include "platform/database/ado_errors.h"
 #include "platform/database/ascii_case.h"
+#include "platform/database/odbc_installer.h"
+#include "platform/database/sql_server_name.h"
 
 namespace q7 {
 namespace {
 
-// Keywords of the driver manager and of drivers that load code, write files
-// or set handle attributes.
-constexpr std::array<std::string_view, 8> kRefusedKeywords = {
-    "filedsn", "savefile", "dmenvattr", "dmconnattr", "dmstmtattr", "loadext", "tracefile",
-    "dumpfile"};
+// What a request's text may say, per route: where to connect and as whom,
+// never how (no keyword that loads code, writes files or sets attributes
+// reaches a driver; those belong in the site's odbc.ini). Persist Security
+// Info and a false Integrated Security are ADO's own and reach no driver.
+constexpr std::string_view kSqlServerKeywords[] = {
+    "provider", "data source", "server", "initial catalog", "user id", "uid", "password", "pwd",
+    "connect timeout", "encrypt", "persist security info", "integrated security",
+    "trusted_connection"};
+constexpr std::string_view kOdbcKeywords[] = {
+    "provider", "dsn", "data source", "driver", "initial catalog", "user id", "uid", "password",
+    "pwd", "connect timeout", "persist security info", "integrated security",
+    "trusted_connection"};
+
+bool IsPrintableAscii(std::string_view text) {
+  for (char c : text) {
+    if (c < 0x20 || c > 0x7e) return false;
+  }
+  return true;
+}
+
+// Every driver reads printable ASCII alike, whether it takes UTF-16 or
+// narrow text: what is checked here is what the driver receives.
+void RequireListedKeywords(const ConnectionProperties& properties,
+                           std::span<const std::string_view> listed, std::string_view route) {
+  for (const auto& [keyword, value] : properties) {
+    if (!IsPrintableAscii(keyword)) {
+      throw BadArgumentsError("a keyword holds other than printable ASCII");
+    }
+    if (std::find(listed.begin(), listed.end(), keyword) == listed.end()) {
+      throw BadArgumentsError("the keyword " + keyword + " is not taken from a connection text for " +
+                              std::string(route) + "; set it in odbc.ini under a DSN");
+    }
+    if (!IsPrintableAscii(value)) {
+      throw BadArgumentsError("the value of " + keyword + " holds other than printable ASCII");
+    }
+  }
+}
 
 bool IsTrue(std::string_view value) {
   return EqualsIgnoringAsciiCase(value, "true") || EqualsIgnoringAsciiCase(value, "yes") ||
@@ -46,20 +81,6 @@ std::optional<std::string> Take(const ConnectionProperties& properties,
     foundAs = alias;
   }
   return found;
-}
-
-void RequireUsableKeyword(std::string_view keyword) {
-  for (char c : keyword) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '_' ||
-                    c == '-';
-    if (!ok) throw BadArgumentsError("the keyword " + std::string(keyword) + " holds a character that ODBC keywords cannot hold");
-  }
-  for (std::string_view refused : kRefusedKeywords) {
-    if (keyword == refused) {
-      throw BadArgumentsError("the keyword " + std::string(keyword) +
-                              " is not taken from a connection text; set it in odbc.ini under a DSN");
-    }
-  }
 }
 
 bool NeedsBraces(std::string_view value) {
@@ -163,29 +184,55 @@ bool IsFreeTds(std::string_view driver) {
   return lower.find("freetds") != std::string::npos || lower.find("tdsodbc") != std::string::npos;
 }
 
+// Whether the driver `name` (registered, or the library a data source names
+// directly) is one whose name or library holds one of `marks`.
+bool DriverIsOneOf(const std::string& name, std::initializer_list<std::string_view> marks) {
+  const std::string lower = LowerAscii(name + " " + DriverValue(name, "Driver"));
+  for (std::string_view mark : marks) {
+    if (lower.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool IsSqlServerDriver(const std::string& name) {
+  return DriverIsOneOf(name, {"freetds", "tdsodbc", "sql server", "msodbcsql", "sqlncli"});
+}
+
+// The SQLite ODBC driver without a data source opens (and makes) a file
+// named by the connection text itself.
+bool IsSqliteDriver(const std::string& name) { return DriverIsOneOf(name, {"sqlite"}); }
+
+// The site's database password goes only to the servers the site lists.
+void RequireListedServer(const std::string& server, const Settings& settings) {
+  const auto normal = NormalSqlServerName(server);
+  if (!normal || !IsListedSqlServer(*normal, settings.odbc.servers)) {
+    throw BadArgumentsError("the server " + server + " is not one of [odbc] servers");
+  }
+}
+
 OdbcConnectionText SqlServerText(const ConnectionProperties& properties, const Settings& settings) {
+  RequireListedKeywords(properties, kSqlServerKeywords, "SQL Server");
   RefuseIntegratedSecurity(properties);
-  auto source = Take(properties, {"data source", "server", "address", "addr", "network address"});
+  auto source = Take(properties, {"data source", "server"});
   if (!source || source->empty()) throw BadArgumentsError("no Data Source is given");
   const std::string driver = settings.odbc.sqlserver_driver;
   OdbcConnectionText result;
   const std::string server = ServerValue(*source);
+  RequireListedServer(server, settings);
   AppendPair(result.text, "Driver", driver);
   AppendPair(result.text, "Server", server);
   result.shownAs = "server " + server;
-  if (auto catalog = Take(properties, {"initial catalog", "database"})) {
+  if (auto catalog = Take(properties, {"initial catalog"})) {
     AppendPair(result.text, "Database", *catalog);
     result.shownAs += ", database " + *catalog;
   }
-  auto user = Take(properties, {"user id", "uid", "user"});
+  auto user = Take(properties, {"user id", "uid"});
   if (user) AppendPair(result.text, "UID", *user);
   if (auto password = Password(properties, user, settings)) {
     AppendPair(result.text, "PWD", *password);
     result.password = *password;
   }
-  if (auto app = Take(properties, {"application name", "app"})) AppendPair(result.text, "APP", *app);
-  if (auto wsid = Take(properties, {"workstation id", "wsid"})) AppendPair(result.text, "WSID", *wsid);
-  const auto encrypt = Take(properties, {"encrypt", "use encryption for data"});
+  const auto encrypt = Take(properties, {"encrypt"});
   const bool requireEncryption = encrypt && IsTrue(*encrypt);
   if (IsFreeTds(driver)) {
     AppendPair(result.text, "TDS_Version", "7.4");
@@ -193,29 +240,70 @@ OdbcConnectionText SqlServerText(const ConnectionProperties& properties, const S
   } else if (requireEncryption) {
     AppendPair(result.text, "Encrypt", "yes");
   }
-  if (auto timeout = Take(properties, {"connect timeout", "connection timeout"})) {
+  if (auto timeout = Take(properties, {"connect timeout"})) {
     result.loginTimeoutS = ParseSeconds(*timeout, "Connect Timeout");
   }
   return result;
 }
 
+// A driver by its registered name only: for a name that odbcinst.ini does not
+// hold, the driver manager would load the library of that name.
+std::string RegisteredDriver(const std::string& value) {
+  const std::string name = WithoutBraces(value);
+  const std::string lower = LowerAscii(name);
+  if (name.find_first_of("/\\") != std::string::npos || lower.ends_with(".so") ||
+      lower.find(".so.") != std::string::npos) {
+    throw BadArgumentsError("Driver names a library file; name a driver of odbcinst.ini");
+  }
+  if (!IsRegisteredOdbcDriver(name)) {
+    throw BadArgumentsError("Driver " + name + " is not a driver of odbcinst.ini");
+  }
+  return name;
+}
+
+// The server of a SQL Server data source as FreeTDS and Microsoft's driver
+// read odbc.ini; "" when it names none.
+std::string DataSourceServer(const std::string& dsn) {
+  std::string server;
+  for (const char* key : {"Server", "Servername", "Address"}) {
+    if (server.empty()) server = DataSourceValue(dsn, key);
+  }
+  const std::string port = DataSourceValue(dsn, "Port");
+  if (!server.empty() && !port.empty() && server.find(',') == std::string::npos) {
+    server += "," + port;
+  }
+  return server;
+}
+
+// A data source's own settings stand: the request names it, its user and
+// password, and nothing the data source sets (no second Driver, no file).
 OdbcConnectionText OdbcText(const ConnectionProperties& properties, const Settings& settings) {
+  RequireListedKeywords(properties, kOdbcKeywords, "MSDASQL");
   RefuseIntegratedSecurity(properties);
   OdbcConnectionText result;
   auto dsn = Take(properties, {"dsn", "data source"});
   auto driver = Take(properties, {"driver"});
   if (!dsn && !driver) throw BadArgumentsError("neither DSN nor Driver is given");
+  if (dsn && driver) throw BadArgumentsError("both DSN and Driver are given; a DSN names its driver");
+  std::string driverName;
   if (dsn) {
     AppendPair(result.text, "DSN", *dsn, Braces::kRefused);
     result.shownAs = "data source " + *dsn;
-  }
-  if (driver) {
-    const std::string name = WithoutBraces(*driver);
-    if (name.find('/') != std::string::npos) {
-      throw BadArgumentsError("Driver names a file; name a driver of odbcinst.ini");
+    // An unknown name would reach odbc.ini's [Default] data source.
+    driverName = DataSourceValue(*dsn, "Driver");
+    if (driverName.empty()) throw BadArgumentsError("DSN " + *dsn + " is not a data source of odbc.ini");
+  } else {
+    driverName = RegisteredDriver(*driver);
+    if (IsSqliteDriver(driverName)) {
+      throw BadArgumentsError("Driver " + driverName + " opens only a data source's file; name its DSN");
     }
-    AppendPair(result.text, "Driver", name, Braces::kRefused);
-    if (!dsn) result.shownAs = "driver " + name;
+    AppendPair(result.text, "Driver", driverName, Braces::kRefused);
+    result.shownAs = "driver " + driverName;
+  }
+  if (IsSqlServerDriver(driverName)) {
+    const std::string server = dsn ? DataSourceServer(*dsn) : std::string();
+    if (server.empty()) throw BadArgumentsError("the " + result.shownAs + " names no server of [odbc] servers");
+    RequireListedServer(server, settings);
   }
   if (auto catalog = Take(properties, {"initial catalog"})) result.catalog = *catalog;
   auto user = Take(properties, {"user id", "uid"});
@@ -226,17 +314,6 @@ OdbcConnectionText OdbcText(const ConnectionProperties& properties, const Settin
   }
   if (auto timeout = Take(properties, {"connect timeout"})) {
     result.loginTimeoutS = ParseSeconds(*timeout, "Connect Timeout");
-  }
-  static constexpr std::array<std::string_view, 13> kTaken = {
-      "provider", "dsn", "data source", "driver", "initial catalog", "user id", "uid",
-      "password", "pwd", "connect timeout", "integrated security", "trusted_connection",
-      "persist security info"};
-  for (const auto& [keyword, value] : properties) {
-    bool taken = false;
-    for (std::string_view k : kTaken) taken = taken || keyword == k;
-    if (taken) continue;
-    RequireUsableKeyword(keyword);
-    AppendPair(result.text, keyword, value, Braces::kRefused);
   }
   return result;
 }

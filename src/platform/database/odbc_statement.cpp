@@ -40,6 +40,21 @@ void BoundTime(SQLHSTMT statement, int timeoutS, const OdbcErrorContext& context
   }
 }
 
+// The SQLite ODBC driver has no wide calls: given UTF-16, the driver manager
+// would keep only the low byte of every unit (U+0128 arriving as "("), so
+// the driver would run other text than the one that was checked. It reads
+// narrow text as UTF-8, which is what it gets. Other drivers take UTF-16.
+SQLRETURN Prepare(SQLHSTMT statement, const std::string& sql, SqlDialect dialect) {
+  if (dialect == SqlDialect::kSqlite) {
+    std::string narrow = sql;
+    return SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(narrow.data()),
+                      static_cast<SQLINTEGER>(narrow.size()));
+  }
+  std::u16string wide = Utf8ToUtf16(sql);
+  return SQLPrepareW(statement, reinterpret_cast<SQLWCHAR*>(wide.data()),
+                     static_cast<SQLINTEGER>(wide.size()));
+}
+
 }  // namespace
 
 OdbcStatement::OdbcStatement(SQLHDBC connection, const std::string& sql, int timeoutS,
@@ -50,10 +65,7 @@ OdbcStatement::OdbcStatement(SQLHDBC connection, const std::string& sql, int tim
     throw DatabaseError(DatabaseErrorClass::kCommandText, "the statement text holds a NUL character");
   }
   BoundTime(statement, timeoutS, context);
-  std::u16string wide = Utf8ToUtf16(sql);
-  CheckOdbc(SQLPrepareW(statement, reinterpret_cast<SQLWCHAR*>(wide.data()),
-                        static_cast<SQLINTEGER>(wide.size())),
-            SQL_HANDLE_STMT, statement, context);
+  CheckOdbc(Prepare(statement, sql, context.dialect), SQL_HANDLE_STMT, statement, context);
   CheckOdbc(SQLNumParams(statement, &parameterCount_), SQL_HANDLE_STMT, statement, context);
 }
 
