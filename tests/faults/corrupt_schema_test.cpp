@@ -1,6 +1,7 @@
 // A damaged schema whose names hold bytes that are not UTF-8: the engine
-// quotes them in its message, which reaches stderr and the result document
-// as valid UTF-8 (U+FFFD in their place).
+// quotes them in its message, which reaches stderr as valid UTF-8 (U+FFFD in
+// their place). The result document stays valid UTF-8 too; for a connection
+// that did not open it carries ADO's fixed text, not the engine's.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -42,8 +43,7 @@ TEST_F(CorruptSchemaTest, EngineTextWithBytesThatAreNotUtf8IsMadeValid) {
            "('table', X'FF41C0', X'FF41C0', 0, 'not a statement');");
     const HostRun run = Run(WriteRun(data, dir_ + "/maildir"));
     std::filesystem::rename(copy, c.database);
-    const std::string description = Attribute(run.out, "description");
-    EXPECT_NE(description.find("\xEF\xBF\xBD"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.err.find("\xEF\xBF\xBD"), std::string::npos) << run.out << run.err;
     EXPECT_EQ(ValidUtf8(run.out), run.out);
     EXPECT_EQ(ValidUtf8(run.err), run.err);
   }
