@@ -116,6 +116,19 @@ std::string ExpectMailDomain(const std::string& domain) {
   return IsMailDomain(domain) ? "" : "a domain name such as \"acme.example\"";
 }
 
+std::string ExpectSubjectSuffix(const std::string& text) {
+  constexpr const char* kExpected =
+      "a text without control characters whose only placeholders are {account}, {year} and {period}";
+  if (HasControlCharacter(text)) return kExpected;
+  for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+    const std::string_view rest = std::string_view(text).substr(open);
+    if (!rest.starts_with("{account}") && !rest.starts_with("{year}") && !rest.starts_with("{period}")) {
+      return kExpected;
+    }
+  }
+  return "";
+}
+
 std::string ExpectOneLine(const std::string& text) {
   return HasControlCharacter(text) ? "a text without control characters" : "";
 }

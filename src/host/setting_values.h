@@ -31,6 +31,9 @@ std::string ExpectCodePage(const std::string& name);
 std::string ExpectMailbox(const std::string& text);
 // A mail domain (IsMailDomain).
 std::string ExpectMailDomain(const std::string& domain);
+// A text without control characters whose only placeholders are {account},
+// {year} and {period}.
+std::string ExpectSubjectSuffix(const std::string& text);
 // A text without control characters (a mail header, say).
 std::string ExpectOneLine(const std::string& text);
 

@@ -77,6 +77,14 @@ Binder Integer(Target& target, int64_t least, int64_t most) {
   };
 }
 
+Binder Boolean(bool& target) {
+  return [&target](const toml::node& node, const std::string& key) {
+    const toml::value<bool>* flag = node.as_boolean();
+    if (!flag) Expected(key, "true or false");
+    target = flag->get();
+  };
+}
+
 // Names every entry that fails `check`, by its place in the list (from 1)
 // and, when `showValues`, by its text too: "KEY[2] "/srv/x": expected WHAT".
 Binder TextList(std::vector<std::string>& target, ValueCheck check, bool showValues = false) {
@@ -131,6 +139,9 @@ std::map<std::string, Binder> Keys(Settings& s) {
       {"sms.timeout_s", Integer(s.sms.timeout_s, 1, kLongestTimeoutS)},
       {"sms.gateways", TextList(s.sms.gateways, ExpectHttpUrl)},
       {"sms.outbox_dirs", TextList(s.sms.outbox_dirs, ExpectOutboxFolder, true)},
+      {"sms.per_operator", Boolean(s.sms.per_operator)},
+      {"text.title_in_operator_language", Boolean(s.text.title_in_operator_language)},
+      {"text.subject_suffix", Text(s.text.subject_suffix, ExpectSubjectSuffix)},
       {"regional.locale", Text(s.regional.locale, ExpectPosixLocale)},
       {"regional.ansi_code_page", Text(s.regional.ansi_code_page, ExpectCodePage)},
       {"database.busy_timeout_ms", Integer(s.database.busy_timeout_ms, 0, 3'600'000)},

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "notify/delivery_bounds.h"
+#include "notify/alert_title.h"
 #include "notify/field_text.h"
 #include "notify/html_text.h"
 #include "notify/log_item.h"
@@ -83,7 +84,7 @@ std::string MailDocument(GetDatasMembers& members, const std::string& localeId,
   doc += "\r\n";
   doc += "</head><body>";
   doc += "<p style='margin-top: -10' align='center'><font size='5'>";
-  doc += EscapeHtml(members.m_sTitle);
+  doc += EscapeHtml(OperatorTitle(members, localeId));
   doc += "</font></p>";
   doc += "<p style='margin-top: 0; margin-bottom: 10'>";
   doc += GetLangString(ModuleTextKey(15515), localeId);
@@ -133,7 +134,7 @@ void SendMailTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset
   int32_t result = kMailNotSent;
   if (!bounds || bounds->MayStart(DeliveryChannel::kMail)) {
     result = Warn_NoFile(members, 3, std::move(address), "text/html", std::move(document),
-                         members.m_sTitle, "");
+                         MailSubject(members, OperatorTitle(members, localeId)), "");
     if (bounds) bounds->Record(DeliveryChannel::kMail, result == kMailConnectionFailed);
   }
   AppendLogItem(MailString, OperatorText(rsOperator, "cUser_name"),

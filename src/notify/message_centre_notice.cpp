@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "notify/alert_title.h"
 #include "notify/field_text.h"
 #include "notify/log_item.h"
 #include "platform/conversions.h"
@@ -42,13 +43,14 @@ void PurgeAlertMessages(GetDatasMembers& members) {
   members.cn().ExecuteNoRecords(PurgeAlertMessagesSql(), std::span<const Variant>(&pattern, 1));
 }
 
-std::string MessageParamText(const GetDatasMembers& members, const std::string& cardNum) {
+std::string MessageParamText(const GetDatasMembers& members, const std::string& title,
+                             const std::string& cardNum) {
   // Built in one buffer: it is made once per message, a million times a run.
   constexpr std::string_view kMiddle = "\tFA18082\t\ta:";
   std::string text;
-  text.reserve(members.m_sTitle.size() + cardNum.size() + kMiddle.size() +
+  text.reserve(title.size() + cardNum.size() + kMiddle.size() +
                members.m_sAccount.size() + members.m_sYear.size() + 4);
-  text.append(members.m_sTitle).append(1, '\t').append(cardNum).append(kMiddle);
+  text.append(title).append(1, '\t').append(cardNum).append(kMiddle);
   text.append(members.m_sAccount).append("\ty:").append(members.m_sYear);
   return text;
 }
@@ -96,6 +98,15 @@ class OperatorPosts {
   bool open_ = true;
 };
 
+// The operator's language for the title, read only when the title follows it.
+// The message centre needs no language otherwise, so a Null one is no error
+// here: it gives the default language.
+std::string TitleLocale(GetDatasMembers& members, Recordset& rsOperator) {
+  if (!members.env.settings().text.title_in_operator_language) return "";
+  const Variant& locale = rsOperator.Field("localeid");
+  return locale.IsNull() ? "" : ToText(locale);
+}
+
 }  // namespace
 
 void SendInfoTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
@@ -114,15 +125,16 @@ void SendInfoTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset
   // what it receives by reference.
   std::optional<std::string> receiverText, nameText;
   std::string title;
+  const std::string operatorTitle = OperatorTitle(members, TitleLocale(members, rsOperator));
   long stored = 0, refusals = 0;
   rsAlert.MoveFirst();
   while (!rsAlert.Eof()) {
     std::string cardNum = AssetText(rsAlert, "sCardNum", rsOperator);
-    std::string param = MessageParamText(members, cardNum);
+    std::string param = MessageParamText(members, operatorTitle, cardNum);
     std::string msgType = kAlertMessageType, sender = "admin", authId = "FA18082", extra;
     if (!receiverText) receiverText = OperatorText(rsOperator, "cUser_id");
     std::string receiver = *receiverText;
-    title.assign(members.m_sTitle);
+    title.assign(operatorTitle);
     const bool posted = centre->SendMessage(connection, msgType, sender, receiver, title, cardNum,
                                             authId, extra, param);
     if (!nameText) nameText = OperatorText(rsOperator, "cUser_Name");

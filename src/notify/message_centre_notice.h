@@ -23,7 +23,8 @@ void PurgeAlertMessages(GetDatasMembers& members);
 
 // The parameter text of one message: title, card number, "FA18082", "",
 // "a:"+account, "y:"+year, joined by TABs.
-std::string MessageParamText(const GetDatasMembers& members, const std::string& cardNum);
+std::string MessageParamText(const GetDatasMembers& members, const std::string& title,
+                             const std::string& cardNum);
 
 // Tells the operator on the current row of `rsOperator` about every asset of
 // `rsAlert` (moved to its first row and left at EOF), one message each, and

@@ -2,10 +2,12 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "notify/delivery_bounds.h"
 #include "notify/field_text.h"
 #include "notify/log_item.h"
+#include "notify/operator_sms_text.h"
 #include "platform/conversions.h"
 #include "text/multi_lang.h"
 
@@ -73,6 +75,30 @@ int32_t CallSms(GetDatasMembers& members, const std::string& message) {
   return raw;
 }
 
+// With [sms] per_operator: one message about every asset, and one log item
+// per card under the message's result.
+void SendOneSmsPerOperator(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
+                           std::string& SmsString) {
+  const std::string localeId = OperatorText(rsOperator, "localeid");
+  const bool hasContact = HasSmsContact(rsOperator, members.m_sSmsServer);
+  rsAlert.MoveFirst();
+  if (rsAlert.Eof()) return;
+  const AssetColumn cardColumn = FindAssetColumn(rsAlert, "sCardnum");
+  std::vector<std::string> cards;
+  for (; !rsAlert.Eof(); rsAlert.MoveNext()) cards.push_back(AssetText(rsAlert, cardColumn, rsOperator));
+  const Variant& hand = rsOperator.Field("cUserHand");
+  std::string message = hand.IsNull() ? "" : ToText(hand);
+  message += ',';
+  message += OperatorSmsText(localeId, cards, members.m_sAccount, members.m_iLastPeriod);
+  const int16_t result = ToInteger(Variant(CallSms(members, message)));
+  const std::string name = OperatorText(rsOperator, "cUser_name");
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    AppendLogItem(SmsString, name,
+                  result == 1 ? "Q7.nb.nbalert.clssendmsg.00007" : "Q7.nb.nbalert.clssendmsg.00008");
+  }
+  CountSms(members.tally, result == 1, hasContact);
+}
+
 }  // namespace
 
 std::string SmsText(const std::string& localeId, const std::string& cardNum,
@@ -85,6 +111,10 @@ std::string SmsText(const std::string& localeId, const std::string& cardNum,
 
 void SendMsgTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
                      std::string& SmsString) {
+  if (members.env.settings().sms.per_operator) {
+    SendOneSmsPerOperator(members, rsOperator, rsAlert, SmsString);
+    return;
+  }
   const std::string localeId = OperatorText(rsOperator, "localeid");
   const std::string period = std::to_string(members.m_iLastPeriod);
   const bool hasContact = HasSmsContact(rsOperator, members.m_sSmsServer);

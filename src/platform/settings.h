@@ -36,7 +36,17 @@ struct Settings {
     // The only Kannel sendsms URLs and outbox folders a request may name.
     std::vector<std::string> gateways;
     std::vector<std::string> outbox_dirs;
+    // One SMS per operator (how many assets, the account, the card numbers
+    // that fit in one part) instead of one per asset.
+    bool per_operator = false;
   } sms;
+  struct Text {
+    // Each operator's mail subject and heading and message-centre title in
+    // that operator's language instead of the default one.
+    bool title_in_operator_language = false;
+    // Appended to the mail subject; {account}, {year} and {period} replaced.
+    std::string subject_suffix;
+  } text;
   struct Regional {
     std::string locale;  // a POSIX locale name for number symbols; empty: "," and "."
     std::string ansi_code_page = "UTF-8";

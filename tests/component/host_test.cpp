@@ -447,6 +447,8 @@ TEST_F(DeliveringHostTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent)
       {"two senders", "mail", "from", "\"a@acme.example, b@acme.example\"", "mail.from: expected one mailbox"},
       {"sender name with an open quote", "mail", "from", "\"\\\"Assets <fa@acme.example>\"", "mail.from: expected one mailbox"},
       {"Message-ID domain with a blank", "mail", "message_id_domain", "\"acme example\"", "mail.message_id_domain: expected a domain"},
+      {"per-operator SMS as a text", "sms", "per_operator", "\"yes\"", "sms.per_operator: expected true or false"},
+      {"unknown placeholder in the subject suffix", "text", "subject_suffix", "\" {company}\"", "text.subject_suffix: expected a text"},
       {"empty login user", "login", "user", "\"\"", "login.user: expected a text that is not empty"},
       {"a section that is no table", "", "", "", "login: expected a table", "request.xml --config settings.toml", "login = 5\n"},
       {"settings file that is a folder", "", "", "", "settings file a-folder: is a folder", "request.xml --config a-folder"},

@@ -325,6 +325,9 @@ const std::vector<std::string>& KeysTheSystemUses() {
       "Q7.nb.nbalert.clssendmsg.00008",
       "Q7.nb.nbalert.clssendmsg.00009",
       "Q7.nb.nbalert.clssendmsg.00010",
+      "Q7.CW.FA.FAAlert.SmsPerOperator",
+      "Q7.CW.FA.FAAlert.SmsCardSeparator",
+      "Q7.CW.FA.FAAlert.SmsMoreCards",
   };
   return keys;
 }
