@@ -12,6 +12,7 @@
 #include "delivery/mail/subject_header.h"
 #include "fuzz_input.h"
 #include "host/mime_header.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ std::u16string Utf16Units(std::string_view bytes) {
 }
 
 std::multiset<std::string> PlainHeaderNames(const std::string& mediaType) {
-  return HeaderNames(q7::ComposeMessage({"a@b.example", "b.example", "c@d.example", "Hello", mediaType, u"body"}));
+  return HeaderNames(q7::ComposeMessage({"a@b.example", "b.example", "c@d.example", "Hello", mediaType, "body"}));
 }
 
 bool IsUtf8(std::string_view text) {
@@ -107,9 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)q7::Base64(body);
   const std::string to = mailbox ? std::string(address) : "c@d.example";
   const std::string mediaType = media ? *media : "text/html";
-  const std::u16string units = Utf16Units(body);
-  const std::string message =
-      q7::ComposeMessage({"a@b.example", "b.example", to, std::string(subject), mediaType, units});
-  if (HeaderNames(message) != PlainHeaderNames(mediaType)) Finding("the message's headers differ", subject);
+  // The body as the UTF-16 entry hands it on, and as the UTF-8 entry does.
+  for (const std::string& utf8 : {q7::Utf16ToUtf8(Utf16Units(body)), q7::ValidUtf8(body)}) {
+    const std::string message =
+        q7::ComposeMessage({"a@b.example", "b.example", to, std::string(subject), mediaType, utf8});
+    if (HeaderNames(message) != PlainHeaderNames(mediaType)) Finding("the message's headers differ", subject);
+  }
   return 0;
 }

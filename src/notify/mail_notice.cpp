@@ -112,14 +112,9 @@ constexpr int32_t kMailNotSent = 0;
 int32_t Warn_NoFile(GetDatasMembers& members, int32_t sendType, std::string sAddress,
                     std::string sContend_type, std::string sContendValue, std::string sTopic,
                     std::string sError) {
-  // The library's copy of the content is made before the call; the content's
-  // own text is let go first, so that a large mail is held once in each form
-  // only while it is converted.
-  const std::u16string content = Utf8ToUtf16(sContendValue);
-  std::string().swap(sContendValue);
-  return members.libraries.Mail().Warn_NoFile(sendType, Utf8ToUtf16(sAddress),
-                                              Utf8ToUtf16(sContend_type), content,
-                                              Utf8ToUtf16(sTopic), Utf8ToUtf16(sError));
+  // The texts go over in UTF-8, as they are: a large mail is held once.
+  return members.libraries.Mail().Warn_NoFileUtf8(sendType, sAddress, sContend_type, sContendValue,
+                                                  sTopic, sError);
 }
 
 void SendMailTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,

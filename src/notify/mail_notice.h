@@ -13,8 +13,9 @@ namespace q7 {
 // with one row per asset from the current row of `rsAlert` to its end.
 std::string MailDocument(GetDatasMembers& members, const std::string& localeId, Recordset& rsAlert);
 
-// Hands one mail to the mail library: the texts by value, private UTF-16
-// copies of them for the library's Warn_NoFile, its result unchanged.
+// Hands one mail to the mail library: the texts by value, to its UTF-8 entry
+// (or, for a library without one, as UTF-16 copies to Warn_NoFile), its
+// result unchanged.
 int32_t Warn_NoFile(GetDatasMembers& members, int32_t sendType, std::string sAddress,
                     std::string sContend_type, std::string sContendValue, std::string sTopic,
                     std::string sError);

@@ -197,17 +197,7 @@ CodePageEncoder::CodePageEncoder(std::string_view codePage) {
 CodePageEncoder::~CodePageEncoder() = default;
 
 bool CodePageEncoder::KeepsUnchanged(std::string_view utf8) const {
-  if (conversion_) return false;
-  for (size_t pos = 0; pos < utf8.size();) {
-    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    const Utf8Char c = NextUtf8Char(utf8, pos);
-    if (!c.valid) return false;
-    pos += c.length;
-  }
-  return true;
+  return !conversion_ && IsValidUtf8(utf8);
 }
 
 std::string CodePageEncoder::Encode(std::string_view utf8) {
@@ -267,5 +257,18 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 std::string ValidUtf8(std::string_view text) { return ReplaceInvalidUtf8(text, "\xEF\xBF\xBD"); }
+
+bool IsValidUtf8(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const Utf8Char c = NextUtf8Char(text, pos);
+    if (!c.valid) return false;
+    pos += c.length;
+  }
+  return true;
+}
 
 }  // namespace q7

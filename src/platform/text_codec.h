@@ -66,6 +66,9 @@ struct Utf8Char {
 };
 Utf8Char NextUtf8Char(std::string_view text, size_t pos);
 
+// True when `text` is valid UTF-8 throughout (ValidUtf8 would keep it).
+bool IsValidUtf8(std::string_view text);
+
 // Appends the UTF-8 form of `code` (which must be a Unicode scalar value).
 void AppendUtf8(std::string& out, char32_t code);
 

@@ -74,8 +74,9 @@ class MailLibrary : public ::testing::Test {
     configure_ = Entry<decltype(&ConfigureDelivery)>("ConfigureDelivery");
     ini_send_ = Entry<decltype(&IniSend)>("IniSend");
     warn_ = Entry<decltype(&Warn_NoFile)>("Warn_NoFile");
+    warn_utf8_ = Entry<decltype(&Warn_NoFileUtf8)>("Warn_NoFileUtf8");
     close_send_ = Entry<decltype(&CloseSend)>("CloseSend");
-    ASSERT_TRUE(configure_ && ini_send_ && warn_ && close_send_);
+    ASSERT_TRUE(configure_ && ini_send_ && warn_ && warn_utf8_ && close_send_);
 
     std::string pattern = (fs::temp_directory_path() / "q7mail.XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -135,6 +136,7 @@ class MailLibrary : public ::testing::Test {
   decltype(&ConfigureDelivery) configure_ = nullptr;
   decltype(&IniSend) ini_send_ = nullptr;
   decltype(&Warn_NoFile) warn_ = nullptr;
+  decltype(&Warn_NoFileUtf8) warn_utf8_ = nullptr;
   decltype(&CloseSend) close_send_ = nullptr;
   fs::path scratch_;
   fs::path outbox_;
@@ -269,6 +271,44 @@ TEST_F(MailLibrary, LargeDocumentArrivesWhole) {
     EXPECT_LE(part.body.size() - at, 76u);
   }
   EXPECT_EQ(parts.text, expected_text);
+}
+
+// The UTF-8 entry gives the mail the UTF-16 entry gives for the same text:
+// subject, both parts, every length of character; a byte of the UTF-8 that
+// belongs to no character reads as U+FFFD, as a host's UTF-16 copy has it.
+TEST_F(MailLibrary, Utf8EntryGivesTheMailOfTheUtf16Entry) {
+  struct Case {
+    const char* name;
+    std::string subject, html;         // for the UTF-8 entry
+    std::u16string subject16, html16;  // the same for the UTF-16 entry
+  };
+  std::string rows = "<table><tr><td>Name</td></tr>";
+  for (int row = 0; row < 500; ++row) rows += "<tr><td>资产 a\U0001F4E6é" + std::string(row % 5, '&') + "</td></tr>";
+  const Case cases[] = {
+      {"plain", "Assets due", "<p>due</p>", u"Assets due", u"<p>due</p>"},
+      {"characters of every length", "到期 ✓ \U0001F4E6", rows, u"", u""},
+      {"bytes of no character", "bad \xFF", "<p>a\xFF" "b\xE4\xB8 c</p>", u"bad \uFFFD",
+       u"<p>a\uFFFDb\uFFFD\uFFFD c</p>"},
+  };
+  ASSERT_EQ(ini_send_(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string subject16 = c.subject16.empty() ? q7::Utf8ToUtf16(c.subject) : c.subject16;
+    const std::u16string html16 = c.html16.empty() ? q7::Utf8ToUtf16(c.html) : c.html16;
+    ASSERT_EQ(warn_utf8_(kEmailNow, "ops@example.com", "text/html", c.html.c_str(), c.subject.c_str(), nullptr),
+              kSent);
+    const ParsedMail fromUtf8 = ParseMail(TakeDelivered());
+    ASSERT_EQ(Send(u"ops@example.com", subject16.c_str(), html16.c_str()), kSent);
+    const ParsedMail fromUtf16 = ParseMail(TakeDelivered());
+    EXPECT_EQ(fromUtf8.One("Subject"), fromUtf16.One("Subject"));
+    const Alternatives utf8Parts = ReadAlternatives(fromUtf8), utf16Parts = ReadAlternatives(fromUtf16);
+    EXPECT_EQ(utf8Parts.html, utf16Parts.html);
+    EXPECT_EQ(utf8Parts.text, utf16Parts.text);
+    EXPECT_EQ(utf8Parts.html, q7::Utf16ToUtf8(html16));
+  }
+  EXPECT_EQ(warn_utf8_(1, "ops@example.com", "text/html", "<p>x</p>", "s", nullptr), kNotAttempted);
+  EXPECT_EQ(warn_utf8_(kEmailNow, "two@a.example, b@c.example", "text/html", "<p>x</p>", "s", nullptr),
+            kNotAttempted);
 }
 
 TEST_F(MailLibrary, NonHtmlContentStaysOnePart) {

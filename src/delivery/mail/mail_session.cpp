@@ -46,7 +46,7 @@ MailSession::MailSession(const MailSettings& settings)
       reasons_(settings.password) {}
 
 SendOutcome MailSession::Send(const std::string& to, const std::string& content_type, std::string subject,
-                              std::u16string_view body) {
+                              std::string_view body) {
   Delivery delivery;
   try {
     delivery = Attempt(to, content_type, std::move(subject), body);
@@ -58,7 +58,7 @@ SendOutcome MailSession::Send(const std::string& to, const std::string& content_
 }
 
 Delivery MailSession::Attempt(const std::string& to, const std::string& content_type, std::string subject,
-                              std::u16string_view body) {
+                              std::string_view body) {
   if (!IsSingleMailbox(to)) return {SendOutcome::kNotAttempted, NotAMailboxReason(to)};
   std::optional<std::string> media_type = MediaTypeOf(content_type);
   if (!media_type) return {SendOutcome::kNotAttempted, "the content type is not a media type"};

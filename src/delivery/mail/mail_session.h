@@ -24,16 +24,16 @@ class MailSession {
   explicit MailSession(const MailSettings& settings);
 
   // Composes and delivers one e-mail to `to` in the given media type; `body`
-  // is read in place and not kept. kNotAttempted for an address that is not
+  // (valid UTF-8) is read in place and not kept. kNotAttempted for an address that is not
   // one plain mailbox or a content type that is not a media type; kFailed
   // when the library could not write or send it. Every outcome but kSent
   // tells its reason (NotSentReasons).
   SendOutcome Send(const std::string& to, const std::string& content_type, std::string subject,
-                   std::u16string_view body);
+                   std::string_view body);
 
  private:
   Delivery Attempt(const std::string& to, const std::string& content_type, std::string subject,
-                   std::u16string_view body);
+                   std::string_view body);
 
   Mailbox sender_;
   std::string from_header_;

@@ -8,7 +8,6 @@
 #include "delivery/mail/quoted_printable.h"
 #include "delivery/mail/subject_header.h"
 #include "delivery/mail/unique_names.h"
-#include "delivery/mail/utf16_pieces.h"
 
 namespace q7 {
 namespace {
@@ -53,17 +52,12 @@ std::string MessageHeaders(const MailNotice& notice) {
   return headers;
 }
 
-// Hands the UTF-8 bytes of a body to `sink`, in pieces.
-template <class Sink>
-void ForEachPiece(std::u16string_view utf16, Sink&& sink) {
-  ForEachUtf8Piece(utf16, sink);
-}
+// Hands the UTF-8 bytes of a body to `sink`, in one piece.
 template <class Sink>
 void ForEachPiece(std::string_view utf8, Sink&& sink) {
   if (!utf8.empty()) sink(utf8);
 }
 
-std::size_t DataSize(std::u16string_view utf16) { return Utf8Size(utf16); }
 std::size_t DataSize(std::string_view utf8) { return utf8.size(); }
 
 // How one part's body goes on the wire, and how many characters it takes.

@@ -9,15 +9,15 @@ namespace q7 {
 // What one send carries. `from` is the From header's value
 // (FromHeaderValue), `message_id_domain` the right-hand side of the
 // Message-ID, `to` a plain mailbox (IsSingleMailbox); `media_type` is a bare
-// type/subtype (MediaTypeOf); `subject` is UTF-8. `body` is the caller's
-// UTF-16 text, read in place.
+// type/subtype (MediaTypeOf); `subject` is UTF-8. `body` is valid UTF-8, the
+// caller's text read in place.
 struct MailNotice {
   std::string from;
   std::string message_id_domain;
   std::string to;
   std::string subject;
   std::string media_type;
-  std::u16string_view body;
+  std::string_view body;
 };
 
 // The type/subtype in front of any parameters of `content_type`, lower-cased;

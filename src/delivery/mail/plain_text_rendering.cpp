@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "delivery/mail/utf16_pieces.h"
+#include "platform/text_codec.h"
 
 namespace q7 {
 namespace {
@@ -13,10 +14,13 @@ constexpr char32_t kNoBreakSpace = 0xA0;
 constexpr std::size_t kLongestReference = 12;  // "&#x10FFFF;" and a little
 constexpr std::size_t kLongestName = 10;
 
-bool IsSpace(char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-bool IsAsciiLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char16_t c) { return c >= '0' && c <= '9'; }
-char Lower(char16_t c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
+constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 std::string_view Trimmed(std::string_view text) {
   std::size_t first = text.find_first_not_of(' ');
@@ -33,12 +37,12 @@ bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> name
 
 // The code point of a numeric reference's digits, or U+FFFD for one that
 // names no character.
-char32_t NumericReference(std::u16string_view digits) {
+char32_t NumericReference(std::string_view digits) {
   bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
   if (hex) digits.remove_prefix(1);
   if (digits.empty()) return 0;
   char32_t code = 0;
-  for (char16_t c : digits) {
+  for (char c : digits) {
     int value = IsAsciiDigit(c) ? c - '0' : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
                                           : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     if (value < 0) return 0;
@@ -51,39 +55,37 @@ char32_t NumericReference(std::u16string_view digits) {
 
 // The character of the reference `name` (what stands between "&" and ";"),
 // 0 when it is none the renderer knows.
-char32_t Reference(std::u16string_view name) {
+char32_t Reference(std::string_view name) {
   if (!name.empty() && name[0] == '#') return NumericReference(name.substr(1));
-  if (name == u"amp") return '&';
-  if (name == u"lt") return '<';
-  if (name == u"gt") return '>';
-  if (name == u"quot") return '"';
-  if (name == u"apos") return '\'';
-  if (name == u"nbsp") return kNoBreakSpace;
+  if (name == "amp") return '&';
+  if (name == "lt") return '<';
+  if (name == "gt") return '>';
+  if (name == "quot") return '"';
+  if (name == "apos") return '\'';
+  if (name == "nbsp") return kNoBreakSpace;
   return 0;
 }
 
 class Renderer {
  public:
-  // The text of the alert's documents is about as long in bytes as the HTML
-  // is in UTF-16 units; reserving that spares the copies of a growing text.
-  explicit Renderer(std::u16string_view html) : html_(html) { out_.reserve(html.size()); }
+  // The text of the alert's documents is shorter than their HTML; reserving
+  // that spares the copies of a growing text.
+  explicit Renderer(std::string_view html) : html_(html) { out_.reserve(html.size()); }
 
   std::string Run() {
     while (at_ < html_.size()) {
-      char16_t c = html_[at_];
+      char c = html_[at_];
       if (c == '<' && ReadMarkup()) continue;
       if (c == '&' && ReadReference()) continue;
       if (skipping_ > 0) {
         ++at_;
-      } else if (c < 0x80 && !IsSpace(c)) {
+      } else if (IsAscii(c) && !IsSpace(c)) {
         AppendAsciiRun();
-      } else if (c < 0x80) {
+      } else if (IsAscii(c)) {
         ++at_;
-        AppendCharacter(c);
+        AppendCharacter(static_cast<char32_t>(c));
       } else {
-        char bytes[4];
-        std::size_t length = NextUtf8(html_, at_, bytes);
-        Current().append(bytes, length);
+        AppendOtherCharacter();
       }
     }
     FinishTable();
@@ -91,18 +93,27 @@ class Renderer {
   }
 
  private:
-  static bool EndsAsciiRun(char16_t c) { return c >= 0x80 || c == '<' || c == '&' || IsSpace(c); }
+  static bool EndsAsciiRun(char c) { return !IsAscii(c) || c == '<' || c == '&' || IsSpace(c); }
 
   // Printable ASCII up to the next markup, reference, blank or other
-  // character, in one piece.
+  // character, copied in one piece.
   void AppendAsciiRun() {
     std::size_t end = at_ + 1;
     while (end < html_.size() && !EndsAsciiRun(html_[end])) ++end;
-    std::string& text = Current();
-    std::size_t start = text.size();
-    text.resize(start + (end - at_));
-    for (std::size_t i = at_; i < end; ++i) text[start + (i - at_)] = static_cast<char>(html_[i]);
+    Current().append(html_.data() + at_, end - at_);
     at_ = end;
+  }
+
+  // A character beyond ASCII as it stands; a byte that starts none becomes
+  // U+FFFD.
+  void AppendOtherCharacter() {
+    const Utf8Char c = NextUtf8Char(html_, at_);
+    if (c.valid) {
+      Current().append(html_.data() + at_, c.length);
+    } else {
+      Current().append(kReplacementUtf8);
+    }
+    at_ += c.length;
   }
 
   std::string& Current() { return in_cell_ ? cell_ : line_; }
@@ -110,7 +121,7 @@ class Renderer {
   void AppendCharacter(char32_t code) {
     if (skipping_ > 0) return;
     std::string& text = Current();
-    if (code < 0x80 && IsSpace(static_cast<char16_t>(code))) {
+    if (code < 0x80 && IsSpace(static_cast<char>(code))) {
       if (!text.empty() && text.back() != ' ') text += ' ';
     } else if (code == kNoBreakSpace) {
       text += ' ';
@@ -122,8 +133,8 @@ class Renderer {
 
   // A character reference at at_; false (and nothing read) when it is not one.
   bool ReadReference() {
-    std::size_t end = html_.find(u';', at_ + 1);
-    if (end == std::u16string_view::npos || end - at_ > kLongestReference) return false;
+    std::size_t end = html_.find(';', at_ + 1);
+    if (end == std::string_view::npos || end - at_ > kLongestReference) return false;
     char32_t code = Reference(html_.substr(at_ + 1, end - at_ - 1));
     if (code == 0) return false;
     at_ = end + 1;
@@ -133,10 +144,10 @@ class Renderer {
 
   // A tag, comment or declaration at at_; false when the "<" is plain text.
   bool ReadMarkup() {
-    std::u16string_view rest = html_.substr(at_);
-    if (rest.substr(0, 4) == u"<!--") {
-      std::size_t end = html_.find(u"-->", at_ + 4);
-      at_ = end == std::u16string_view::npos ? html_.size() : end + 3;
+    std::string_view rest = html_.substr(at_);
+    if (rest.substr(0, 4) == "<!--") {
+      std::size_t end = html_.find("-->", at_ + 4);
+      at_ = end == std::string_view::npos ? html_.size() : end + 3;
       return true;
     }
     bool closing = rest.size() > 1 && rest[1] == '/';
@@ -159,9 +170,9 @@ class Renderer {
   // The position after the ">" that ends a tag whose name ends at `from`; a
   // ">" inside a quoted attribute value does not end it.
   std::size_t EndOfTag(std::size_t from) const {
-    char16_t quote = 0;
+    char quote = 0;
     for (std::size_t i = from; i < html_.size(); ++i) {
-      char16_t c = html_[i];
+      char c = html_[i];
       if (quote != 0) {
         if (c == quote) quote = 0;
       } else if (c == '"' || c == '\'') {
@@ -175,7 +186,7 @@ class Renderer {
 
   // Style and script hold raw text up to their end tag, "<" included.
   void SkipRawText(std::string_view name) {
-    for (std::size_t i = html_.find(u"</", at_); i != std::u16string_view::npos; i = html_.find(u"</", i + 2)) {
+    for (std::size_t i = html_.find("</", at_); i != std::string_view::npos; i = html_.find("</", i + 2)) {
       std::size_t k = 0;
       while (k < name.size() && i + 2 + k < html_.size() && Lower(html_[i + 2 + k]) == name[k]) ++k;
       if (k == name.size()) {
@@ -275,7 +286,7 @@ class Renderer {
     out_ += "\r\n";
   }
 
-  std::u16string_view html_;
+  std::string_view html_;
   std::size_t at_ = 0;
   int skipping_ = 0;  // depth of head and title elements
   std::string out_;
@@ -291,6 +302,6 @@ class Renderer {
 
 }  // namespace
 
-std::string PlainTextOfHtml(std::u16string_view html) { return Renderer(html).Run(); }
+std::string PlainTextOfHtml(std::string_view html) { return Renderer(html).Run(); }
 
 }  // namespace q7

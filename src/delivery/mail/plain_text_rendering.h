@@ -21,7 +21,8 @@
 
 namespace q7 {
 
-// The text of `html` in UTF-8, every line ended by CRLF.
-std::string PlainTextOfHtml(std::u16string_view html);
+// The text of `html` (UTF-8; a byte that starts no valid character reads as
+// U+FFFD) in UTF-8, every line ended by CRLF.
+std::string PlainTextOfHtml(std::string_view html);
 
 }  // namespace q7

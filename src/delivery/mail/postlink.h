@@ -39,6 +39,13 @@ Q7_MAIL_ENTRY int32_t Warn_NoFile(int32_t sendType, const char16_t* address,
                                   const char16_t* contentType, const char16_t* content,
                                   const char16_t* subject, const char16_t* error);
 
+// Warn_NoFile with the texts in UTF-8 (zero-terminated; a null pointer is an
+// empty text), for a caller whose texts are UTF-8 already: no conversion on
+// either side, and the content is read in place. A byte that belongs to no
+// valid UTF-8 character reads as U+FFFD. Same results as Warn_NoFile.
+Q7_MAIL_ENTRY int32_t Warn_NoFileUtf8(int32_t sendType, const char* address, const char* contentType,
+                                      const char* content, const char* subject, const char* error);
+
 // Ends the session (SMTP: QUIT and disconnect). Without a session it does
 // nothing. Always 1.
 Q7_MAIL_ENTRY int32_t CloseSend(void);

@@ -23,9 +23,26 @@ int32_t ResultOf(q7::SendOutcome outcome) { return static_cast<int32_t>(outcome)
 // than the call; a null pointer stands for the empty text.
 std::string Utf8FromUtf16(const char16_t* text) { return text ? q7::Utf16ToUtf8(text) : ""; }
 
-// The caller's text itself, read in place for the length of the call: a mail
-// body can be large, and it goes from here straight into its encoded form.
-std::u16string_view InPlace(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+std::string_view Utf8OrEmpty(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+
+// One e-mail through the open session, the texts in UTF-8; `content` is read
+// in place when it is valid UTF-8, as a copy with U+FFFD for each bad byte
+// when it is not.
+int32_t SendUtf8(int32_t sendType, std::string address, std::string contentType, std::string subject,
+                 std::string_view content) {
+  if (sendType != kEmailNow) return ResultOf(q7::SendOutcome::kNotAttempted);
+  std::string replaced;
+  if (!q7::IsValidUtf8(content)) {
+    replaced = q7::ValidUtf8(content);
+    content = replaced;
+  }
+  q7::LibraryState& state = q7::TheLibraryState();
+  std::lock_guard<std::mutex> hold(state.lock);
+  if (!state.session) return ResultOf(q7::SendOutcome::kNotAttempted);
+  return ResultOf(state.session->Send(q7::ValidUtf8(address),
+                                      q7::ValidUtf8(contentType),
+                                      q7::ValidUtf8(subject), content));
+}
 
 }  // namespace
 
@@ -62,11 +79,20 @@ Q7_MAIL_ENTRY int32_t Warn_NoFile(int32_t sendType, const char16_t* address, con
                                   const char16_t* content, const char16_t* subject, const char16_t*) {
   try {
     if (sendType != kEmailNow) return ResultOf(q7::SendOutcome::kNotAttempted);
-    q7::LibraryState& state = q7::TheLibraryState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    if (!state.session) return ResultOf(q7::SendOutcome::kNotAttempted);
-    return ResultOf(state.session->Send(Utf8FromUtf16(address), Utf8FromUtf16(contentType),
-                                        Utf8FromUtf16(subject), InPlace(content)));
+    // One UTF-8 copy of the body: everything after works on UTF-8.
+    const std::string body = Utf8FromUtf16(content);
+    return SendUtf8(sendType, Utf8FromUtf16(address), Utf8FromUtf16(contentType), Utf8FromUtf16(subject),
+                    body);
+  } catch (...) {
+    return ResultOf(q7::SendOutcome::kFailed);
+  }
+}
+
+Q7_MAIL_ENTRY int32_t Warn_NoFileUtf8(int32_t sendType, const char* address, const char* contentType,
+                                      const char* content, const char* subject, const char*) {
+  try {
+    return SendUtf8(sendType, std::string(Utf8OrEmpty(address)), std::string(Utf8OrEmpty(contentType)),
+                    std::string(Utf8OrEmpty(subject)), Utf8OrEmpty(content));
   } catch (...) {
     return ResultOf(q7::SendOutcome::kFailed);
   }

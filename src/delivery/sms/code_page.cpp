@@ -33,19 +33,6 @@ int Convert(iconv_t descriptor, std::string_view& in, std::string& out) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text) {
-  for (size_t at = 0; at < text.size();) {
-    if (static_cast<unsigned char>(text[at]) < 0x80) {
-      ++at;
-      continue;
-    }
-    Utf8Char c = NextUtf8Char(text, at);
-    if (!c.valid) return false;
-    at += c.length;
-  }
-  return true;
-}
-
 bool IsUtf8Name(const std::string& charset) {
   return charset.size() == 5 && (charset[0] | 0x20) == 'u' && (charset[1] | 0x20) == 't' &&
          (charset[2] | 0x20) == 'f' && charset[3] == '-' && charset[4] == '8';

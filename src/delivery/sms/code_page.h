@@ -14,9 +14,6 @@ bool CanConvertToUtf8(const std::string& charset);
 // True for the name "UTF-8", in any letter case.
 bool IsUtf8Name(const std::string& charset);
 
-// True when `text` is valid UTF-8 throughout.
-bool IsValidUtf8(std::string_view text);
-
 // One conversion from a code page to UTF-8, kept open for many texts.
 // Not for concurrent use.
 class Utf8Decoder {

@@ -17,6 +17,8 @@ using SmsCallFn = int32_t (*)(char*, char*, const char*);
 using NoArgFn = int32_t (*)();
 using WarnNoFileFn = int32_t (*)(int32_t, const char16_t*, const char16_t*, const char16_t*,
                                  const char16_t*, const char16_t*);
+using WarnNoFileUtf8Fn = int32_t (*)(int32_t, const char*, const char*, const char*, const char*,
+                                     const char*);
 
 std::string LibraryPath(const std::string& configured, const char* builtName) {
   return configured.empty() ? DeliveryLibraryPath(builtName) : configured;
@@ -52,6 +54,8 @@ std::string Lines(const std::vector<std::string>& entries) {
 const char16_t* TextOrNull(const std::u16string& text) {
   return text.empty() ? nullptr : text.c_str();
 }
+
+const char* TextOrNull(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 
 class LoadedSmsLibrary final : public SmsLibrary {
  public:
@@ -153,12 +157,27 @@ class LoadedMailLibrary final : public MailLibrary {
     return send(sendType, TextOrNull(address), TextOrNull(contentType), TextOrNull(content),
                 TextOrNull(topic), TextOrNull(error));
   }
+  int32_t Warn_NoFileUtf8(int32_t sendType, const std::string& address, const std::string& contentType,
+                          const std::string& content, const std::string& topic,
+                          const std::string& error) override {
+    auto send = reinterpret_cast<WarnNoFileUtf8Fn>(library_.OptionalFunction("Warn_NoFileUtf8"));
+    if (!send) return MailLibrary::Warn_NoFileUtf8(sendType, address, contentType, content, topic, error);
+    return send(sendType, TextOrNull(address), TextOrNull(contentType), TextOrNull(content),
+                TextOrNull(topic), TextOrNull(error));
+  }
 
  private:
   SharedLibrary library_;
 };
 
 }  // namespace
+
+int32_t MailLibrary::Warn_NoFileUtf8(int32_t sendType, const std::string& address,
+                                     const std::string& contentType, const std::string& content,
+                                     const std::string& topic, const std::string& error) {
+  return Warn_NoFile(sendType, Utf8ToUtf16(address), Utf8ToUtf16(contentType), Utf8ToUtf16(content),
+                     Utf8ToUtf16(topic), Utf8ToUtf16(error));
+}
 
 std::shared_ptr<SmsLibrary> LoadSmsLibrary(const Settings& settings) {
   return std::make_shared<LoadedSmsLibrary>(settings);

@@ -31,6 +31,12 @@ class MailLibrary {
   virtual int32_t Warn_NoFile(int32_t sendType, const std::u16string& address,
                               const std::u16string& contentType, const std::u16string& content,
                               const std::u16string& topic, const std::u16string& error) = 0;
+  // The same send with the texts in UTF-8, as the channel holds them. A
+  // library with a UTF-8 entry takes them as they are; any other gets them
+  // through Warn_NoFile (this default), converted to UTF-16.
+  virtual int32_t Warn_NoFileUtf8(int32_t sendType, const std::string& address,
+                                  const std::string& contentType, const std::string& content,
+                                  const std::string& topic, const std::string& error);
   virtual int32_t CloseSend() = 0;
 };
 
