@@ -85,12 +85,14 @@ std::vector<Bracket> MatchBrackets(std::string_view sql) {
   std::vector<size_t> open;
   size_t pos = 0;
   while (pos < sql.size()) {
-    const size_t opaque = EndOfOpaque(sql, pos);
-    if (opaque != pos) {
-      pos = opaque;
-      continue;
-    }
     const char c = sql[pos];
+    if (c == '\'' || c == '"' || c == '[' || c == '-' || c == '/') {
+      const size_t opaque = EndOfOpaque(sql, pos);
+      if (opaque != pos) {
+        pos = opaque;
+        continue;
+      }
+    }
     if (c == '(') {
       open.push_back(brackets.size());
       brackets.push_back({pos});
@@ -152,9 +154,7 @@ std::optional<DecimalType> ReadDecimalType(std::string_view sql, size_t& pos) {
 
 class Rewriter {
  public:
-  explicit Rewriter(std::string_view sql) : sql_(sql), brackets_(MatchBrackets(sql)) {
-    out_.reserve(sql.size());
-  }
+  explicit Rewriter(std::string_view sql) : sql_(sql) { out_.reserve(sql.size()); }
 
   std::string Run() {
     while (pos_ < sql_.size()) {
@@ -216,7 +216,12 @@ class Rewriter {
   }
 
   // The bracket that opens at `pos`; every "(" outside opaque text has one.
-  const Bracket& BracketAt(size_t pos) const {
+  // The brackets are matched at the first Convert: most statements have none.
+  const Bracket& BracketAt(size_t pos) {
+    if (!bracketsMatched_) {
+      brackets_ = MatchBrackets(sql_);
+      bracketsMatched_ = true;
+    }
     return *std::lower_bound(brackets_.begin(), brackets_.end(), pos,
                              [](const Bracket& b, size_t at) { return b.open < at; });
   }
@@ -228,12 +233,13 @@ class Rewriter {
   bool DecimalConvert(size_t afterWord) {
     size_t p = SkipSpace(sql_, afterWord);
     if (!IsAt(sql_, p, '(')) return false;
-    const Bracket& call = BracketAt(p);
-    ++p;
+    const size_t open = p++;
     auto type = ReadDecimalType(sql_, p);
     if (!type) return false;
     p = SkipSpace(sql_, p);
-    if (!IsAt(sql_, p, ',') || call.close == kNone || call.commas != 1) return false;
+    if (!IsAt(sql_, p, ',')) return false;
+    const Bracket& call = BracketAt(open);
+    if (call.close == kNone || call.commas != 1) return false;
     if (converts_.size() == kDeepestConvert) {
       throw Error(errnum::kInvalidArgument,
                   "The statement nests Convert(decimal...) more than " +
@@ -259,7 +265,8 @@ class Rewriter {
   };
 
   std::string_view sql_;
-  const std::vector<Bracket> brackets_;
+  std::vector<Bracket> brackets_;
+  bool bracketsMatched_ = false;
   size_t pos_ = 0;
   std::string out_;
   std::vector<OpenConvert> converts_;  // the Converts around pos_, innermost last
