@@ -17,6 +17,10 @@ namespace q7 {
 // m_cn: the purge and every operator's messages are committed before the
 // next step (the operator's SMS and mail), an operator's messages that were
 // not committed are rolled back and have no items.
+// Every SMS and mail is asked of the run's DeliveryBounds first; one that may
+// not start is logged as not sent. When the Env's stop request comes, the
+// operator in hand is finished that way, no further operator is taken, the
+// run closes what it opened as on its normal path and throws Error 18.
 Variant AlertForTermData(GetDatasMembers& members, XmlDocument& dom, std::string& SmsString,
                          std::string& MailString, std::string& sInfoString);
 
