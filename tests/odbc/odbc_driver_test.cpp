@@ -118,8 +118,11 @@ TEST_F(OdbcDriverTest, StatementTextArrivesAsWritten) {
                            "\xF0\x9F\x98\x80"}) {
     EXPECT_EQ(One(std::string("SELECT '") + text + "' AS v"), Variant(text)) << text;
   }
-  // Narrowed to ";", it would end the first statement and run a second.
-  EXPECT_EQ(CaughtError([&] { Rows("SELECT 1 AS v \xC4\xBB SELECT 2"); }).number(), errnum::kDbCommandText);
+  // Narrowed to ";", it would end the first statement and run a second. The
+  // driver's message quotes it as written too.
+  const Error e = CaughtError([&] { Rows("SELECT 1 AS v \xC4\xBB SELECT 2"); });
+  EXPECT_EQ(e.number(), errnum::kDbCommandText);
+  EXPECT_NE(e.description().find("near \"\xC4\xBB\""), std::string::npos) << e.description();
 }
 
 TEST_F(OdbcDriverTest, AccountFunctionComesFromTheExtension) {

@@ -16,7 +16,7 @@ struct DiagRecord {
   std::string message;
 };
 
-std::vector<DiagRecord> Records(SQLSMALLINT handleType, SQLHANDLE handle) {
+std::vector<DiagRecord> WideRecords(SQLSMALLINT handleType, SQLHANDLE handle) {
   std::vector<DiagRecord> records;
   for (SQLSMALLINT i = 1; i <= 16; ++i) {
     SQLWCHAR state[6] = {};
@@ -37,6 +37,35 @@ std::vector<DiagRecord> Records(SQLSMALLINT handleType, SQLHANDLE handle) {
          Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(message.data()), shown))});
   }
   return records;
+}
+
+// The SQLite ODBC driver has no wide calls and writes SQLite's UTF-8: read
+// wide, each of its bytes would come back as a character of its own.
+std::vector<DiagRecord> NarrowRecords(SQLSMALLINT handleType, SQLHANDLE handle) {
+  std::vector<DiagRecord> records;
+  for (SQLSMALLINT i = 1; i <= 16; ++i) {
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    std::vector<SQLCHAR> message(1024);
+    SQLSMALLINT length = 0;
+    SQLRETURN rc = SQLGetDiagRec(handleType, handle, i, state, &native, message.data(),
+                                 static_cast<SQLSMALLINT>(message.size()), &length);
+    if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
+      message.resize(static_cast<size_t>(length) + 1);
+      rc = SQLGetDiagRec(handleType, handle, i, state, &native, message.data(),
+                         static_cast<SQLSMALLINT>(message.size()), &length);
+    }
+    if (!SQL_SUCCEEDED(rc)) break;
+    const size_t shown = std::min(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)), message.size() - 1);
+    records.push_back({std::string(reinterpret_cast<const char*>(state), 5), native,
+                       std::string(reinterpret_cast<const char*>(message.data()), shown)});
+  }
+  return records;
+}
+
+std::vector<DiagRecord> Records(SQLSMALLINT handleType, SQLHANDLE handle, SqlDialect dialect) {
+  return dialect == SqlDialect::kSqlite ? NarrowRecords(handleType, handle)
+                                        : WideRecords(handleType, handle);
 }
 
 // SQLite's own text inside the SQLite driver's "[SQLite]text (code)".
@@ -91,7 +120,7 @@ DatabaseErrorClass ClassOfSqlState(std::string_view s) {
 
 Error OdbcError(SQLSMALLINT handleType, SQLHANDLE handle, const OdbcErrorContext& context,
                 std::string_view fallback) {
-  const std::vector<DiagRecord> records = Records(handleType, handle);
+  const std::vector<DiagRecord> records = Records(handleType, handle, context.dialect);
   DatabaseErrorClass errorClass = DatabaseErrorClass::kGeneral;
   std::string text;
   for (const DiagRecord& record : records) {
