@@ -96,15 +96,17 @@ int RunAlertCommand(const Arguments& args) {
   }
   try {
     // Everything the run depends on is checked before it starts: the
-    // settings, the logs file, the request and the libraries its channels use.
+    // settings, the request, the libraries its channels use and the logs file.
     auto env = MakeHostEnv(LoadHostSettings(args.Option("config")));
     BoundSqliteMemory(env->settings());
-    std::optional<RunLogsFile> logsFile;
-    if (!args.Option("logs").empty()) logsFile.emplace(args.Option("logs"));
     const std::string request = ReadRequest(
         args.positional.empty() ? "-" : args.positional[0], env->settings().xml.max_text_bytes);
     const RequestLibraries libraries = LoadRequestLibraries(env->settings(), request);
+    // The lock comes before the logs file's temporary file, which a second
+    // run with the same --logs would otherwise truncate under the first.
     const std::optional<RunLock> runLock = LockRun(env->settings(), request);
+    std::optional<RunLogsFile> logsFile;
+    if (!args.Option("logs").empty()) logsFile.emplace(args.Option("logs"));
 
     auto host = env->Create<clsRetTermDatas>(kClsRetTermDatasClassName);
     // From here on a stop signal lets the run end in order.
