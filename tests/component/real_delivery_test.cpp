@@ -144,6 +144,59 @@ TEST_F(RealDeliveryTest, MailReachesTheSmtpServerAsValidMimeInEachLanguage) {
   }
 }
 
+// The opt-in notice settings, all on, through real servers: a sender with a
+// display name, subjects and headings in each operator's language with the
+// suffix, and one SMS part per operator.
+TEST_F(RealDeliveryTest, NoticeOptionsReachTheRealServers) {
+  if (!KannelHarness::IsInstalled()) GTEST_SKIP() << "Kannel is not installed";
+  KannelHarness kannel;
+  ASSERT_TRUE(kannel.Start());
+  SmtpServer smtp;
+  ASSERT_TRUE(smtp.Start());
+  AddExpiringAsset(3, "C3", "Lamp");
+  AddExpiringAsset(4, "C4", "Rug");
+  Settings& settings = env_->settings();
+  settings.mail.transport = "smtp";
+  settings.mail.url = smtp.Url();
+  settings.mail.from = "Fixed assets <fixed-assets@acme.example>";
+  settings.sms.username = kannel.username();
+  settings.sms.password = kannel.password();
+  settings.sms.gateways = {kannel.SendsmsUrl()};
+  settings.sms.per_operator = true;
+  settings.text.title_in_operator_language = true;
+  settings.text.subject_suffix = " ({account}, {year}/{period})";
+  RequestSpec spec;
+  spec.notify = "mail=\"checked\" sms=\"checked\"";
+  spec.communication = "<Sms server=\"" + kannel.SendsmsUrl() + "\"/>";
+  RunLogs logs;
+  const std::string result = RunReal(spec, logs);
+  EXPECT_EQ(Attribute(result, "success"), "1") << result;
+
+  const auto mails = smtp.Received();
+  ASSERT_EQ(mails.size(), 2u);
+  for (const ReceivedMail& mail : mails) {
+    const std::string locale = mail.recipients.at(0) == "wang@example.cn" ? "zh-CN" : "en-US";
+    SCOPED_TRACE(locale);
+    const std::string title = Text("Q7.CW.FA.GDZCSQL_Res.15457", locale);
+    EXPECT_EQ(mail.mail_from, "fixed-assets@acme.example");
+    const ParsedMail parsed = ParseMail(mail.content);
+    EXPECT_EQ(parsed.One("From"), "Fixed assets <fixed-assets@acme.example>");
+    EXPECT_EQ(DecodeEncodedWords(parsed.One("Subject")), title + " (001, 2026/12)");
+    EXPECT_NE(ReadAlternatives(parsed).html.find("<font size='5'>" + title + "</font>"), std::string::npos);
+  }
+
+  const auto sms = kannel.WaitForReceived(2, std::chrono::seconds(60));
+  ASSERT_EQ(sms.size(), 2u);
+  for (const ReceivedSms& message : sms) {
+    SCOPED_TRACE(message.text);
+    EXPECT_EQ(message.parts, 1u);
+    for (const char* card : {"C1", "C2", "C3", "C4"}) EXPECT_NE(message.text.find(card), std::string::npos);
+  }
+  const char* sent = "Q7.nb.nbalert.clssendmsg.00007";
+  EXPECT_EQ(logs.SmsString, Item("Lee", sent) + Item("Lee", sent) + Item("Lee", sent) + Item("Lee", sent) +
+                                Item("王伟", sent) + Item("王伟", sent) + Item("王伟", sent) + Item("王伟", sent));
+}
+
 TEST_F(RealDeliveryTest, SmtpServerDownLogsEveryMailAsNotSent) {
   SmtpServer smtp;
   ASSERT_TRUE(smtp.Start());
