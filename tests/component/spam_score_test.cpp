@@ -30,6 +30,9 @@ struct DemoMail {
   std::string locale;
 };
 
+// The demo run twice: once with a sender as a site sets it, once with the
+// built-in default sender (q7faalert@localhost), whose mails show what the
+// filters hold against a sender without a real domain or a display name.
 class SpamScoreTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -37,8 +40,10 @@ class SpamScoreTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = new std::string(pattern);
     std::ofstream(*dir_ + "/settings.toml") << "[mail]\nfrom = \"Fixed assets <fixed-assets@acme.example>\"\n";
-    const HostOutcome demo = RunHost(*dir_, "demo --dir demo --config settings.toml");
-    ASSERT_EQ(demo.exitCode, 0) << demo.err;
+    const HostOutcome site = RunHost(*dir_, "demo --dir site --config settings.toml");
+    ASSERT_EQ(site.exitCode, 0) << site.err;
+    const HostOutcome defaults = RunHost(*dir_, "demo --dir defaults");
+    ASSERT_EQ(defaults.exitCode, 0) << defaults.err;
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
@@ -47,11 +52,11 @@ class SpamScoreTest : public ::testing::Test {
     dir_ = nullptr;
   }
 
-  // Every mail of the demo, with its recipient's language; both languages
-  // are among them.
-  static std::vector<DemoMail> Mails() {
+  // Every mail of one demo run, with its recipient's language; both
+  // languages are among them.
+  static std::vector<DemoMail> Mails(const std::string& demo = "site") {
     std::vector<DemoMail> mails;
-    for (const auto& entry : fs::directory_iterator(*dir_ + "/demo/outbox/maildir/new")) {
+    for (const auto& entry : fs::directory_iterator(*dir_ + "/" + demo + "/outbox/maildir/new")) {
       const std::string text = FileText(entry.path());
       const std::size_t to = text.find("\r\nTo: ") + 6;
       const std::string address = text.substr(to, text.find("\r\n", to) - to);
@@ -89,7 +94,7 @@ TEST_F(SpamScoreTest, RspamdFindsNoneOfTheSymbolsOfAnUntrustedSender) {
   ASSERT_TRUE(rspamd.Start());
   for (const DemoMail& mail : Mails()) {
     SCOPED_TRACE(mail.locale + " " + mail.path);
-    const std::set<std::string> symbols = rspamd.Symbols(mail.path);
+    const std::set<std::string> symbols = rspamd.Symbols(mail.path, "fixed-assets@acme.example");
     ASSERT_FALSE(symbols.empty());
     for (const char* symbol : {"MID_RHS_NOT_FQDN", "HFILTER_FROMHOST_NOT_FQDN", "FROM_NO_DN"}) {
       EXPECT_EQ(symbols.count(symbol), 0u) << symbol;
@@ -98,6 +103,11 @@ TEST_F(SpamScoreTest, RspamdFindsNoneOfTheSymbolsOfAnUntrustedSender) {
       EXPECT_EQ(symbols.count("MIME_BASE64_TEXT"), 0u);
     }
     EXPECT_EQ(symbols.count("FROM_HAS_DN"), 1u);
+  }
+  // The same filter finds them all in a mail of the default sender.
+  const std::set<std::string> defaults = rspamd.Symbols(Mails("defaults").front().path, "q7faalert@localhost");
+  for (const char* symbol : {"MID_RHS_NOT_FQDN", "HFILTER_FROMHOST_NOT_FQDN", "FROM_NO_DN"}) {
+    EXPECT_EQ(defaults.count(symbol), 1u) << symbol;
   }
 }
 

@@ -209,10 +209,10 @@ void RspamdHarness::Stop() {
   pid_ = -1;
 }
 
-std::set<std::string> RspamdHarness::Symbols(const std::string& path) const {
+std::set<std::string> RspamdHarness::Symbols(const std::string& path, const std::string& mail_from) const {
   const std::string out = folder_ + "/answer.json";
   const bool ran = Run(std::string(kScanBound) + kRspamc + " -h 127.0.0.1:" + std::to_string(port_) +
-                       " --json symbols <" + path + " >" + out + " 2>&1");
+                       " --from '" + mail_from + "' --json symbols <" + path + " >" + out + " 2>&1");
   std::set<std::string> symbols;
   try {
     const nlohmann::json answer = nlohmann::json::parse(ReadFile(out));

@@ -36,9 +36,10 @@ class RspamdHarness {
   // SIGTERM to rspamd's process group, SIGKILL after a bounded wait; reaps it.
   void Stop();
 
-  // The symbols rspamd gives the mail file `path` (a gtest failure and an
-  // empty set when it gave no answer).
-  std::set<std::string> Symbols(const std::string& path) const;
+  // The symbols rspamd gives the mail file `path` as sent with the envelope
+  // sender `mail_from` (a gtest failure and an empty set when it gave no
+  // answer).
+  std::set<std::string> Symbols(const std::string& path, const std::string& mail_from) const;
 
  private:
   std::string ConfigText() const;
