@@ -145,11 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input = q7::fuzz::Text(data, size);
   if (size > 4096) return 0;
   try {
-    q7::CheckRecipientFilter(input, q7::SqlDialect::kTransactSql);
+    q7::CheckRecipientFilter(input, q7::SqlDialect::kTransactSql, q7::StatementRoute::kOdbc);
   } catch (const q7::Error&) {
   }
   try {
-    q7::CheckRecipientFilter(input, q7::SqlDialect::kSqlite);
+    q7::CheckRecipientFilter(input, q7::SqlDialect::kSqlite, q7::StatementRoute::kDirect);
   } catch (const q7::Error&) {
     return 0;
   }

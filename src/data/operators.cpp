@@ -108,7 +108,7 @@ std::shared_ptr<Recordset> GetOperators(XmlDocument& dom, Connection& cn) {
     auto root = dom.DocumentElement();
     const std::string account = ToText(NodeAttribute(root, "account"));
     const int32_t year = YearNumber(NodeAttribute(root, "year"));
-    CheckRecipientFilter(filter, cn.Dialect());
+    CheckRecipientFilter(filter, cn.Dialect(), cn.Route());
     return AllModeOperators(cn, filter, account, year);
   }
   const std::vector<std::string> ids =

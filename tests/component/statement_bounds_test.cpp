@@ -21,6 +21,25 @@ struct Case {
   const char* named;  // in the description
 };
 
+// Sums of maxima of 8,000 texts of 200 KB, each made anew for the row `a`:
+// many short steps, as SQLite checks the clock every few thousand of them.
+const std::string& LongWorkPerRow() {
+  static const std::string filter = [] {
+    std::string text;
+    for (int group = 0; group < 80; ++group) {
+      text += group == 0 ? "max(" : " + max(";
+      for (int i = 0; i < 100; ++i) {
+        if (i > 0) text += ", ";
+        text += "length(hex(zeroblob(100000 + length(a.cUser_Id) + " +
+                std::to_string(group * 100 + i) + ")))";
+      }
+      text += ")";
+    }
+    return text + " &gt; 0";
+  }();
+  return filter;
+}
+
 class StatementBoundsTest : public AlertFixture, public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
@@ -54,18 +73,17 @@ TEST_P(StatementBoundsTest, EndsWithItsErrorAndTheNextRunWorks) {
 INSTANTIATE_TEST_SUITE_P(
     Filters, StatementBoundsTest,
     ::testing::Values(
-        Case{"EndlessRecursion",
-             "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM "
-             "c) &gt; 0",
-             "command_timeout_s = 1\n", errnum::kDbBusy, "command timeout of 1 s"},
+        // Seconds of work on each user row (a filter reads no table, so it
+        // cannot recurse).
+        Case{"LongWorkPerRow", LongWorkPerRow().c_str(), "command_timeout_s = 1\n", errnum::kDbBusy,
+             "command timeout of 1 s"},
         // Refused by the length limit before anything is allocated.
         Case{"GigabyteBlob", "length(randomblob(1000000000)) &gt; 0", "", errnum::kDbOverflow,
              "string or blob too big"},
         // Each value within the length limit (8 MiB of 16), together beyond
         // the heap's bound.
         Case{"ValuesBeyondTheHeap",
-             "(SELECT length(p) + length(q) + length(r) FROM (SELECT randomblob(7000000) AS p, "
-             "randomblob(7000000) AS q, randomblob(7000000) AS r)) &gt; 0",
+             "length(max(randomblob(7000000), randomblob(7000000), randomblob(7000000))) &gt; 0",
              "max_memory_mb = 16\n", errnum::kDbGeneral, "out of memory"}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.what); });
 

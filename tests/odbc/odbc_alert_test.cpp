@@ -141,6 +141,29 @@ TEST_F(OdbcAlertTest, ThroughOdbcTheRunLeavesWhatTheSqliteDriverLeaves) {
             std::string::npos) << sqlite.logs.MailString;
 }
 
+// The SQLite ODBC driver rewrites {...} escapes before SQLite reads the text,
+// so through it a filter holds no brace outside a literal; a narrowing filter
+// works as straight on SQLite.
+TEST_F(OdbcAlertTest, ThroughOdbcAFilterHoldsNoEscape) {
+  struct Case {
+    const char* filter;
+    const char* success;
+  };
+  const Case cases[] = {
+      {"a.localeid = {fn ucase('zh-cn')}", "5"},
+      {"a.[{fn ucase(x)}] = 1", "5"},
+      {"a.cUser_Name = '{fn ucase(x)}'", "0"},
+      {"a.localeid = 'zh-CN'", "1"},
+  };
+  for (const Case& c : cases) {
+    RequestSpec spec;
+    spec.connString = odbcText_;
+    spec.object = std::string("all=\"checked\" filter=\"") + c.filter + "\"";
+    const std::string result = RunAlert(Request(spec));
+    EXPECT_EQ(Attribute(result, "success"), c.success) << c.filter << " -> " << result;
+  }
+}
+
 TEST_F(OdbcAlertTest, ErrorsOfARunThroughOdbcCarryTheirNumbers) {
   struct Case {
     const char* filter;

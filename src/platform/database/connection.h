@@ -55,6 +55,8 @@ class Connection : public Object {
 
   // The dialect of the open session's engine; throws 3704 when closed.
   SqlDialect Dialect() { return Session().Dialect(); }
+  // What the open session's statements pass through; throws 3704 when closed.
+  StatementRoute Route() { return Session().Route(); }
 
   // The open session (throws 3704 when closed). For Recordset.
   DriverSession& Session();

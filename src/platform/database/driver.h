@@ -21,6 +21,10 @@ using ConnectionProperties = std::map<std::string, std::string>;
 // recipient filter's check lexes the text as the engine will.
 enum class SqlDialect { kSqlite, kTransactSql };
 
+// What a statement's text passes through before the engine reads it: an ODBC
+// driver rewrites the {...} escape sequences in it.
+enum class StatementRoute { kDirect, kOdbc };
+
 struct ResultSet {
   std::vector<std::string> columns;        // names as the statement gives them
   std::vector<std::vector<Variant>> rows;  // each row has columns.size() values
@@ -43,6 +47,7 @@ class DriverSession {
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
   virtual SqlDialect Dialect() const { return SqlDialect::kSqlite; }
+  virtual StatementRoute Route() const { return StatementRoute::kDirect; }
 };
 
 class Driver {

@@ -38,6 +38,7 @@ class OdbcSession : public DriverSession {
   void Commit() override;
   void Rollback() override;
   SqlDialect Dialect() const override { return dialect_; }
+  StatementRoute Route() const override { return StatementRoute::kOdbc; }
 
   // Makes `catalog` the connection's current catalog (SQL_ATTR_CURRENT_CATALOG).
   void UseCatalog(const std::string& catalog);
