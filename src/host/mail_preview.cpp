@@ -34,12 +34,17 @@ std::string HeaderValue(const std::string& head, const std::string& name) {
 
 // The decoded text/html part of a mail the library wrote, "" when it has none.
 std::string HtmlPart(const std::string& mail) {
-  const std::string type = "Content-Type: text/html; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  const std::string type = "Content-Type: text/html; charset=UTF-8\r\nContent-Transfer-Encoding: ";
   std::size_t at = mail.find(type);
   if (at == std::string::npos) return "";
   at += type.size();
+  const std::size_t eol = mail.find("\r\n", at);
+  if (eol == std::string::npos || mail.compare(eol, 4, "\r\n\r\n") != 0) return "";
+  const std::string encoding = mail.substr(at, eol - at);
+  at = eol + 4;
+  // The line break before the boundary belongs to the boundary.
   std::size_t end = mail.find("\r\n--", at);
-  return Base64Decode(mail.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  return DecodeBody(mail.substr(at, end == std::string::npos ? std::string::npos : end - at), encoding);
 }
 
 }  // namespace

@@ -241,6 +241,14 @@ TEST_F(HostTest, DemoRunsTwiceOnOneFolderAndShowsThePurge) {
   EXPECT_GT(count(first.out), 0) << first.out;
   EXPECT_EQ(count(second.out), count(first.out));
   EXPECT_NE(first.out.find("success=\"1\""), std::string::npos) << first.out;
+  // The preview pages hold the HTML part as the mails carry it.
+  if (first.out.find("is not installed") == std::string::npos) {
+    for (const char* locale : {"en-US", "zh-CN"}) {
+      const std::string page = FileText(dir_ + "/demo/outbox/preview/" + locale + ".html");
+      EXPECT_EQ(page.rfind("<html><head>", 0), 0u) << locale << ": " << page.substr(0, 80);
+      EXPECT_TRUE(page.ends_with("</table></body></html>")) << locale;
+    }
+  }
 }
 
 }  // namespace

@@ -20,5 +20,24 @@ TEST(MimeHeaderTest, EncodedWordsAreDecodedAndJoined) {
   for (const Case& c : cases) EXPECT_EQ(DecodeMimeHeader(c.in), c.out) << c.in;
 }
 
+// What the demo's previews read back from the library's quoted-printable
+// parts: soft breaks vanish, escapes are bytes, line breaks stay.
+TEST(MimeHeaderTest, QuotedPrintableBodiesAreDecoded) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"long=\r\nline", "longline"},
+      {"a=3Db =E5=9B=BA=e5=9b=ba", "a=b 固固"},
+      {"one\r\ntwo=\r\n", "one\r\ntwo"},
+      {"=2E.\r\n=0D=0A", "..\r\n\r\n"},
+      {"cut =4", "cut =4"},
+      {"odd =XY", "odd =XY"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuotedPrintableDecode(c.in), c.out) << c.in;
+  EXPECT_EQ(DecodeBody("YWI=", "base64"), "ab");
+  EXPECT_EQ(DecodeBody("a=3Db", "7bit"), "a=3Db");
+}
+
 }  // namespace
 }  // namespace q7::test
