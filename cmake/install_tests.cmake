@@ -28,10 +28,17 @@ if(NOT Q7_SANITIZE)
            COMMAND ${Q7_PACKAGE_TEST} run ${Q7_PACKAGE_OUT} ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
   add_test(NAME Package.Lintian COMMAND ${Q7_PACKAGE_TEST} lintian ${Q7_PACKAGE_OUT})
   add_test(NAME Package.SystemdUnitsVerify COMMAND ${Q7_PACKAGE_TEST} units ${Q7_PACKAGE_OUT})
+  add_test(NAME Package.Hardening COMMAND ${Q7_PACKAGE_TEST} hardening ${Q7_PACKAGE_OUT})
+  add_test(NAME Package.ServiceExposure COMMAND ${Q7_PACKAGE_TEST} security ${Q7_PACKAGE_OUT})
+  add_test(NAME Package.AlertUnderTheServiceSandbox
+           COMMAND ${Q7_PACKAGE_TEST} systemd-run ${Q7_PACKAGE_OUT})
+  add_test(NAME Package.RemovalStopsEveryTimer COMMAND ${Q7_PACKAGE_TEST} maintscripts ${Q7_PACKAGE_OUT})
   set_tests_properties(Package.Build PROPERTIES FIXTURES_SETUP q7package TIMEOUT 300)
   set_tests_properties(Package.RunsFromUnpackedRootWithoutBuildOrSource Package.Lintian
-                       Package.SystemdUnitsVerify
+                       Package.SystemdUnitsVerify Package.Hardening Package.ServiceExposure
+                       Package.AlertUnderTheServiceSandbox Package.RemovalStopsEveryTimer
                        PROPERTIES FIXTURES_REQUIRED q7package TIMEOUT 300)
   set_tests_properties(Package.RunsFromUnpackedRootWithoutBuildOrSource
+                       Package.AlertUnderTheServiceSandbox
                        PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -8,8 +8,15 @@
 #       empty read-only file systems (a private mount namespace)
 #   package_test.sh lintian OUT            lintian reports no error
 #   package_test.sh units  OUT             systemd-analyze verify on both units
+#   package_test.sh hardening OUT          every ELF file is linked -z relro -z now
+#   package_test.sh security OUT           systemd-analyze security rates the
+#       service's exposure 3.0 or lower
+#   package_test.sh systemd-run OUT        a whole alert under the service's
+#       sandbox, where systemd runs (skipped otherwise)
+#   package_test.sh maintscripts OUT       prerm and postrm stop and disable
+#       every timer instance on removal, against a scratch root
 set -euo pipefail
-root="" work=""
+root="" work="" unit="" scratch=""
 
 the_deb() {
   local debs=("$1"/*.deb)
@@ -99,8 +106,126 @@ run() {
 }
 
 lint() {
-  # Warnings may remain; an error fails.
-  lintian --allow-root --fail-on error --no-tag-display-limit "$(the_deb "$1")"
+  # Warnings may remain; an error fails, and so does a hardening tag.
+  local report
+  report=$(lintian --allow-root --fail-on error --tag-display-limit 0 "$(the_deb "$1")") ||
+    { echo "$report" >&2; exit 1; }
+  echo "$report"
+  if grep -q 'hardening-' <<<"$report"; then echo "lintian reports missing hardening" >&2; exit 1; fi
+}
+
+hardening() {
+  root=$(unpacked_root "$1")
+  trap 'rm -rf "$root"' EXIT
+  local checked=0 file
+  while IFS= read -r -d '' file; do
+    [[ $(head -c 4 "$file" | od -An -c | tr -d ' ') == 177ELF ]] || continue
+    readelf -lW "$file" | grep -q GNU_RELRO || { echo "$file: no RELRO" >&2; exit 1; }
+    readelf -dW "$file" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || { echo "$file: no BIND_NOW" >&2; exit 1; }
+    checked=$((checked + 1))
+  done < <(find "$root" -type f -print0)
+  ((checked >= 4)) || { echo "only $checked ELF files found" >&2; exit 1; }
+  # The program calls the checked forms of the buffer functions.
+  nm -D "$root/usr/bin/q7faalert" | grep -q '__[a-z]*_chk' ||
+    { echo "q7faalert: not built with _FORTIFY_SOURCE" >&2; exit 1; }
+  echo "$checked ELF files hardened"
+}
+
+# Sets `unit`: the service unit as installed, under an instance name, in the
+# unpacked root.
+instance_unit() {
+  root=$(unpacked_root "$1")
+  trap 'rm -rf "$root" "$work"' EXIT
+  mkdir -p "$root/instance"
+  unit=$root/instance/q7faalert@001-2026.service
+  cp "$root/usr/lib/systemd/system/q7faalert@.service" "$unit"
+}
+
+security() {
+  local report exposure
+  instance_unit "$1"
+  report=$(systemd-analyze security --offline=yes --no-pager "$unit" 2>&1) ||
+    { echo "$report" >&2; exit 1; }
+  exposure=$(sed -n 's/.*Overall exposure level for .*: \([0-9.]*\).*/\1/p' <<<"$report")
+  [[ -n $exposure ]] || { echo "$report" >&2; echo "no exposure level" >&2; exit 1; }
+  echo "exposure $exposure"
+  awk -v e="$exposure" 'BEGIN { exit !(e <= 3.0) }' || { echo "$report" >&2; exit 1; }
+}
+
+# The [Service] hardening of the unit as systemd-run properties, so that a
+# whole alert runs in the same sandbox as the timer's runs.
+sandbox_properties() {
+  sed -n '/^\[Service\]/,/^\[/p' "$1" | grep -E '^[A-Za-z]+=' |
+    grep -Ev '^(Type|ExecStart|User|Group|StateDirectory|WorkingDirectory)=' | sed 's/^/--property=/'
+}
+
+systemd_run() {
+  if [[ ! -d /run/systemd/system ]]; then
+    echo "systemd is not running here: the whole run under the unit's sandbox is skipped" >&2
+    exit 77
+  fi
+  # PrivateTmp= hides /tmp and /var/tmp from the run: everything lies here.
+  work=$(mktemp -d "$PWD/q7package-sandbox.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  root=$work/root
+  dpkg-deb -x "$(the_deb "$1")" "$root"
+  unit=$root/usr/lib/systemd/system/q7faalert@.service
+  "$root/usr/bin/q7faalert" demo --dir "$work/demo" >/dev/null
+  sed "s|/var/lib/q7faalert/data|$work/demo|g; s|/var/lib/q7faalert|$work|g" \
+    "$root/usr/share/doc/q7faalert/examples/001-2026.xml" >"$work/request.xml"
+  sed "s|/var/lib/q7faalert|$work|g" "$root/etc/q7faalert/q7faalert.toml" >"$work/q7faalert.toml"
+  mkdir -p "$work/outbox/sms"
+  local properties
+  mapfile -t properties < <(sandbox_properties "$unit")
+  systemd-run --quiet --wait --pipe --collect "${properties[@]}" \
+    --property=ReadWritePaths="$work" \
+    "$root/usr/bin/q7faalert" alert "$work/request.xml" --config "$work/q7faalert.toml" \
+    --summary --error-exit >"$work/result.xml"
+  grep -q 'success="1"' "$work/result.xml"
+  echo "a whole alert ran under the unit's sandbox"
+}
+
+# prerm and postrm against a scratch root ($DPKG_ROOT), with a systemctl that
+# writes down what it is asked.
+maintscripts() {
+  scratch=$(mktemp -d /tmp/q7package-maint.XXXXXX)
+  trap 'rm -rf "$scratch"' EXIT
+  dpkg-deb -e "$(the_deb "$1")" "$scratch/control"
+  local fake=$scratch/root wants=$scratch/root/etc/systemd/system/timers.target.wants
+  mkdir -p "$wants" "$fake/run/systemd/system" "$scratch/bin"
+  for instance in 001-2026 002-2026; do
+    ln -s /usr/lib/systemd/system/q7faalert@.timer "$wants/q7faalert@$instance.timer"
+  done
+  ln -s /usr/lib/systemd/system/other.timer "$wants/other.timer"
+  cat >"$scratch/bin/systemctl" <<'FAKE'
+#!/bin/sh
+echo "$*" >>"$SYSTEMCTL_LOG"
+case $1 in
+  list-units) printf '%s\n' 'q7faalert@001-2026.timer loaded active waiting x' \
+                             'q7faalert@003-2026.service loaded active running x' ;;
+esac
+FAKE
+  chmod +x "$scratch/bin/systemctl"
+  local log=$scratch/systemctl.log
+  export SYSTEMCTL_LOG=$log DPKG_ROOT=$fake PATH=$scratch/bin:$PATH
+
+  sh "$scratch/control/prerm" upgrade
+  [[ ! -s $log ]] || { echo "an upgrade stopped or disabled units:" >&2; cat "$log" >&2; exit 1; }
+  sh "$scratch/control/prerm" remove
+  grep -qx 'stop q7faalert@001-2026.timer q7faalert@003-2026.service' "$log" ||
+    { echo "prerm did not stop every instance:" >&2; cat "$log" >&2; exit 1; }
+  grep -qx 'disable q7faalert@001-2026.timer q7faalert@002-2026.timer' "$log" ||
+    { echo "prerm did not disable every enabled instance:" >&2; cat "$log" >&2; exit 1; }
+
+  # Without systemd running, postrm still takes the links away.
+  rm -rf "$fake/run/systemd"
+  sh "$scratch/control/postrm" remove
+  if compgen -G "$wants/q7faalert@*" >/dev/null; then
+    echo "links left behind: $(ls "$wants")" >&2
+    exit 1
+  fi
+  [[ -L $wants/other.timer ]] || { echo "postrm took another package's link" >&2; exit 1; }
+  echo "prerm and postrm stop, disable and unlink every instance"
 }
 
 units() {
@@ -125,5 +250,9 @@ case $command in
   run-hidden) run_hidden "$@" ;;
   lintian) lint "$@" ;;
   units) units "$@" ;;
+  hardening) hardening "$@" ;;
+  security) security "$@" ;;
+  systemd-run) systemd_run "$@" ;;
+  maintscripts) maintscripts "$@" ;;
   *) echo "package_test.sh: unknown command $command" >&2; exit 2 ;;
 esac
