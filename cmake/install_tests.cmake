@@ -16,6 +16,9 @@ if(NOT Q7_SANITIZE)
                    ${CMAKE_SOURCE_DIR}/tests/install/capi_alert.py)
 endif()
 set_tests_properties(InProcess.CHost PROPERTIES TIMEOUT 120)
+if(NOT Q7_SANITIZE)
+  set_tests_properties(InProcess.PythonCtypesHost PROPERTIES TIMEOUT 120)
+endif()
 
 # The package: built once from this build tree (plain build only: a package
 # of sanitizer-built binaries is no package), then unpacked and run with the

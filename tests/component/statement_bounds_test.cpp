@@ -53,7 +53,9 @@ class StatementBoundsTest : public AlertFixture, public ::testing::WithParamInte
     RequestSpec spec;
     spec.object = "all=\"checked\" filter=\"" + filter + "\"";
     std::ofstream(dir_ + "/request.xml") << Request(spec);
-    return RunHost(dir_, "alert request.xml --config settings.toml");
+    // A run of its own bound: a statement bound that never fires ends the
+    // test in 60 s (exit 124), not at ctest's TIMEOUT.
+    return RunHost(dir_, "alert request.xml --config settings.toml", "", "timeout -k 5 60 ");
   }
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "caught_error.h"
+#include "harness/watchdog.h"
 #include "platform/database/database_errors.h"
 #include "database_fixture.h"
 #include "platform/database/connection.h"
@@ -195,6 +196,8 @@ TEST(SqliteDriverBoundsTest, StatementsEndAtTheirBoundsAndTheConnectionGoesOn) {
   cn.SetConnectionString(dbs.Text());
   cn.Open();
   const Error timeout = test::CaughtError([&] {
+    // The endless statement must end by its 1 s bound; 30 s means it never fires.
+    test::Watchdog watchdog(std::chrono::seconds(30), "the endless statement");
     cn.Execute("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c");
   });
   EXPECT_EQ(timeout.number(), errnum::kDbBusy);
