@@ -120,13 +120,19 @@ hardening() {
   local checked=0 file
   while IFS= read -r -d '' file; do
     [[ $(head -c 4 "$file" | od -An -c | tr -d ' ') == 177ELF ]] || continue
-    readelf -lW "$file" | grep -q GNU_RELRO || { echo "$file: no RELRO" >&2; exit 1; }
-    readelf -dW "$file" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || { echo "$file: no BIND_NOW" >&2; exit 1; }
+    # Read whole before grep: grep -q stopping early would make readelf's
+    # SIGPIPE fail the pipeline under pipefail.
+    local segments dynamic
+    segments=$(readelf -lW "$file") dynamic=$(readelf -dW "$file")
+    grep -q GNU_RELRO <<<"$segments" || { echo "$file: no RELRO" >&2; exit 1; }
+    grep -Eq 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || { echo "$file: no BIND_NOW" >&2; exit 1; }
     checked=$((checked + 1))
   done < <(find "$root" -type f -print0)
   ((checked >= 4)) || { echo "only $checked ELF files found" >&2; exit 1; }
   # The program calls the checked forms of the buffer functions.
-  nm -D "$root/usr/bin/q7faalert" | grep -q '__[a-z]*_chk' ||
+  local symbols
+  symbols=$(nm -D "$root/usr/bin/q7faalert")
+  grep -q '__[a-z]*_chk' <<<"$symbols" ||
     { echo "q7faalert: not built with _FORTIFY_SOURCE" >&2; exit 1; }
   echo "$checked ELF files hardened"
 }
