@@ -33,6 +33,10 @@ Finished RunAlert(const Bench& bench, const BenchData& data, const std::string& 
   return RunHost(bench, data, request, success, "");
 }
 
+Finished RunAlertWithLogs(const Bench& bench, const BenchData& data, const std::string& request) {
+  return RunHost(bench, data, request, "1", data.dir() + "/logs.json");
+}
+
 std::string RunAlertForLogs(const Bench& bench, const BenchData& data, const std::string& request) {
   const std::string path = data.dir() + "/logs.json";
   RunHost(bench, data, request, "1", path);

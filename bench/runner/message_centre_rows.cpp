@@ -102,6 +102,12 @@ void MessageCentreRow(Bench& bench, int side, const std::string& title) {
   bench.table.Add({"peak RSS, 1,000,000 messages", MibText(trio.program.PeakRss()),
                    MibText(trio.floor.PeakRss()), RatioText(trio.program.PeakRss() / bound),
                    "≤ 1.00 of bound", note});
+  // The logs file is written from the log strings themselves, as they stand.
+  Samples logged;
+  for (int i = 0; i < bench.reps; ++i) logged.runs.push_back(RunAlertWithLogs(bench, data, request).cost);
+  bench.table.Add({"peak RSS, 1,000,000 messages with --logs", MibText(logged.PeakRss()),
+                   MibText(trio.floor.PeakRss()), RatioText(logged.PeakRss() / bound), "≤ 1.00 of bound",
+                   note + "; wall " + SecondsText(logged.Wall())});
 }
 
 }  // namespace

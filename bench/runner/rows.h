@@ -26,6 +26,8 @@ struct Bench {
 // std::runtime_error when not.
 Finished RunAlert(const Bench& bench, const BenchData& data, const std::string& request,
                   const std::string& success = "1");
+// The same with `--logs DATA_DIR/logs.json`.
+Finished RunAlertWithLogs(const Bench& bench, const BenchData& data, const std::string& request);
 // The same, writing the run's log strings; returns them one after another.
 std::string RunAlertForLogs(const Bench& bench, const BenchData& data, const std::string& request);
 // The instructions of the same run under callgrind, and of a floor's work;
