@@ -107,7 +107,7 @@ void MessageCentreRow(Bench& bench, int side, const std::string& title) {
   for (int i = 0; i < bench.reps; ++i) logged.runs.push_back(RunAlertWithLogs(bench, data, request).cost);
   bench.table.Add({"peak RSS, 1,000,000 messages with --logs", MibText(logged.PeakRss()),
                    MibText(trio.floor.PeakRss()), RatioText(logged.PeakRss() / bound), "≤ 1.00 of bound",
-                   note + "; wall " + SecondsText(logged.Wall())});
+                   std::string(note) + "; wall " + SecondsText(logged.Wall())});
 }
 
 }  // namespace

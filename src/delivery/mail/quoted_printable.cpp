@@ -1,5 +1,7 @@
 #include "delivery/mail/quoted_printable.h"
 
+#include <algorithm>
+
 namespace q7 {
 namespace {
 
@@ -8,10 +10,38 @@ constexpr std::size_t kLongestLine = 75;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+bool IsPlainLiteral(char byte) {
+  unsigned char u = static_cast<unsigned char>(byte);
+  return u >= 33 && u <= 126 && byte != '=';
+}
+
 }  // namespace
 
 void QuotedPrintableBody::Append(std::string_view bytes) {
-  for (char byte : bytes) Take(byte);
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (pending_cr_ || pending_blank_ != 0 || !IsPlainLiteral(bytes[at])) {
+      Take(bytes[at++]);
+      continue;
+    }
+    // A run of bytes that go as they are is copied a line's room at a time;
+    // only a "." at the start of a line takes the byte-wise way.
+    std::size_t end = at;
+    while (end < bytes.size() && IsPlainLiteral(bytes[end])) ++end;
+    while (at < end) {
+      if (line_length_ == kLongestLine) {
+        Emit("=\r\n", 3);
+        line_length_ = 0;
+      }
+      if (line_length_ == 0 && bytes[at] == '.') {
+        Take(bytes[at++]);
+        continue;
+      }
+      const std::size_t take = std::min(end - at, kLongestLine - line_length_);
+      Emit(bytes.data() + at, take);
+      line_length_ += take;
+      at += take;
+    }
+  }
 }
 
 void QuotedPrintableBody::Take(char byte) {
