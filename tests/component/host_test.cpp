@@ -28,6 +28,19 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// The temporary files (NAME.RANDOM.tmp) of a logs file `name` left in `folder`.
+std::vector<std::string> LogsTemporaries(const std::string& folder, const std::string& name) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string file = entry.path().filename().string();
+    if (file.size() > name.size() + 5 && file.starts_with(name + ".") && file.ends_with(".tmp")) {
+      found.push_back(file);
+    }
+  }
+  return found;
+}
+
 class HostTest : public AlertFixture {
  protected:
   // Runs the program with `args` (shell words) and `input` on stdin, with
@@ -168,6 +181,30 @@ TEST_F(HostTest, AlertWritesTheResultAndTheLogs) {
   EXPECT_EQ(logs["sInfoString"], "{resid:Q7.nb.nbalert.clssendmsg.00005}Lee  ");
   EXPECT_EQ(logs["SmsString"], "");
   EXPECT_EQ(logs["MailString"], "");
+  EXPECT_TRUE(LogsTemporaries(dir_, "logs.json").empty());
+}
+
+// Whatever waits beside the logs file, even a symbolic link under the name a
+// temporary file once had, is not written through: the temporary file is
+// always made new.
+TEST_F(HostTest, LogsFileIsWrittenThroughANewTemporaryFileOnly) {
+  AddOperator("u1", "Lee", nullptr, nullptr);
+  AddExpiringAsset(1, "C1", "Desk");
+  std::ofstream(dir_ + "/request.xml") << Request({});
+  std::ofstream(dir_ + "/victim") << "untouched";
+  std::filesystem::create_symlink(dir_ + "/victim", dir_ + "/logs.json.tmp");
+  std::filesystem::create_symlink(dir_ + "/victim", dir_ + "/old.json");
+  const std::string config = " --config " + WriteConfig("");
+  for (const char* logs : {"logs.json", "old.json"}) {
+    SCOPED_TRACE(logs);
+    const Outcome o = Run(std::string("alert request.xml --logs ") + logs + config);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(ReadFile(dir_ + "/victim"), "untouched");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir_ + "/" + logs)) << "the link is replaced";
+    EXPECT_NE(ReadFile(dir_ + "/" + logs).find("sInfoString"), std::string::npos);
+    EXPECT_EQ(LogsTemporaries(dir_, logs), std::vector<std::string>{}) << "none left";
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/logs.json.tmp")) << "nothing done to it";
 }
 
 TEST_F(HostTest, InitNeverOverwritesAndRefusesNamesThatAreNotPlain) {
@@ -395,7 +432,7 @@ TEST_F(DeliveringHostTest, TheDeliveringSettingsSendOnEveryChannel) {
   EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 1);
   EXPECT_EQ(SmsWritten(), 1);
   EXPECT_EQ(MailsWritten(), 1);
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/logs.json.tmp"));
+  EXPECT_TRUE(LogsTemporaries(dir_, "logs.json").empty());
 }
 
 // A sender with a display name is taken as the settings load and sent with.
@@ -480,9 +517,8 @@ TEST_F(DeliveringHostTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent)
     EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 0);
     EXPECT_EQ(SmsWritten(), 0);
     EXPECT_EQ(MailsWritten(), 0);
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/no/such/dir/x.json.tmp"));
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/a-folder.tmp"));
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/logs.json.tmp")) << "a logs file opened is removed";
+    EXPECT_TRUE(LogsTemporaries(dir_, "a-folder").empty());
+    EXPECT_TRUE(LogsTemporaries(dir_, "logs.json").empty()) << "a logs file opened is removed";
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/logs.json"));
   }
 }
