@@ -1,16 +1,22 @@
 // The mail library as the component uses it: loaded with dlopen and driven
 // through its C entries only.
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -664,6 +670,151 @@ TEST_F(MailLibrarySmtp, StandardErrorTellsEachReasonOnce) {
   told = testing::internal::GetCapturedStderr();
   EXPECT_EQ(told.rfind(at_server + ": Failed to connect", 0), 0u) << told;
   EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+}
+
+// An SMTP server that refuses every login and echoes, in its refusal, each
+// line the client sent for it, as some servers do in their logs and replies.
+class EchoingSmtpServer {
+ public:
+  explicit EchoingSmtpServer(std::string mechanism) : mechanism_(std::move(mechanism)) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener_, 4) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "the echoing SMTP server cannot listen";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~EchoingSmtpServer() {
+    shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    close(listener_);
+  }
+  EchoingSmtpServer(const EchoingSmtpServer&) = delete;
+  EchoingSmtpServer& operator=(const EchoingSmtpServer&) = delete;
+
+  std::string Url() const { return "smtp://127.0.0.1:" + std::to_string(port_); }
+  // Every line the client sent after AUTH, the command line included.
+  std::vector<std::string> AuthLines() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return auth_lines_;
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) return;
+      timeval bound{10, 0};
+      setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+      Converse(client);
+      close(client);
+    }
+  }
+
+  void Converse(int client) {
+    Say(client, "220 echo ESMTP");
+    std::string pending;
+    std::vector<std::string> exchange;  // the lines of the AUTH under way
+    const size_t answers = mechanism_ == "LOGIN" ? 2 : 1;
+    for (std::string line; ReadLine(client, pending, line);) {
+      if (!exchange.empty()) {
+        exchange.push_back(line);
+      } else if (line.rfind("EHLO", 0) == 0) {
+        Say(client, "250-echo\r\n250 AUTH " + mechanism_);
+        continue;
+      } else if (line.rfind("AUTH", 0) == 0) {
+        exchange.push_back(line);
+      } else if (line == "QUIT") {
+        Say(client, "221 bye");
+        return;
+      } else {
+        Say(client, "503 login first");
+        continue;
+      }
+      // An initial response on the AUTH line counts as the first answer.
+      const size_t given = exchange.size() - 1 + (exchange[0].find(' ', 5) != std::string::npos);
+      if (given < answers) {
+        Say(client, given == 0 && mechanism_ == "LOGIN" ? "334 VXNlcm5hbWU6" : "334 UGFzc3dvcmQ6");
+        continue;
+      }
+      std::string echoed;
+      for (const std::string& sent : exchange) echoed += " [" + sent + "]";
+      Say(client, "535 5.7.8 Authentication failed for" + echoed);
+      std::lock_guard<std::mutex> hold(mutex_);
+      auth_lines_.insert(auth_lines_.end(), exchange.begin(), exchange.end());
+      exchange.clear();
+    }
+  }
+
+  static void Say(int client, const std::string& reply) {
+    const std::string line = reply + "\r\n";
+    (void)!send(client, line.data(), line.size(), MSG_NOSIGNAL);
+  }
+
+  static bool ReadLine(int client, std::string& pending, std::string& line) {
+    for (size_t end; (end = pending.find("\r\n")) == std::string::npos;) {
+      char chunk[1024];
+      const ssize_t got = recv(client, chunk, sizeof chunk, 0);
+      if (got <= 0) return false;
+      pending.append(chunk, static_cast<size_t>(got));
+    }
+    const size_t end = pending.find("\r\n");
+    line = pending.substr(0, end);
+    pending.erase(0, end + 2);
+    return true;
+  }
+
+  std::string mechanism_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> auth_lines_;
+};
+
+// Whatever form the password crossed in, a server's echo of it reaches
+// standard error masked: base64 in AUTH PLAIN ("\0user\0password") and in
+// AUTH LOGIN (user and password apart).
+TEST_F(MailLibrarySmtp, EchoedCredentialsAreMaskedOnStandardError) {
+  struct Case {
+    const char* mechanism;
+    const char* password;
+  };
+  const Case cases[] = {
+      {"PLAIN", "s3cret pass"},
+      {"LOGIN", "s3cret pass"},
+      {"PLAIN", "p\xC3\xA4ss/w+rd=?"},
+      {"LOGIN", "p\xC3\xA4ss/w+rd=?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mechanism) + " " + c.password);
+    EchoingSmtpServer server(c.mechanism);
+    Configure({{"transport", "smtp"}, {"url", server.Url()}, {"username", "q7user"},
+               {"password", c.password}});
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(ini_send_(), 1);
+    EXPECT_EQ(Send(u"ops@example.com"), kLoginRefused);
+    close_send_();
+    const std::string told = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> lines = server.AuthLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(told.find("535 5.7.8 Authentication failed for [AUTH " + std::string(c.mechanism)),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.find(c.password), std::string::npos) << told;
+    for (const std::string& line : lines) {
+      const std::string credentials = line.substr(line.rfind(' ') + 1);
+      if (credentials == c.mechanism) continue;  // the command line without a response
+      EXPECT_EQ(told.find(credentials), std::string::npos) << credentials << " in " << told;
+    }
+  }
 }
 
 TEST_F(MailLibrary, StandardErrorTellsAScoreOfReasonsAtMost) {

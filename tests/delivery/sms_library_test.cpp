@@ -200,6 +200,7 @@ struct CannedAnswer {
   int status = 202;
   std::string body = "0: Accepted for delivery";
   std::string extra_headers;  // each ending in "\r\n"
+  bool echo_request = false;  // the body is the request line, as some gateways answer
 };
 
 class FakeSendsms {
@@ -294,10 +295,13 @@ class FakeSendsms {
         std::lock_guard<std::mutex> hold(mutex_);
         request_lines_.push_back(client.pending.substr(0, client.pending.find("\r\n")));
       }
+      const std::string body = answer_.echo_request
+                                   ? "Rejected: " + client.pending.substr(0, client.pending.find("\r\n"))
+                                   : answer_.body;
       client.pending.erase(0, end + 4);
       std::string reply = "HTTP/1.1 " + std::to_string(answer_.status) + " Answer\r\n" +
-                          "Content-Length: " + std::to_string(answer_.body.size()) + "\r\n" +
-                          answer_.extra_headers + "\r\n" + answer_.body;
+                          "Content-Length: " + std::to_string(body.size()) + "\r\n" +
+                          answer_.extra_headers + "\r\n" + body;
       if (send(client.descriptor, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) return false;
     }
     return true;
@@ -747,6 +751,36 @@ TEST_F(SmsGatewayAnswer, ReasonIsToldOncePerRun) {
   EXPECT_EQ(Count(told, "HTTP 400"), 2u) << told;
   EXPECT_EQ(told.find(kPassword), std::string::npos) << told;
   EXPECT_EQ(told.find(kUsername), std::string::npos) << told;
+}
+
+// A gateway that echoes the query it received hands the password back
+// percent-encoded; standard error shows it masked in every form.
+TEST_F(SmsGatewayAnswer, EchoedPasswordIsMaskedInEveryForm) {
+  const char* const passwords[] = {"s3cret pass", "p\xC3\xA4ss/w+rd=&?", kPassword};
+  for (const char* password : passwords) {
+    SCOPED_TRACE(password);
+    ASSERT_EQ(library_.Configure("password", password), 1);
+    FakeSendsms gateway({403, "", "", true});
+    AllowGateways({gateway.Url()});
+    CapturedStderr stderr_text;
+    EXPECT_EQ(library_.Send(gateway.Url(), "13800000001,text"), kRefused);
+    library_.EndRun();
+    const std::string told = stderr_text.Text();
+    ASSERT_EQ(gateway.RequestLines().size(), 1u);
+    const std::string query = gateway.RequestLines()[0];
+    const size_t at = query.find("password=") + 9;
+    const std::string sent = query.substr(at, query.find('&', at) - at);
+    std::string lowered = sent;  // the same with lower-case hexadecimal digits
+    for (size_t i = 0; i + 2 < lowered.size(); ++i) {
+      if (lowered[i] != '%') continue;
+      lowered[i + 1] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowered[i + 1])));
+      lowered[i + 2] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowered[i + 2])));
+    }
+    EXPECT_NE(told.find("password=***&"), std::string::npos) << "the echo is shown: " << told;
+    for (const std::string& form : {std::string(password), sent, lowered}) {
+      EXPECT_EQ(told.find(form), std::string::npos) << form << " in " << told;
+    }
+  }
 }
 
 TEST_F(SmsGatewayAnswer, SenderGoesAsFrom) {

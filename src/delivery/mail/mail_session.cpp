@@ -43,7 +43,7 @@ MailSession::MailSession(const MailSettings& settings)
       from_header_(FromHeaderValue(sender_)),
       message_id_domain_(MessageIdDomain(settings, sender_)),
       transport_(OpenTransport(settings)),
-      reasons_(settings.password) {}
+      reasons_(settings.username, settings.password) {}
 
 SendOutcome MailSession::Send(const std::string& to, const std::string& content_type, std::string subject,
                               std::string_view body) {

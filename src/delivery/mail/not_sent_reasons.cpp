@@ -13,18 +13,10 @@ std::string Printable(std::string text) {
   return text;
 }
 
-std::string Masked(std::string text, const std::string& secret) {
-  if (secret.empty()) return text;
-  for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3)) {
-    text.replace(at, secret.size(), "***");
-  }
-  return text;
-}
-
 }  // namespace
 
 void NotSentReasons::Tell(const std::string& reason) {
-  std::string text = Printable(Masked(reason, secret_));
+  std::string text = Printable(MaskSecretForms(reason, secret_forms_));
   if (told_.count(text) > 0 || left_out_) return;
   if (told_.size() == kMostReasons) {
     left_out_ = true;

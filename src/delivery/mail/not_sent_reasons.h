@@ -7,16 +7,19 @@
 #include <cstdio>
 #include <set>
 #include <string>
-#include <utility>
+#include <string_view>
+#include <vector>
+
+#include "platform/secret_forms.h"
 
 namespace q7 {
 
 class NotSentReasons {
  public:
-  // `secret` (the SMTP password) is masked wherever a reason would hold it;
-  // `out` is where the reasons go.
-  explicit NotSentReasons(std::string secret, std::FILE* out = stderr)
-      : secret_(std::move(secret)), out_(out) {}
+  // The SMTP password is masked wherever a reason would hold it, in every form
+  // it crosses in (secret_forms.h); `out` is where the reasons go.
+  NotSentReasons(std::string_view user, std::string_view password, std::FILE* out = stderr)
+      : secret_forms_(SecretForms(user, password)), out_(out) {}
 
   // Writes "mail not sent: REASON" and a line end, unless this reason was
   // told already. Control characters of the reason become blanks, so that
@@ -24,7 +27,7 @@ class NotSentReasons {
   void Tell(const std::string& reason);
 
  private:
-  std::string secret_;
+  std::vector<std::string> secret_forms_;
   std::FILE* out_;
   std::set<std::string> told_;
   bool left_out_ = false;

@@ -66,7 +66,7 @@ Q7_MAIL_ENTRY int32_t IniSend(void) {
       state.session = std::make_unique<q7::MailSession>(state.settings);
     } catch (const q7::Error& failure) {
       // Every mail of the run will be "not sent": the reason is told once, here.
-      q7::NotSentReasons(state.settings.password).Tell(failure.description());
+      q7::NotSentReasons(state.settings.username, state.settings.password).Tell(failure.description());
       return 0;
     }
     return 1;

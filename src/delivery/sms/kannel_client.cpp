@@ -5,6 +5,7 @@
 
 #include "delivery/sms/sendsms_answer.h"
 #include "delivery/sms/sendsms_request.h"
+#include "platform/secret_forms.h"
 
 namespace q7::sms {
 namespace {
@@ -42,16 +43,14 @@ SmsResult ClassifyFailure(CURLcode code) {
 }
 
 // The answer as one line of bounded length, the password (should a gateway
-// ever echo it) blotted out.
-std::string AnswerToShow(std::string_view answer, const std::string& password) {
-  std::string shown(answer.substr(0, kLongestShownAnswer));
+// ever echo it, say percent-encoded from the query) blotted out before the
+// answer is cut, so that no part of it is left at the cut.
+std::string AnswerToShow(std::string_view answer, const SmsSettings& settings) {
+  std::string shown = MaskSecretForms(std::string(answer),
+                                      SecretForms(settings.username, settings.password));
+  shown.resize(std::min(shown.size(), kLongestShownAnswer));
   std::replace_if(shown.begin(), shown.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }, ' ');
-  if (!password.empty()) {
-    for (size_t at = shown.find(password); at != std::string::npos; at = shown.find(password, at)) {
-      shown.replace(at, password.size(), "***");
-    }
-  }
   size_t end = shown.find_last_not_of(' ');
   shown.erase(end == std::string::npos ? 0 : end + 1);
   shown.erase(0, std::min(shown.find_first_not_of(' '), shown.size()));
@@ -102,7 +101,7 @@ SmsResult KannelClient::Send(const GatewayUrl& gateway, const SmsMessage& messag
   SmsResult result = ClassifyAnswer(status, answer_);
   if (result != SmsResult::kSent) {
     reason = "SMS refused by " + gateway.key + ": HTTP " + std::to_string(status) + ": " +
-             AnswerToShow(answer_, settings.password);
+             AnswerToShow(answer_, settings);
   }
   return result;
 }
