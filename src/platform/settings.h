@@ -1,6 +1,9 @@
 #pragma once
 // The settings of one host process, read from a TOML file by the host (or the
 // built-in defaults). Secrets live here and nowhere else; nothing prints them.
+// The initial values are the defaults; what each key means, its type and range
+// are in the settings table (platform/settings_table.h), which names every
+// field here.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -54,7 +57,7 @@ struct Settings {
   struct Database {
     int busy_timeout_ms = 5000;
     int command_timeout_s = 30;  // a statement that runs longer ends with the busy error
-    int max_memory_mb = 256;     // per SQLite connection
+    int max_memory_mb = 256;
   } database;
   struct Delivery {
     // Connection errors or time-outs in a row at one channel's server after

@@ -2,12 +2,11 @@
 
 #include <charconv>
 
+#include "platform/delivery_timeout.h"
 #include "platform/mailbox.h"
 
 namespace q7 {
 namespace {
-
-constexpr long kLongestTimeout = 3600;
 
 bool ApplyTransport(MailSettings& settings, std::string_view value) {
   if (value == "maildir") {
@@ -30,7 +29,7 @@ bool ApplyTimeout(MailSettings& settings, std::string_view value) {
   long seconds = 0;
   const char* end = value.data() + value.size();
   auto [stop, failure] = std::from_chars(value.data(), end, seconds);
-  if (failure != std::errc() || stop != end || seconds < 1 || seconds > kLongestTimeout) {
+  if (failure != std::errc() || stop != end || seconds < 1 || seconds > kLongestDeliveryTimeoutS) {
     return false;
   }
   settings.timeout_s = seconds;

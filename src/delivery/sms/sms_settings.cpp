@@ -4,17 +4,16 @@
 
 #include "delivery/sms/code_page.h"
 #include "delivery/sms/folder_path.h"
+#include "platform/delivery_timeout.h"
 
 namespace q7::sms {
 namespace {
-
-constexpr long kLongestTimeoutS = 3600;
 
 bool ApplyTimeout(SmsSettings& settings, std::string_view value) {
   long seconds = 0;
   const char* end = value.data() + value.size();
   auto [stop, failure] = std::from_chars(value.data(), end, seconds);
-  if (failure != std::errc() || stop != end || seconds < 1 || seconds > kLongestTimeoutS) {
+  if (failure != std::errc() || stop != end || seconds < 1 || seconds > kLongestDeliveryTimeoutS) {
     return false;
   }
   settings.timeout_s = seconds;

@@ -9,7 +9,7 @@
 #include "platform/database/ado_errors.h"
 #include "platform/database/ascii_case.h"
 #include "platform/database/odbc_installer.h"
-#include "platform/database/sql_server_name.h"
+#include "platform/sql_server_name.h"
 
 namespace q7 {
 namespace {

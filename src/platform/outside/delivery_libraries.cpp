@@ -1,11 +1,13 @@
 #include "platform/outside/delivery_libraries.h"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/error.h"
 #include "platform/install_layout.h"
+#include "platform/settings_table.h"
 #include "platform/shared_library.h"
 #include "platform/text_codec.h"
 
@@ -24,31 +26,22 @@ std::string LibraryPath(const std::string& configured, const char* builtName) {
   return configured.empty() ? DeliveryLibraryPath(builtName) : configured;
 }
 
-// The settings key that a library's setting comes from, for the message.
-std::string SettingsKey(const char* section, const std::string& name) {
-  return name == "charset" ? "regional.ansi_code_page" : std::string(section) + "." + name;
-}
-
-// Hands the library its settings, when it takes any. A setting that the
-// library refuses is an error naming the key (never the value, which may be a
-// secret): a library left on its own defaults would deliver somewhere else.
-void Configure(const SharedLibrary& library, const char* section,
-               const std::vector<std::pair<const char*, std::string>>& settings) {
+// Hands the library the settings of the table's keys that go to `library`,
+// when it takes any. A setting that the library refuses is an error naming
+// the key (never the value, which may be a secret): a library left on its own
+// defaults would deliver somewhere else.
+void Configure(const SharedLibrary& library, std::string_view libraryName, const Settings& settings) {
   auto configure = reinterpret_cast<ConfigureFn>(library.OptionalFunction("ConfigureDelivery"));
   if (!configure) return;
-  for (const auto& [name, value] : settings) {
-    if (configure(name, value.c_str()) != 1) {
+  for (const SettingKey& key : SettingKeys()) {
+    if (key.library != libraryName) continue;
+    const std::string value = LibraryText(key.read(settings));
+    if (value.empty() && !key.handedWhenEmpty) continue;
+    if (configure(std::string(key.libraryName).c_str(), value.c_str()) != 1) {
       throw Error(errnum::kInvalidArgument, "The delivery library " + library.path() +
-                                                " refuses the setting " + SettingsKey(section, name));
+                                                " refuses the setting " + key.FullName());
     }
   }
-}
-
-// A list setting as the libraries take it: one entry per line.
-std::string Lines(const std::vector<std::string>& entries) {
-  std::string lines;
-  for (const std::string& entry : entries) lines += (lines.empty() ? "" : "\n") + entry;
-  return lines;
 }
 
 const char16_t* TextOrNull(const std::u16string& text) {
@@ -62,13 +55,7 @@ class LoadedSmsLibrary final : public SmsLibrary {
   explicit LoadedSmsLibrary(const Settings& settings)
       : library_(LibraryPath(settings.sms.library, "libq7smsclient.so")),
         code_page_(settings.regional.ansi_code_page) {
-    Configure(library_, "sms", {{"username", settings.sms.username},
-                         {"password", settings.sms.password},
-                         {"sender", settings.sms.sender},
-                         {"timeout_s", std::to_string(settings.sms.timeout_s)},
-                         {"charset", code_page_},
-                         {"gateways", Lines(settings.sms.gateways)},
-                         {"outbox_dirs", Lines(settings.sms.outbox_dirs)}});
+    Configure(library_, "sms", settings);
     encoder_.emplace(code_page_);
   }
   ~LoadedSmsLibrary() override { EndOfRun(); }
@@ -129,19 +116,7 @@ class LoadedMailLibrary final : public MailLibrary {
  public:
   explicit LoadedMailLibrary(const Settings& settings)
       : library_(LibraryPath(settings.mail.library, "libq7postlink.so")) {
-    const Settings::Mail& mail = settings.mail;
-    Configure(library_, "mail", {{"transport", mail.transport},
-                         {"maildir", mail.maildir},
-                         {"url", mail.url},
-                         {"from", mail.from},
-                         {"username", mail.username},
-                         {"password", mail.password},
-                         {"timeout_s", std::to_string(mail.timeout_s)}});
-    // Handed over only when set: a library of a site's own that knows no such
-    // key serves as before.
-    if (!mail.message_id_domain.empty()) {
-      Configure(library_, "mail", {{"message_id_domain", mail.message_id_domain}});
-    }
+    Configure(library_, "mail", settings);
   }
 
   int32_t IniSend() override {

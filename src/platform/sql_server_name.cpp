@@ -1,4 +1,4 @@
-#include "platform/database/sql_server_name.h"
+#include "platform/sql_server_name.h"
 
 #include <charconv>
 

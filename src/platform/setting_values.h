@@ -7,6 +7,8 @@
 
 namespace q7 {
 
+// A text that is not empty.
+std::string ExpectNotEmpty(const std::string& text);
 // An existing folder (a path that the process can reach as a directory).
 std::string ExpectFolder(const std::string& path);
 // An absolute path (a relative one would move with the working folder) of an

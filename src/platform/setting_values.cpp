@@ -1,11 +1,11 @@
-#include "host/setting_values.h"
+#include "platform/setting_values.h"
 
 #include <locale.h>
 
 #include <filesystem>
 #include <string_view>
 
-#include "platform/database/sql_server_name.h"
+#include "platform/sql_server_name.h"
 #include "platform/error.h"
 #include "platform/mailbox.h"
 #include "platform/text_codec.h"
@@ -42,6 +42,10 @@ bool HasControlCharacter(std::string_view text) {
 }
 
 }  // namespace
+
+std::string ExpectNotEmpty(const std::string& text) {
+  return text.empty() ? "a text that is not empty" : "";
+}
 
 std::string ExpectFolder(const std::string& path) {
   std::error_code ec;
