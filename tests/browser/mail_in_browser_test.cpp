@@ -107,10 +107,10 @@ TEST_F(MailInBrowserTest, TableShowsEveryAssetAsTextInEachLanguage) {
   AddExpiringAsset(3, "C3", "车床");
   AddOperator("u1", "Lee", "lee@example.org", nullptr, "en-US");
   AddOperator("u2", "王伟", "wang@example.cn", nullptr, "zh-CN");
-  RequestSpec spec;
-  spec.notify = "mail=\"checked\"";
+  RequestParts requestParts;
+  requestParts.notify = "mail=\"checked\"";
   auto getDatas = std::make_shared<clsGetDatas>(*env_);
-  const std::string result = getDatas->Alert(Request(spec), 0);
+  const std::string result = getDatas->Alert(Request(requestParts), 0);
   ASSERT_EQ(Attribute(result, "success"), "1") << result;
 
   std::vector<fs::path> mails;

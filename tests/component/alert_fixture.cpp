@@ -109,17 +109,17 @@ void AlertFixture::AddExpiringAsset(int cardId, const std::string& cardNum, cons
 
 std::string AlertFixture::ConnString() const { return "Provider=SQLite;Data Source=" + dir_ + ";"; }
 
-std::string AlertFixture::Request(const RequestSpec& spec) const {
+std::string AlertFixture::Request(const RequestParts& requestParts) const {
   std::string root = "<request";
-  if (spec.withAccount) root += " account=\"" + spec.account + "\"";
-  if (spec.withYear) root += " year=\"" + spec.year + "\"";
-  if (spec.withConnString) {
-    root += " ConnString=\"" + (spec.connString.empty() ? ConnString() : spec.connString) + "\"";
+  if (requestParts.withAccount) root += " account=\"" + requestParts.account + "\"";
+  if (requestParts.withYear) root += " year=\"" + requestParts.year + "\"";
+  if (requestParts.withConnString) {
+    root += " ConnString=\"" + (requestParts.connString.empty() ? ConnString() : requestParts.connString) + "\"";
   }
-  if (spec.withAppServer) root += " AppServer=\"" + ConnString() + "\"";
+  if (requestParts.withAppServer) root += " AppServer=\"" + ConnString() + "\"";
   root += ">";
-  if (spec.withNotify) root += "<Notify " + spec.notify + "><Object " + spec.object + "/></Notify>";
-  if (!spec.communication.empty()) root += "<Communication>" + spec.communication + "</Communication>";
+  if (requestParts.withNotify) root += "<Notify " + requestParts.notify + "><Object " + requestParts.object + "/></Notify>";
+  if (!requestParts.communication.empty()) root += "<Communication>" + requestParts.communication + "</Communication>";
   return root + "</request>";
 }
 

@@ -50,7 +50,7 @@ class FakeMailLibrary : public MailLibrary {
 };
 
 // The parts of a request document; empty optional parts are left out.
-struct RequestSpec {
+struct RequestParts {
   std::string account = "001";
   std::string year = "2026";
   bool withAccount = true;
@@ -81,7 +81,7 @@ class AlertFixture : public ::testing::Test {
   void AddExpiringAsset(int cardId, const std::string& cardNum, const char* name,
                         const char* dept = "Finance");
 
-  std::string Request(const RequestSpec& spec) const;
+  std::string Request(const RequestParts& requestParts) const;
   std::string ConnString() const;
 
   // A fresh clsGetDatas with the fake libraries in place.

@@ -37,39 +37,39 @@ TEST_F(BadRequestTest, EachFaultGivesItsResultAndWritesNothing) {
   const std::string absentNode = std::to_string(errnum::kObjectNotSet);
   struct Case {
     const char* what;
-    std::function<void(RequestSpec&)> change;
+    std::function<void(RequestParts&)> change;
     std::string success, account, year;
   };
   const Case cases[] = {
-      {"no account", [](RequestSpec& r) { r.withAccount = false; }, closed, "", ""},
-      {"no year", [](RequestSpec& r) { r.withYear = false; }, closed, "001", ""},
-      {"empty account", [](RequestSpec& r) { r.account = ""; }, closed, "", "2026"},
-      {"empty year", [](RequestSpec& r) { r.year = ""; }, closed, "001", ""},
-      {"year without a database file", [](RequestSpec& r) { r.year = "2030"; }, closed, "001",
+      {"no account", [](RequestParts& r) { r.withAccount = false; }, closed, "", ""},
+      {"no year", [](RequestParts& r) { r.withYear = false; }, closed, "001", ""},
+      {"empty account", [](RequestParts& r) { r.account = ""; }, closed, "", "2026"},
+      {"empty year", [](RequestParts& r) { r.year = ""; }, closed, "001", ""},
+      {"year without a database file", [](RequestParts& r) { r.year = "2030"; }, closed, "001",
        "2030"},
-      {"no ConnString", [](RequestSpec& r) { r.withConnString = false; }, closed, "001", "2026"},
+      {"no ConnString", [](RequestParts& r) { r.withConnString = false; }, closed, "001", "2026"},
       {"ConnString without its final semicolon",
-       [this](RequestSpec& r) { r.connString = "Provider=SQLite;Data Source=" + dir_; }, closed,
+       [this](RequestParts& r) { r.connString = "Provider=SQLite;Data Source=" + dir_; }, closed,
        "001", "2026"},
       {"folder without the databases",
-       [this](RequestSpec& r) { r.connString = "Provider=SQLite;Data Source=" + dir_ + "/none;"; },
+       [this](RequestParts& r) { r.connString = "Provider=SQLite;Data Source=" + dir_ + "/none;"; },
        closed, "001", "2026"},
       {"a file that is no database",
-       [this](RequestSpec& r) { r.connString = "Provider=SQLite;Data Source=" + dir_ + "/junk;"; },
+       [this](RequestParts& r) { r.connString = "Provider=SQLite;Data Source=" + dir_ + "/junk;"; },
        closed, "001", "2026"},
-      {"unknown provider", [this](RequestSpec& r) { r.connString = "Provider=SQLOLEDB;Data Source=" + dir_ + ";"; },
+      {"unknown provider", [this](RequestParts& r) { r.connString = "Provider=SQLOLEDB;Data Source=" + dir_ + ";"; },
        closed, "001", "2026"},
-      {"no AppServer: no login", [](RequestSpec& r) { r.withAppServer = false; }, notLoggedIn,
+      {"no AppServer: no login", [](RequestParts& r) { r.withAppServer = false; }, notLoggedIn,
        "001", "2026"},
-      {"no Notify", [](RequestSpec& r) { r.withNotify = false; }, absentNode, "001", "2026"},
-      {"no Object/@all", [](RequestSpec& r) { r.object = "filter=\"\""; }, absentNode, "001", "2026"},
-      {"all mode without filter", [](RequestSpec& r) { r.object = "all=\"checked\""; }, absentNode,
+      {"no Notify", [](RequestParts& r) { r.withNotify = false; }, absentNode, "001", "2026"},
+      {"no Object/@all", [](RequestParts& r) { r.object = "filter=\"\""; }, absentNode, "001", "2026"},
+      {"all mode without filter", [](RequestParts& r) { r.object = "all=\"checked\""; }, absentNode,
        "001", "2026"},
-      {"list mode without ids", [](RequestSpec& r) { r.object = "all=\"\""; }, absentNode, "001",
+      {"list mode without ids", [](RequestParts& r) { r.object = "all=\"\""; }, absentNode, "001",
        "2026"},
       {"SMS on without Communication/Sms",
-       [](RequestSpec& r) { r.notify = "sms=\"checked\""; }, absentNode, "001", "2026"},
-      {"year that is not a number", [](RequestSpec& r) { r.year = "20x6"; }, closed, "001", "20x6"},
+       [](RequestParts& r) { r.notify = "sms=\"checked\""; }, absentNode, "001", "2026"},
+      {"year that is not a number", [](RequestParts& r) { r.year = "20x6"; }, closed, "001", "20x6"},
   };
   std::filesystem::create_directories(dir_ + "/junk");
   std::ofstream(dir_ + "/junk/ZKDATA_001_2026.db") << "this is not a database";
@@ -77,9 +77,9 @@ TEST_F(BadRequestTest, EachFaultGivesItsResultAndWritesNothing) {
   const std::string system = FileBytes(SystemDatabasePath(dir_));
   const std::string account = FileBytes(AccountDatabasePath(dir_, "001", "2026"));
   for (const Case& c : cases) {
-    RequestSpec spec;
-    c.change(spec);
-    const std::string result = RunAlert(Request(spec));
+    RequestParts requestParts;
+    c.change(requestParts);
+    const std::string result = RunAlert(Request(requestParts));
     EXPECT_EQ(Attribute(result, "success"), c.success) << c.what << ": " << result;
     EXPECT_EQ(Attribute(result, "account"), c.account) << c.what;
     EXPECT_EQ(Attribute(result, "year"), c.year) << c.what;
@@ -106,7 +106,7 @@ TEST_F(BadRequestTest, OpenConnectionFromAnEarlierRunIsNotRedirected) {
   EXPECT_EQ(Attribute(getDatas->Alert(Request({}), 0), "success"), "0");
   ASSERT_EQ(getDatas->members().m_cn->State(), 1);
   const std::string firstText = getDatas->members().m_cn->ConnectionString();
-  RequestSpec second;
+  RequestParts second;
   second.account = "002";
   const std::string result = getDatas->Alert(Request(second), 0);
   EXPECT_EQ(Attribute(result, "account"), "002");

@@ -109,9 +109,9 @@ TEST_F(ClsGetDatasTest, OtherAlertTypeRunsSetUpButNoDispatch) {
 }
 
 TEST_F(ClsGetDatasTest, ConnectionThatDoesNotOpenShowsAsTheFirstStatementsError) {
-  RequestSpec spec;
-  spec.connString = "Provider=SQLite;Data Source=" + dir_;  // no final semicolon
-  const std::string result = RunAlert(Request(spec));
+  RequestParts requestParts;
+  requestParts.connString = "Provider=SQLite;Data Source=" + dir_;  // no final semicolon
+  const std::string result = RunAlert(Request(requestParts));
   EXPECT_EQ(Attribute(result, "success"), std::to_string(errnum::kObjectClosed)) << result;
   EXPECT_EQ(Attribute(result, "account"), "001");
   EXPECT_EQ(Attribute(result, "year"), "2026");

@@ -24,11 +24,11 @@ class DispatchLoopTest : public AlertFixture {
     return std::string("sms=\"") + (sms ? "checked" : "") + "\" mail=\"" + (mail ? "checked" : "") +
            "\" infocenter=\"" + (info ? "checked" : "") + "\"";
   }
-  RequestSpec Spec(bool sms, bool mail, const std::string& server = "file:/tmp/x") {
-    RequestSpec spec;
-    spec.notify = Switches(sms, mail);
-    spec.communication = "<Sms server=\"" + server + "\"/>";
-    return spec;
+  RequestParts Parts(bool sms, bool mail, const std::string& server = "file:/tmp/x") {
+    RequestParts requestParts;
+    requestParts.notify = Switches(sms, mail);
+    requestParts.communication = "<Sms server=\"" + server + "\"/>";
+    return requestParts;
   }
 };
 
@@ -61,7 +61,7 @@ TEST_F(DispatchLoopTest, DecisionTableForFlagsAndContactData) {
     sms_->calls.clear();
     mail_->calls.clear();
     RunLogs logs;
-    RunAlert(Request(Spec(row.sms, row.mail)), &logs);
+    RunAlert(Request(Parts(row.sms, row.mail)), &logs);
     EXPECT_EQ(sms_->calls.size(), row.smsCalls);
     EXPECT_EQ(mail_->calls.size(), row.mailCalls);
     EXPECT_EQ(logs.SmsString, row.smsLog);
@@ -92,7 +92,7 @@ TEST_F(DispatchLoopTest, UndeliveredCountsOnlyOperatorsWhoHaveTheContact) {
     sms_->results.assign(2, 0);
     mail_->results.assign(1, 0);
     auto getDatas = NewGetDatas();
-    const std::string result = getDatas->Alert(Request(Spec(true, true, row.server)), 0);
+    const std::string result = getDatas->Alert(Request(Parts(true, true, row.server)), 0);
     EXPECT_EQ(Attribute(result, "success"), "1") << result;
     const RunTally& tally = getDatas->last_tally();
     EXPECT_EQ(tally.smsNotSent, row.smsNotSent);
@@ -105,10 +105,10 @@ TEST_F(DispatchLoopTest, UndeliveredCountsOnlyOperatorsWhoHaveTheContact) {
 // first, whatever the channel before it left behind.
 TEST_F(DispatchLoopTest, EveryChannelOnGivesEachChannelEveryAsset) {
   AddOperator("u1", "Lee", "lee@example.org", "138");
-  RequestSpec spec = Spec(true, true);
-  spec.notify = Switches(true, true, true);
+  RequestParts requestParts = Parts(true, true);
+  requestParts.notify = Switches(true, true, true);
   RunLogs logs;
-  EXPECT_EQ(Attribute(RunAlert(Request(spec), &logs), "success"), "1");
+  EXPECT_EQ(Attribute(RunAlert(Request(requestParts), &logs), "success"), "1");
   EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 2);
   ASSERT_EQ(sms_->calls.size(), 2u);
   EXPECT_NE(sms_->calls[0].message.find("Desk"), std::string::npos) << sms_->calls[0].message;
@@ -123,11 +123,11 @@ TEST_F(DispatchLoopTest, ServerOfBlanksMeansNoSmsContactButHandOfBlanksCounts) {
   AddOperator("u1", "Lee", nullptr, "138");
   AddOperator("u2", "Kim", nullptr, "   ");
   RunLogs logs;
-  RunAlert(Request(Spec(true, false, "   ")), &logs);
+  RunAlert(Request(Parts(true, false, "   ")), &logs);
   EXPECT_TRUE(sms_->calls.empty());
   EXPECT_EQ(logs.SmsString, std::string("{resid:") + kNoMobile + "}Lee  {resid:" + kNoMobile +
                                 "}Kim  ");
-  RunAlert(Request(Spec(true, false)), &logs);
+  RunAlert(Request(Parts(true, false)), &logs);
   EXPECT_EQ(sms_->calls.size(), 4u) << "a mobile number of blanks is present";
 }
 
@@ -138,10 +138,10 @@ TEST_F(DispatchLoopTest, NoOperatorPreparesNothing) {
     ++gateways;
     return std::make_shared<Object>();
   });
-  RequestSpec spec = Spec(true, true);
-  spec.notify = "sms=\"checked\" mail=\"checked\" infocenter=\"checked\"";
+  RequestParts requestParts = Parts(true, true);
+  requestParts.notify = "sms=\"checked\" mail=\"checked\" infocenter=\"checked\"";
   auto getDatas = NewGetDatas();
-  const std::string result = getDatas->Alert(Request(spec), 0);
+  const std::string result = getDatas->Alert(Request(requestParts), 0);
   EXPECT_EQ(Attribute(result, "success"), "0") << result;
   EXPECT_EQ(mail_->iniSends, 0);
   EXPECT_EQ(gateways, 0);
@@ -153,7 +153,7 @@ TEST_F(DispatchLoopTest, MailSessionIsOpenedOnceAndClosedAfterTheLastOperator) {
   AddOperator("u1", "Lee", "lee@example.org", nullptr);
   AddOperator("u2", "Kim", "kim@example.org", nullptr);
   RunLogs logs;
-  const std::string result = RunAlert(Request(Spec(false, true)), &logs);
+  const std::string result = RunAlert(Request(Parts(false, true)), &logs);
   EXPECT_EQ(Attribute(result, "success"), "1");
   EXPECT_EQ(mail_->iniSends, 1);
   EXPECT_EQ(mail_->closeSends, 1);
@@ -162,10 +162,10 @@ TEST_F(DispatchLoopTest, MailSessionIsOpenedOnceAndClosedAfterTheLastOperator) {
 
 TEST_F(DispatchLoopTest, ErrorAfterIniSendStillClosesTheMailSession) {
   AddOperator("u1", "Lee", "lee@example.org", nullptr);
-  RequestSpec spec = Spec(false, true);
-  spec.notify = Switches(false, true, true);
+  RequestParts requestParts = Parts(false, true);
+  requestParts.notify = Switches(false, true, true);
   SystemSql("DROP TABLE UA_Message");  // the purge fails, after IniSend
-  const std::string result = RunAlert(Request(spec));
+  const std::string result = RunAlert(Request(requestParts));
   EXPECT_NE(Attribute(result, "success"), "1") << result;
   EXPECT_EQ(mail_->iniSends, 1);
   EXPECT_EQ(mail_->closeSends, 1);
@@ -183,10 +183,10 @@ TEST_F(DispatchLoopTest, SmsWithoutServerFailsBeforeTheMailSessionAndThePurge) {
   } cases[] = {{"", errnum::kObjectNotSet}, {"<Sms sever=\"file:/tmp/x\"/>", errnum::kInvalidUseOfNull}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.communication);
-    RequestSpec spec = Spec(true, true);
-    spec.notify = Switches(true, true, true);
-    spec.communication = c.communication;
-    const std::string result = RunAlert(Request(spec));
+    RequestParts requestParts = Parts(true, true);
+    requestParts.notify = Switches(true, true, true);
+    requestParts.communication = c.communication;
+    const std::string result = RunAlert(Request(requestParts));
     EXPECT_EQ(Attribute(result, "success"), std::to_string(c.error)) << result;
     EXPECT_EQ(mail_->iniSends, 0);
     EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 1) << "nothing purged";
@@ -197,38 +197,38 @@ TEST_F(DispatchLoopTest, SmsWithoutServerFailsBeforeTheMailSessionAndThePurge) {
 // library's connection and outbox files open until the next run.
 TEST_F(DispatchLoopTest, TheSmsLibrarysRunEndsWithTheAlertOnEveryPath) {
   AddOperator("u1", "Lee", "lee@example.org", "138");
-  RequestSpec failing = Spec(true, true);
+  RequestParts failing = Parts(true, true);
   failing.communication.clear();  // SMS on without Communication/Sms: the run fails
   const struct {
     const char* what;
-    RequestSpec spec;
+    RequestParts requestParts;
     std::string success;
   } cases[] = {
-      {"a run that sends", Spec(true, true), "1"},
+      {"a run that sends", Parts(true, true), "1"},
       {"a run that fails", failing, std::to_string(errnum::kObjectNotSet)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     sms_->endOfRuns = 0;
-    EXPECT_EQ(Attribute(RunAlert(Request(c.spec)), "success"), c.success);
+    EXPECT_EQ(Attribute(RunAlert(Request(c.requestParts)), "success"), c.success);
     EXPECT_EQ(sms_->endOfRuns, 1);
   }
 }
 
 TEST_F(DispatchLoopTest, SmsWithoutServerAttributeFails) {
   AddOperator("u1", "Lee", nullptr, "138");
-  RequestSpec spec = Spec(true, false);
-  spec.communication = "<Sms/>";
-  EXPECT_EQ(Attribute(RunAlert(Request(spec)), "success"), std::to_string(errnum::kInvalidUseOfNull));
+  RequestParts requestParts = Parts(true, false);
+  requestParts.communication = "<Sms/>";
+  EXPECT_EQ(Attribute(RunAlert(Request(requestParts)), "success"), std::to_string(errnum::kInvalidUseOfNull));
 }
 
 TEST_F(DispatchLoopTest, SwitchesAreOnOnlyForTheExactWordAndTheFirstNotifyCounts) {
   AddOperator("u1", "Lee", "lee@example.org", "138");
-  RequestSpec spec;
-  spec.notify = "mail=\"Checked\" sms=\"checked \" infocenter=\"CHECKED\"";
-  spec.communication = "<Sms server=\"x\"/>";
+  RequestParts requestParts;
+  requestParts.notify = "mail=\"Checked\" sms=\"checked \" infocenter=\"CHECKED\"";
+  requestParts.communication = "<Sms server=\"x\"/>";
   RunLogs logs;
-  EXPECT_EQ(Attribute(RunAlert(Request(spec), &logs), "success"), "0");
+  EXPECT_EQ(Attribute(RunAlert(Request(requestParts), &logs), "success"), "0");
   EXPECT_EQ(mail_->iniSends, 0);
   EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 0);
 
@@ -245,7 +245,7 @@ TEST_F(DispatchLoopTest, NullNameOfAnOperatorWithANoteEndsTheRun) {
   SystemSql("INSERT INTO Ua_User VALUES ('u2', NULL, NULL, NULL, 'en-US');"
             "INSERT INTO ua_holdauth VALUES ('001',2026,'u2',1,'FA18082');");
   RunLogs logs;
-  const std::string result = RunAlert(Request(Spec(false, true)), &logs);
+  const std::string result = RunAlert(Request(Parts(false, true)), &logs);
   EXPECT_EQ(Attribute(result, "success"), std::to_string(errnum::kInvalidUseOfNull));
 }
 

@@ -255,10 +255,10 @@ TEST_F(HostTest, AccountAndYearCannotReachOutsideTheDataFolder) {
       {dir_ + "/elsewhere/ZKDATA_x", "2026"},
   };
   for (const Case& c : cases) {
-    RequestSpec spec;
-    spec.account = c.account;
-    spec.year = c.year;
-    const std::string result = RunAlert(Request(spec));
+    RequestParts requestParts;
+    requestParts.account = c.account;
+    requestParts.year = c.year;
+    const std::string result = RunAlert(Request(requestParts));
     EXPECT_EQ(Attribute(result, "success"), "3704") << c.account << " " << c.year << ": " << result;
   }
   EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 0);
@@ -390,10 +390,10 @@ class DeliveringHostTest : public HostTest {
     AddOperator("u1", "Lee", "lee@example.org", "13800000000");
     AddExpiringAsset(1, "C1", "Desk");
     std::filesystem::create_directories(dir_ + "/sms");
-    RequestSpec spec;
-    spec.notify = "mail=\"checked\" sms=\"checked\" infocenter=\"checked\"";
-    spec.communication = "<Sms server=\"file:" + dir_ + "/sms\"/>";
-    std::ofstream(dir_ + "/request.xml") << Request(spec);
+    RequestParts requestParts;
+    requestParts.notify = "mail=\"checked\" sms=\"checked\" infocenter=\"checked\"";
+    requestParts.communication = "<Sms server=\"file:" + dir_ + "/sms\"/>";
+    std::ofstream(dir_ + "/request.xml") << Request(requestParts);
   }
   // Writes settings.toml: `root` lines first, then the delivering settings
   // with `key` of `section` set to the TOML text `value` (when given).
@@ -564,7 +564,7 @@ TEST_F(DeliveringHostTest, SummaryCountsAreNotForgedByANameThatLooksLikeAnItem) 
 
 TEST_F(DeliveringHostTest, ErrorExitGivesFourWhenAnOperatorWithTheContactWasNotReached) {
   AddOperator("u2", "Kim", nullptr, nullptr);  // no contact: no failure of the run
-  RequestSpec unlisted;  // an SMS outbox outside [sms] outbox_dirs: nothing is sent
+  RequestParts unlisted;  // an SMS outbox outside [sms] outbox_dirs: nothing is sent
   unlisted.notify = "mail=\"\" sms=\"checked\" infocenter=\"\"";
   unlisted.communication = "<Sms server=\"file:" + dir_ + "/elsewhere\"/>";
   std::ofstream(dir_ + "/unlisted.xml") << Request(unlisted);
@@ -613,10 +613,10 @@ TEST_F(DeliveringHostTest, ABadRowStopsTheRunBeforeAnythingAndStderrListsEveryOn
 
 TEST_F(DeliveringHostTest, ErrorExitGivesThreeOnlyForAResultThatCarriesAnError) {
   const std::string settings = " --config " + WriteSettings();
-  RequestSpec failing;
+  RequestParts failing;
   failing.connString = "Provider=SQLite;Data Source=" + dir_ + "/nowhere;";
   std::ofstream(dir_ + "/failing.xml") << Request(failing);
-  RequestSpec quiet;  // no channel on and nothing to tell
+  RequestParts quiet;  // no channel on and nothing to tell
   quiet.notify = "mail=\"\" sms=\"\" infocenter=\"\"";
   std::ofstream(dir_ + "/quiet.xml") << Request(quiet);
   struct Case {

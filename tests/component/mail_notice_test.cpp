@@ -58,10 +58,10 @@ class MailNoticeTest : public AlertFixture {
     AlertFixture::SetUp();
     env_->set_clock(clock_);
   }
-  RequestSpec MailOnly() {
-    RequestSpec spec;
-    spec.notify = "mail=\"checked\"";
-    return spec;
+  RequestParts MailOnly() {
+    RequestParts requestParts;
+    requestParts.notify = "mail=\"checked\"";
+    return requestParts;
   }
   FixedClock clock_;
 };
@@ -109,7 +109,7 @@ TEST_F(MailNoticeTest, EachOperatorGetsLabelsInTheirOwnLanguage) {
 TEST_F(MailNoticeTest, EmptyAddressIsStillSentAndTheResultDecides) {
   AddExpiringAsset(1, "C1", "Desk");
   AddOperator("u1", "Lee", "", nullptr);
-  RequestSpec both = MailOnly();
+  RequestParts both = MailOnly();
   both.notify = "mail=\"checked\" sms=\"checked\"";
   both.communication = "<Sms server=\"gw\"/>";
   AddOperator("u2", "Kim", "kim@example.org", "139");
@@ -130,7 +130,7 @@ TEST_F(MailNoticeTest, EmptyAddressIsStillSentAndTheResultDecides) {
 TEST_F(MailNoticeTest, NullAddressEndsTheRunBeforeAnySend) {
   AddExpiringAsset(1, "C1", "Desk");
   AddOperator("u1", "Lee", nullptr, "138");
-  RequestSpec both = MailOnly();
+  RequestParts both = MailOnly();
   both.notify = "mail=\"checked\" sms=\"checked\"";
   both.communication = "<Sms server=\"gw\"/>";
   RunLogs logs;

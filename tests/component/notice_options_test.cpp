@@ -27,11 +27,11 @@ class NoticeOptionsTest : public AlertFixture {
     AddOperator("u2", "王伟", "wang@example.cn", "13800000002", "zh-CN");
   }
 
-  RequestSpec AllChannels() {
-    RequestSpec spec;
-    spec.notify = "mail=\"checked\" sms=\"checked\" infocenter=\"checked\"";
-    spec.communication = "<Sms server=\"gw\"/>";
-    return spec;
+  RequestParts AllChannels() {
+    RequestParts requestParts;
+    requestParts.notify = "mail=\"checked\" sms=\"checked\" infocenter=\"checked\"";
+    requestParts.communication = "<Sms server=\"gw\"/>";
+    return requestParts;
   }
 
   long CentreRows(const std::string& receiver, const std::string& title) {

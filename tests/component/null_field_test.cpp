@@ -80,10 +80,10 @@ TEST_F(NullFieldTest, TheErrorNamesTheColumnAndTheOperatorAndNothingIsDone) {
     SetUpRows();
     if (*c.userSql) SystemSql(c.userSql);
     if (*c.cardSql) AccountSql(c.cardSql);
-    RequestSpec spec;
-    spec.notify = c.notify;
-    spec.communication = "<Sms server=\"file:" + dir_ + "/sms\"/>";
-    const std::string result = RunAlert(Request(spec));
+    RequestParts requestParts;
+    requestParts.notify = c.notify;
+    requestParts.communication = "<Sms server=\"file:" + dir_ + "/sms\"/>";
+    const std::string result = RunAlert(Request(requestParts));
     if (*c.description == '\0') {
       EXPECT_EQ(Attribute(result, "success"), "1") << result;
       continue;
@@ -103,11 +103,11 @@ TEST_F(NullFieldTest, EveryBadRowIsListedNotOnlyTheFirst) {
   SystemSql("UPDATE Ua_User SET localeid = NULL WHERE cUser_id = 'u05';"
             "UPDATE Ua_User SET localeid = NULL, cUser_Name = NULL WHERE cUser_id = 'u07'");
   AccountSql("UPDATE fa_Cards SET sAssetName = NULL WHERE sCardID = 2");
-  RequestSpec spec;
-  spec.notify = kAll;
-  spec.communication = "<Sms server=\"file:" + dir_ + "/sms\"/>";
+  RequestParts requestParts;
+  requestParts.notify = kAll;
+  requestParts.communication = "<Sms server=\"file:" + dir_ + "/sms\"/>";
   auto getDatas = NewGetDatas();
-  const std::string result = getDatas->Alert(Request(spec), 0);
+  const std::string result = getDatas->Alert(Request(requestParts), 0);
   EXPECT_EQ(Attribute(result, "description"), "Invalid use of Null: localeid of operator u05");
   EXPECT_EQ(getDatas->last_bad_rows(),
             (std::vector<std::string>{"operator u05: localeid is Null",
@@ -116,7 +116,7 @@ TEST_F(NullFieldTest, EveryBadRowIsListedNotOnlyTheFirst) {
   EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 1);
 
   SetUpRows();  // mended: the next run lists nothing and goes through
-  EXPECT_EQ(Attribute(getDatas->Alert(Request(spec), 0), "success"), "1");
+  EXPECT_EQ(Attribute(getDatas->Alert(Request(requestParts), 0), "success"), "1");
   EXPECT_TRUE(getDatas->last_bad_rows().empty());
 }
 

@@ -36,9 +36,9 @@ class RealDeliveryTest : public AlertFixture {
     AddOperator("u2", "王伟", "wang@example.cn", "13800000002", "zh-CN");
   }
   // A run through a clsGetDatas that loads the real libraries.
-  std::string RunReal(const RequestSpec& spec, RunLogs& logs) {
+  std::string RunReal(const RequestParts& requestParts, RunLogs& logs) {
     auto getDatas = std::make_shared<clsGetDatas>(*env_);
-    std::string result = getDatas->Alert(Request(spec), 0);
+    std::string result = getDatas->Alert(Request(requestParts), 0);
     logs = getDatas->last_logs();
     return result;
   }
@@ -51,11 +51,11 @@ TEST_F(RealDeliveryTest, SmsReachesTheSmsCentreThroughKannel) {
   env_->settings().sms.username = kannel.username();
   env_->settings().sms.password = kannel.password();
   env_->settings().sms.gateways = {kannel.SendsmsUrl()};
-  RequestSpec spec;
-  spec.notify = "sms=\"checked\"";
-  spec.communication = "<Sms server=\"" + kannel.SendsmsUrl() + "\"/>";
+  RequestParts requestParts;
+  requestParts.notify = "sms=\"checked\"";
+  requestParts.communication = "<Sms server=\"" + kannel.SendsmsUrl() + "\"/>";
   RunLogs logs;
-  const std::string result = RunReal(spec, logs);
+  const std::string result = RunReal(requestParts, logs);
   EXPECT_EQ(Attribute(result, "success"), "1") << result;
   const char* sent = "Q7.nb.nbalert.clssendmsg.00007";
   EXPECT_EQ(logs.SmsString, Item("Lee", sent) + Item("Lee", sent) + Item("王伟", sent) +
@@ -80,11 +80,11 @@ TEST_F(RealDeliveryTest, StoppedGatewayLogsEveryMessageAsNotSent) {
   kannel.Stop();
   env_->settings().sms.timeout_s = 2;
   env_->settings().sms.gateways = {url};
-  RequestSpec spec;
-  spec.notify = "sms=\"checked\"";
-  spec.communication = "<Sms server=\"" + url + "\"/>";
+  RequestParts requestParts;
+  requestParts.notify = "sms=\"checked\"";
+  requestParts.communication = "<Sms server=\"" + url + "\"/>";
   RunLogs logs;
-  const std::string result = RunReal(spec, logs);
+  const std::string result = RunReal(requestParts, logs);
   EXPECT_EQ(Attribute(result, "success"), "1") << result;
   const char* notSent = "Q7.nb.nbalert.clssendmsg.00008";
   EXPECT_EQ(logs.SmsString, Item("Lee", notSent) + Item("Lee", notSent) + Item("王伟", notSent) +
@@ -96,10 +96,10 @@ TEST_F(RealDeliveryTest, MailReachesTheSmtpServerAsValidMimeInEachLanguage) {
   ASSERT_TRUE(smtp.Start());
   env_->settings().mail.transport = "smtp";
   env_->settings().mail.url = smtp.Url();
-  RequestSpec spec;
-  spec.notify = "mail=\"checked\"";
+  RequestParts requestParts;
+  requestParts.notify = "mail=\"checked\"";
   RunLogs logs;
-  const std::string result = RunReal(spec, logs);
+  const std::string result = RunReal(requestParts, logs);
   EXPECT_EQ(Attribute(result, "success"), "1") << result;
   const char* sent = "Q7.nb.nbalert.clssendmsg.00009";
   EXPECT_EQ(logs.MailString, Item("Lee", sent) + Item("王伟", sent));
@@ -165,11 +165,11 @@ TEST_F(RealDeliveryTest, NoticeOptionsReachTheRealServers) {
   settings.sms.per_operator = true;
   settings.text.title_in_operator_language = true;
   settings.text.subject_suffix = " ({account}, {year}/{period})";
-  RequestSpec spec;
-  spec.notify = "mail=\"checked\" sms=\"checked\"";
-  spec.communication = "<Sms server=\"" + kannel.SendsmsUrl() + "\"/>";
+  RequestParts requestParts;
+  requestParts.notify = "mail=\"checked\" sms=\"checked\"";
+  requestParts.communication = "<Sms server=\"" + kannel.SendsmsUrl() + "\"/>";
   RunLogs logs;
-  const std::string result = RunReal(spec, logs);
+  const std::string result = RunReal(requestParts, logs);
   EXPECT_EQ(Attribute(result, "success"), "1") << result;
 
   const auto mails = smtp.Received();
@@ -204,10 +204,10 @@ TEST_F(RealDeliveryTest, SmtpServerDownLogsEveryMailAsNotSent) {
   env_->settings().mail.transport = "smtp";
   env_->settings().mail.url = smtp.Url();
   env_->settings().mail.timeout_s = 2;
-  RequestSpec spec;
-  spec.notify = "mail=\"checked\"";
+  RequestParts requestParts;
+  requestParts.notify = "mail=\"checked\"";
   RunLogs logs;
-  const std::string result = RunReal(spec, logs);
+  const std::string result = RunReal(requestParts, logs);
   EXPECT_EQ(Attribute(result, "success"), "1") << result;
   const char* notSent = "Q7.nb.nbalert.clssendmsg.00010";
   EXPECT_EQ(logs.MailString, Item("Lee", notSent) + Item("王伟", notSent));

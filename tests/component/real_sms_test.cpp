@@ -49,16 +49,16 @@ std::string NameForLength(const std::string& locale, const std::string& card, si
 
 class RealSmsTest : public AlertFixture {
  protected:
-  RequestSpec SmsTo(const std::string& server) {
-    RequestSpec spec;
-    spec.notify = "sms=\"checked\"";
-    spec.communication = "<Sms server=\"" + server + "\"/>";
-    return spec;
+  RequestParts SmsTo(const std::string& server) {
+    RequestParts requestParts;
+    requestParts.notify = "sms=\"checked\"";
+    requestParts.communication = "<Sms server=\"" + server + "\"/>";
+    return requestParts;
   }
   // A run through a clsGetDatas that loads the real libraries.
-  RunLogs RunReal(const RequestSpec& spec) {
+  RunLogs RunReal(const RequestParts& requestParts) {
     auto getDatas = std::make_shared<clsGetDatas>(*env_);
-    const std::string result = getDatas->Alert(Request(spec), 0);
+    const std::string result = getDatas->Alert(Request(requestParts), 0);
     EXPECT_EQ(Attribute(result, "success"), "1") << result;
     return getDatas->last_logs();
   }

@@ -194,9 +194,9 @@ class RecipientFilterRun : public AlertFixture {
   }
 
   std::string Run(const std::string& filter) {
-    RequestSpec spec;
-    spec.object = "all=\"checked\" filter=\"" + XmlEscaped(filter) + "\"";
-    return RunAlert(Request(spec));
+    RequestParts requestParts;
+    requestParts.object = "all=\"checked\" filter=\"" + XmlEscaped(filter) + "\"";
+    return RunAlert(Request(requestParts));
   }
 
   static std::string XmlEscaped(const std::string& text) {

@@ -66,9 +66,9 @@ class RunErrorsTest : public AlertFixture, public ::testing::WithParamInterface<
   }
 
   HostOutcome RunWith(const std::string& filter, const std::string& prefix = "") {
-    RequestSpec spec;
-    spec.object = "all=\"checked\" filter=\"" + filter + "\"";
-    std::ofstream(dir_ + "/request.xml") << Request(spec);
+    RequestParts requestParts;
+    requestParts.object = "all=\"checked\" filter=\"" + filter + "\"";
+    std::ofstream(dir_ + "/request.xml") << Request(requestParts);
     return RunHost(dir_, "alert request.xml --config settings.toml", "", prefix);
   }
 

@@ -65,11 +65,11 @@ class RunTransactionsTest : public AlertFixture {
     AddOperator("u2", "Kim", "kim@example.org", "139");
     AddOperator("u3", "Ann", "ann@example.org", "137");
   }
-  RequestSpec AllChannels() const {
-    RequestSpec spec;
-    spec.notify = "sms=\"checked\" mail=\"checked\" infocenter=\"checked\"";
-    spec.communication = "<Sms server=\"file:" + dir_ + "/sms\"/>";
-    return spec;
+  RequestParts AllChannels() const {
+    RequestParts requestParts;
+    requestParts.notify = "sms=\"checked\" mail=\"checked\" infocenter=\"checked\"";
+    requestParts.communication = "<Sms server=\"file:" + dir_ + "/sms\"/>";
+    return requestParts;
   }
   std::string SystemPath() const { return SystemDatabasePath(dir_); }
   long StoredMessages() { return SystemCount("SELECT count(*) FROM UA_Message WHERE nMsgType = 312058"); }

@@ -24,11 +24,11 @@ std::string ExpectedText(const std::string& locale, const std::string& card,
 
 class SmsNoticeTest : public AlertFixture {
  protected:
-  RequestSpec SmsOnly(const std::string& server = "gw") {
-    RequestSpec spec;
-    spec.notify = "sms=\"checked\"";
-    spec.communication = "<Sms server=\"" + server + "\"/>";
-    return spec;
+  RequestParts SmsOnly(const std::string& server = "gw") {
+    RequestParts requestParts;
+    requestParts.notify = "sms=\"checked\"";
+    requestParts.communication = "<Sms server=\"" + server + "\"/>";
+    return requestParts;
   }
 };
 

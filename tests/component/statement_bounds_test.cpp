@@ -50,9 +50,9 @@ class StatementBoundsTest : public AlertFixture, public ::testing::WithParamInte
   HostOutcome RunWith(const std::string& filter, const std::string& databaseKeys) {
     std::ofstream(dir_ + "/settings.toml") << "[resources]\ndir = \"" << Q7_SOURCE_DIR
                                            << "/resources\"\n[database]\n" << databaseKeys;
-    RequestSpec spec;
-    spec.object = "all=\"checked\" filter=\"" + filter + "\"";
-    std::ofstream(dir_ + "/request.xml") << Request(spec);
+    RequestParts requestParts;
+    requestParts.object = "all=\"checked\" filter=\"" + filter + "\"";
+    std::ofstream(dir_ + "/request.xml") << Request(requestParts);
     // A run of its own bound: a statement bound that never fires ends the
     // test in 60 s (exit 124), not at ctest's TIMEOUT.
     return RunHost(dir_, "alert request.xml --config settings.toml", "", "timeout -k 5 60 ");

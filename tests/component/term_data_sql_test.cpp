@@ -98,9 +98,9 @@ TEST_F(PeriodCheckTest, SecondRunOnOneInstanceKeepsTheFirstRunsSettings) {
 TEST_F(PeriodCheckTest, QueryWithoutRowsStopsBeforeTitleAndRecipients) {
   AddOperator("u1", "Lee", nullptr, nullptr);
   auto getDatas = NewGetDatas();
-  RequestSpec spec;
-  spec.withNotify = false;  // the recipient query would fail without Notify
-  EXPECT_EQ(Attribute(getDatas->Alert(Request(spec), 0), "success"), "0");
+  RequestParts requestParts;
+  requestParts.withNotify = false;  // the recipient query would fail without Notify
+  EXPECT_EQ(Attribute(getDatas->Alert(Request(requestParts), 0), "success"), "0");
   EXPECT_TRUE(getDatas->members().m_sTitle.empty());
 }
 

@@ -61,9 +61,9 @@ TEST_F(FreeTdsTest, OpenFailsNamingTheServerAndNeverThePassword) {
 }
 
 TEST_F(FreeTdsTest, RunOnAServerThatDoesNotAnswerFailsAtTheFirstStatement) {
-  RequestSpec spec;
-  spec.connString = SqlServerText();
-  const std::string result = RunAlert(Request(spec));
+  RequestParts requestParts;
+  requestParts.connString = SqlServerText();
+  const std::string result = RunAlert(Request(requestParts));
   EXPECT_EQ(Attribute(result, "success"), "3704") << result;
   EXPECT_EQ(Attribute(result, "account"), "001");
   EXPECT_EQ(result.find("S3cret"), std::string::npos) << result;
@@ -108,9 +108,9 @@ TEST_F(FreeTdsTest, TheSitePasswordGoesOnlyToListedServers) {
     settings_.odbc.servers = c.servers;
     env_ = MakeHostEnv(settings_);
     const size_t before = listener.connections();
-    RequestSpec spec;
-    if (!c.asAppServer) spec.connString = c.text;
-    std::string request = Request(spec);
+    RequestParts requestParts;
+    if (!c.asAppServer) requestParts.connString = c.text;
+    std::string request = Request(requestParts);
     if (c.asAppServer) {
       const std::string ours = "AppServer=\"" + ConnString() + "\"";
       request.replace(request.find(ours), ours.size(), "AppServer=\"" + c.text + "\"");

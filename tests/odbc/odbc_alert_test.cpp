@@ -57,13 +57,13 @@ class OdbcAlertTest : public AlertFixture {
   std::string odbcText_;
 
   RunOutcome Run(const std::string& connString) {
-    RequestSpec spec;
-    spec.connString = connString;
-    spec.notify = "mail=\"checked\" sms=\"checked\" infocenter=\"checked\"";
-    spec.communication = "<Sms server=\"file:" + dir_ + "/sms\"/>";
+    RequestParts requestParts;
+    requestParts.connString = connString;
+    requestParts.notify = "mail=\"checked\" sms=\"checked\" infocenter=\"checked\"";
+    requestParts.communication = "<Sms server=\"file:" + dir_ + "/sms\"/>";
     RunOutcome outcome;
     auto getDatas = std::make_shared<clsGetDatas>(*env_);
-    outcome.result = getDatas->Alert(Request(spec), 0);
+    outcome.result = getDatas->Alert(Request(requestParts), 0);
     outcome.logs = getDatas->last_logs();
     outcome.messages = Messages();
     outcome.sms = ReadFile(dir_ + "/sms/sms.jsonl");
@@ -156,10 +156,10 @@ TEST_F(OdbcAlertTest, ThroughOdbcAFilterHoldsNoEscape) {
       {"a.localeid = 'zh-CN'", "1"},
   };
   for (const Case& c : cases) {
-    RequestSpec spec;
-    spec.connString = odbcText_;
-    spec.object = std::string("all=\"checked\" filter=\"") + c.filter + "\"";
-    const std::string result = RunAlert(Request(spec));
+    RequestParts requestParts;
+    requestParts.connString = odbcText_;
+    requestParts.object = std::string("all=\"checked\" filter=\"") + c.filter + "\"";
+    const std::string result = RunAlert(Request(requestParts));
     EXPECT_EQ(Attribute(result, "success"), c.success) << c.filter << " -> " << result;
   }
 }
@@ -171,17 +171,17 @@ TEST_F(OdbcAlertTest, ErrorsOfARunThroughOdbcCarryTheirNumbers) {
   };
   const Case cases[] = {{"a.nocol = 1", -2147217900}};
   for (const Case& c : cases) {
-    RequestSpec spec;
-    spec.connString = odbcText_;
-    spec.object = std::string("all=\"checked\" filter=\"") + c.filter + "\"";
-    const std::string result = RunAlert(Request(spec));
+    RequestParts requestParts;
+    requestParts.connString = odbcText_;
+    requestParts.object = std::string("all=\"checked\" filter=\"") + c.filter + "\"";
+    const std::string result = RunAlert(Request(requestParts));
     EXPECT_EQ(Attribute(result, "success"), std::to_string(c.number)) << result;
     EXPECT_NE(Attribute(result, "description").find("nocol"), std::string::npos) << result;
   }
   AccountSql("DROP TABLE accinformation;");
-  RequestSpec spec;
-  spec.connString = odbcText_;
-  const std::string result = RunAlert(Request(spec));
+  RequestParts requestParts;
+  requestParts.connString = odbcText_;
+  const std::string result = RunAlert(Request(requestParts));
   EXPECT_EQ(Attribute(result, "success"), "-2147217900") << result;
   EXPECT_NE(Attribute(result, "description").find("no such table: accinformation"),
             std::string::npos) << result;
