@@ -6,10 +6,13 @@
 //   authority, returns no row, and nothing follows the statement;
 // - `SELECT (F) AS q7end, 2 AS q7two` has exactly those two columns;
 // - `... WHERE 0 AND (F)` counts no row, `... WHERE 1 OR (F)` keeps every one.
+// - `SELECT 1 FROM Ua_User a WHERE (F)` reads no table but Ua_User, as
+//   SQLite's authorizer sees the statement prepared.
 // A probe that SQLite refuses (a bad condition) or that fails while running
 // says nothing either way. Statements are bounded in steps and size.
 #include <sqlite3.h>
 
+#include <set>
 #include <string>
 
 #include "data/operators.h"
@@ -139,6 +142,24 @@ void CheckConditions(const std::string& filter, std::string_view input) {
   }
 }
 
+int RecordRead(void* tables, int action, const char* table, const char*, const char*,
+               const char*) {
+  if (action == SQLITE_READ && table != nullptr) {
+    static_cast<std::set<std::string>*>(tables)->insert(table);
+  }
+  return SQLITE_OK;
+}
+
+void CheckTablesRead(const std::string& filter, std::string_view input) {
+  std::set<std::string> tables;
+  sqlite3_set_authorizer(Database(), RecordRead, &tables);
+  { Probe probe("SELECT 1 FROM zksystem.Ua_User a WHERE (" + filter + ")"); }
+  sqlite3_set_authorizer(Database(), nullptr, nullptr);
+  for (const std::string& table : tables) {
+    if (sqlite3_stricmp(table.c_str(), "Ua_User") != 0) Finding("the filter reads another table", input);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -157,5 +178,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckOperatorStatement(filter, input);
   CheckColumns(filter, input);
   CheckConditions(filter, input);
+  CheckTablesRead(filter, input);
   return 0;
 }
