@@ -746,9 +746,12 @@ class EchoingSmtpServer {
       }
       std::string echoed;
       for (const std::string& sent : exchange) echoed += " [" + sent + "]";
+      {
+        // Kept before the reply, which lets the client (and the test) go on.
+        std::lock_guard<std::mutex> hold(mutex_);
+        auth_lines_.insert(auth_lines_.end(), exchange.begin(), exchange.end());
+      }
       Say(client, "535 5.7.8 Authentication failed for" + echoed);
-      std::lock_guard<std::mutex> hold(mutex_);
-      auth_lines_.insert(auth_lines_.end(), exchange.begin(), exchange.end());
       exchange.clear();
     }
   }
