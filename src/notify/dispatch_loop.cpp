@@ -15,6 +15,7 @@
 #include "notify/sms_notice.h"
 #include "platform/conversions.h"
 #include "platform/error.h"
+#include "platform/outside/sms_gateway.h"
 #include "text/multi_lang.h"
 
 namespace q7 {
@@ -39,25 +40,25 @@ std::string TrimBlanks(const std::string& text) {
 // The mail library's session from IniSend on: CloseSend is called once, by
 // Close on the normal path or, when an error ends the run, as the error
 // leaves the run, before it goes on to the trap.
-class MailSession {
+class MailSendSession {
  public:
   // Loads the library and calls IniSend when `on`; a session that IniSend did
   // not open is not closed.
-  MailSession(DeliveryLibraries& libraries, bool on) {
+  MailSendSession(DeliveryLibraries& libraries, bool on) {
     if (!on) return;
     MailLibrary& library = libraries.Mail();
     library.IniSend();
     library_ = &library;
   }
-  ~MailSession() {
+  ~MailSendSession() {
     // The run's own error is what counts: a failing close must not replace it.
     try {
       Close();
     } catch (...) {
     }
   }
-  MailSession(const MailSession&) = delete;
-  MailSession& operator=(const MailSession&) = delete;
+  MailSendSession(const MailSendSession&) = delete;
+  MailSendSession& operator=(const MailSendSession&) = delete;
 
   void Close() {
     if (MailLibrary* library = std::exchange(library_, nullptr)) library->CloseSend();
@@ -115,7 +116,7 @@ class Run {
     SmsRunEnd smsRunEnd(m_.libraries);
     ReadBeforeSending();
     if (bounds.StopRequested()) throw Error::UserInterrupt();
-    MailSession mailSession(m_.libraries, flags_.mail);
+    MailSendSession mailSession(m_.libraries, flags_.mail);
     // The purge commits on its own; each operator's posts commit before that
     // operator's SMS and mail go out, so no write lock is held while a
     // library talks to a server.
@@ -142,7 +143,7 @@ class Run {
     flags_.sms = SwitchOn(dom_, "//Notify/@sms");
     flags_.infoCentre = SwitchOn(dom_, "//Notify/@infocenter");
     if (flags_.sms) {
-      gateway_ = m_.env.CreateObject("SMSGATE.SmsGateInterface");
+      gateway_ = m_.env.CreateObject(kSmsGatewayClassName);
       m_.m_sSmsServer = ToText(NodeAttribute(dom_.SelectSingleNode("//Communication/Sms"), "server"));
     }
     CheckRowsBeforeSending(m_, flags_, *rsOperator_, *rsAlert_, m_.badRows);

@@ -6,10 +6,9 @@
 
 #include "platform/class_registry.h"
 #include "platform/object.h"
+#include "platform/outside/sms_gateway.h"
 
 namespace q7 {
-
-inline constexpr std::string_view kSmsGatewayClassName = "SMSGATE.SmsGateInterface";
 
 class SuiteSmsGateway final : public Object {};
 
