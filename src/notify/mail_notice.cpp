@@ -1,5 +1,6 @@
 #include "notify/mail_notice.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <utility>
@@ -63,16 +64,30 @@ std::string TodayText(const Clock& clock) {
   return text;
 }
 
-void AppendAssetRow(std::string& doc, Recordset& rsAlert, const NumberSymbols& symbols) {
+// The fields of an asset row, left to right as the columns; the first four
+// are texts, the others numbers with the decimals given.
+constexpr const char* kAssetFields[8] = {"sCardNum", "sAssetNum", "sAssetName", "sDeptName",
+                                         "lLife",    "dblValue",  "dblDeprTotal", "dblBV"};
+constexpr int kTextFields = 4;
+constexpr int kDecimals[8] = {0, 0, 0, 0, 0, 2, 2, 2};
+
+// Where the fields stand, found once per document: every row reads the same.
+using AssetFieldIndexes = std::array<size_t, 8>;
+
+AssetFieldIndexes FindAssetFields(const Recordset& rsAlert) {
+  AssetFieldIndexes at{};
+  for (size_t i = 0; i < at.size(); ++i) at[i] = rsAlert.ColumnIndex(kAssetFields[i]);
+  return at;
+}
+
+void AppendAssetRow(std::string& doc, Recordset& rsAlert, const AssetFieldIndexes& at,
+                    const NumberSymbols& symbols) {
   doc += "<tr>";
-  AppendCell(doc, kColumns[0].width, TextCell(rsAlert.Field("sCardNum")));
-  AppendCell(doc, kColumns[1].width, TextCell(rsAlert.Field("sAssetNum")));
-  AppendCell(doc, kColumns[2].width, TextCell(rsAlert.Field("sAssetName")));
-  AppendCell(doc, kColumns[3].width, TextCell(rsAlert.Field("sDeptName")));
-  AppendCell(doc, kColumns[4].width, NumberCell(rsAlert.Field("lLife"), 0, symbols));
-  AppendCell(doc, kColumns[5].width, NumberCell(rsAlert.Field("dblValue"), 2, symbols));
-  AppendCell(doc, kColumns[6].width, NumberCell(rsAlert.Field("dblDeprTotal"), 2, symbols));
-  AppendCell(doc, kColumns[7].width, NumberCell(rsAlert.Field("dblBV"), 2, symbols));
+  for (size_t i = 0; i < at.size(); ++i) {
+    const Variant& value = rsAlert.FieldAt(at[i]);
+    AppendCell(doc, kColumns[i].width,
+               static_cast<int>(i) < kTextFields ? TextCell(value) : NumberCell(value, kDecimals[i], symbols));
+  }
   doc += "</tr>";
 }
 
@@ -96,9 +111,12 @@ std::string MailDocument(GetDatasMembers& members, const std::string& localeId,
   for (const Column& column : kColumns) AppendCell(doc, column.width, ColumnLabel(column, localeId));
   doc += "</tr>";
   const NumberSymbols symbols = RegionalSymbols(members.env.settings().regional.locale);
-  while (!rsAlert.Eof()) {
-    AppendAssetRow(doc, rsAlert, symbols);
-    rsAlert.MoveNext();
+  if (!rsAlert.Eof()) {
+    const AssetFieldIndexes at = FindAssetFields(rsAlert);
+    while (!rsAlert.Eof()) {
+      AppendAssetRow(doc, rsAlert, at, symbols);
+      rsAlert.MoveNext();
+    }
   }
   doc += "</table></body></html>";
   return doc;

@@ -47,17 +47,17 @@ struct HmacStates {
   HmacStates(const HmacStates&) = delete;
   HmacStates& operator=(const HmacStates&) = delete;
 
-  // HMAC of the message given in two pieces (the salt and the block index).
+  // HMAC of the message given in two pieces (the salt and the block index),
+  // worked in `ctx`, which the caller wipes once at the end.
   void Mac(const unsigned char* first, size_t firstSize, const unsigned char* second,
-           size_t secondSize, Digest& out) const {
-    SHA256_CTX ctx = inner;
+           size_t secondSize, SHA256_CTX& ctx, Digest& out) const {
+    ctx = inner;
     SHA256_Update(&ctx, first, firstSize);
     SHA256_Update(&ctx, second, secondSize);
     SHA256_Final(out.data(), &ctx);
     ctx = outer;
     SHA256_Update(&ctx, out.data(), out.size());
     SHA256_Final(out.data(), &ctx);
-    OPENSSL_cleanse(&ctx, sizeof ctx);
   }
 };
 
@@ -68,13 +68,15 @@ Digest Block(const HmacStates& hmac, std::string_view salt, uint32_t index, uint
                                        static_cast<unsigned char>(index >> 8),
                                        static_cast<unsigned char>(index)};
   Digest u;
+  SHA256_CTX ctx;
   hmac.Mac(reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), indexBytes,
-           sizeof indexBytes, u);
+           sizeof indexBytes, ctx, u);
   Digest t = u;
   for (uint32_t round = 1; round < iterations; ++round) {
-    hmac.Mac(u.data(), u.size(), nullptr, 0, u);
+    hmac.Mac(u.data(), u.size(), nullptr, 0, ctx, u);
     for (size_t i = 0; i < kDigestBytes; ++i) t[i] ^= u[i];
   }
+  OPENSSL_cleanse(&ctx, sizeof ctx);
   OPENSSL_cleanse(u.data(), u.size());
   return t;
 }

@@ -24,9 +24,14 @@ void QuotedPrintableBody::Append(std::string_view bytes) {
       continue;
     }
     // A run of bytes that go as they are is copied a line's room at a time;
-    // only a "." at the start of a line takes the byte-wise way.
+    // only a "." at the start of a line takes the byte-wise way. A blank
+    // between two such bytes goes as it is too: it ends no line.
     std::size_t end = at;
-    while (end < bytes.size() && IsPlainLiteral(bytes[end])) ++end;
+    while (end < bytes.size() &&
+           (IsPlainLiteral(bytes[end]) ||
+            (IsBlank(bytes[end]) && end + 1 < bytes.size() && IsPlainLiteral(bytes[end + 1])))) {
+      ++end;
+    }
     while (at < end) {
       if (line_length_ == kLongestLine) {
         Emit("=\r\n", 3);
