@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "platform/conversions.h"
-#include "platform/database/ascii_case.h"
 #include "platform/database/connection_string.h"
+#include "platform/database/providers.h"
 #include "platform/error.h"
 #include "platform/xml/xml_document.h"
 
@@ -60,7 +60,7 @@ std::optional<LockTarget> TargetOf(const Settings& settings, std::string_view re
   }
   const auto provider = properties.find("provider");
   const auto source = properties.find("data source");
-  if (provider == properties.end() || !EqualsIgnoringAsciiCase(provider->second, "SQLite") ||
+  if (provider == properties.end() || ProviderKindOf(provider->second) != ProviderKind::kSqlite ||
       source == properties.end() || source->second.empty()) {
     return std::nullopt;
   }

@@ -59,9 +59,8 @@ class Driver {
                                               const Settings& settings) = 0;
 };
 
-// The driver named by the Provider keyword ("SQLite"; SQLOLEDB, SQLNCLI11,
-// MSOLEDBSQL and MSDASQL over ODBC). Throws Error 3706 for a
-// provider that this build does not have.
+// The driver of the provider named by the Provider keyword (kProviders).
+// Throws Error 3706 for a provider that the table does not have.
 std::unique_ptr<Driver> DriverForProvider(const std::string& provider);
 
 }  // namespace q7

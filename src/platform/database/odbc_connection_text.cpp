@@ -9,6 +9,7 @@
 #include "platform/database/ado_errors.h"
 #include "platform/database/ascii_case.h"
 #include "platform/database/odbc_installer.h"
+#include "platform/database/providers.h"
 #include "platform/sql_server_name.h"
 
 namespace q7 {
@@ -321,13 +322,11 @@ OdbcConnectionText OdbcText(const ConnectionProperties& properties, const Settin
 }  // namespace
 
 bool IsSqlServerProvider(const std::string& provider) {
-  return EqualsIgnoringAsciiCase(provider, "SQLOLEDB") ||
-         EqualsIgnoringAsciiCase(provider, "SQLNCLI11") ||
-         EqualsIgnoringAsciiCase(provider, "MSOLEDBSQL");
+  return ProviderKindOf(provider) == ProviderKind::kSqlServer;
 }
 
 bool IsOdbcProvider(const std::string& provider) {
-  return EqualsIgnoringAsciiCase(provider, "MSDASQL");
+  return ProviderKindOf(provider) == ProviderKind::kOdbc;
 }
 
 OdbcConnectionText TranslateConnectionText(const ConnectionProperties& properties,
