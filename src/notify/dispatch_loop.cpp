@@ -25,11 +25,6 @@ constexpr int32_t kAlertTitleText = 15457;
 constexpr const char* kNoMobileKey = "Q7.nb.nbalert.clssendmsg.00002";
 constexpr const char* kNoEmailKey = "Q7.nb.nbalert.clssendmsg.00003";
 
-bool SwitchOn(XmlDocument& dom, const char* path) {
-  auto node = dom.SelectSingleNode(path);
-  return node && node->Value() == "checked";
-}
-
 // Blanks only, as the suite trims.
 std::string TrimBlanks(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
@@ -139,9 +134,7 @@ class Run {
   // row fails the run with the error the channels would have met, before
   // anything was deleted, posted or sent.
   void ReadBeforeSending() {
-    flags_.mail = SwitchOn(dom_, "//Notify/@mail");
-    flags_.sms = SwitchOn(dom_, "//Notify/@sms");
-    flags_.infoCentre = SwitchOn(dom_, "//Notify/@infocenter");
+    flags_ = ReadChannelFlags(dom_);
     if (flags_.sms) {
       gateway_ = m_.env.CreateObject(kSmsGatewayClassName);
       m_.m_sSmsServer = ToText(NodeAttribute(dom_.SelectSingleNode("//Communication/Sms"), "server"));
