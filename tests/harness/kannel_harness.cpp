@@ -1,5 +1,7 @@
 #include "harness/kannel_harness.h"
 
+#include "harness/loopback_ports.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -41,54 +43,6 @@ std::string MakeFolder() {
 std::string RandomWord(const char* prefix) {
   std::random_device source;
   return prefix + std::to_string(source()) + std::to_string(source());
-}
-
-int BoundLoopbackSocket(int port) {
-  int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (descriptor < 0) return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  if (bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(descriptor);
-    return -1;
-  }
-  return descriptor;
-}
-
-int PortOf(int descriptor) {
-  sockaddr_in address{};
-  socklen_t length = sizeof address;
-  if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
-  return ntohs(address.sin_port);
-}
-
-// Ports that are free now: all are held open together so that they differ.
-std::vector<int> FreePorts(size_t count) {
-  std::vector<int> descriptors;
-  std::vector<int> ports;
-  for (size_t i = 0; i < count; ++i) {
-    int descriptor = BoundLoopbackSocket(0);
-    descriptors.push_back(descriptor);
-    ports.push_back(descriptor < 0 ? 0 : PortOf(descriptor));
-  }
-  for (int descriptor : descriptors) {
-    if (descriptor >= 0) close(descriptor);
-  }
-  return ports;
-}
-
-bool PortAnswers(int port) {
-  int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (descriptor < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  bool answers = connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(descriptor);
-  return answers;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -368,7 +322,7 @@ KannelHarness::Program* KannelHarness::ExitedProgram() {
       auto relaunched = Launch(*exited);
       if (!relaunched) return relaunched;
     }
-    if (PortAnswers(ports_.sendsms) &&
+    if (LoopbackPortAnswers(ports_.sendsms) &&
         ReadFile(bearerbox_log).find("Fakesmsc client connected") != std::string::npos) {
       return ::testing::AssertionSuccess();
     }
@@ -379,7 +333,7 @@ KannelHarness::Program* KannelHarness::ExitedProgram() {
 
 ::testing::AssertionResult KannelHarness::Start() {
   if (folder_.empty()) return ::testing::AssertionFailure() << "no temporary folder";
-  std::vector<int> ports = FreePorts(4);
+  std::vector<int> ports = FreeLoopbackPorts(4);
   ports_ = {ports[0], ports[1], ports[2], ports[3]};
   for (int port : ports) {
     if (port == 0) return ::testing::AssertionFailure() << "no free loopback port";

@@ -1,5 +1,7 @@
 #include "harness/smtp_harness.h"
 
+#include "harness/loopback_ports.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -130,18 +132,6 @@ void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-bool Accepts(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return connected;
-}
-
 ReceivedMail ReadReceived(const fs::path& message) {
   ReceivedMail mail;
   mail.content = ReadFile(message);
@@ -220,7 +210,7 @@ std::string SmtpServer::Url() const { return "smtp://127.0.0.1:" + std::to_strin
     }
     if (fs::exists(port_file)) {
       port_ = std::atoi(ReadFile(port_file).c_str());
-      if (port_ > 0 && Accepts(port_)) return ::testing::AssertionSuccess();
+      if (port_ > 0 && LoopbackPortAnswers(port_)) return ::testing::AssertionSuccess();
     }
     std::this_thread::sleep_for(kPollStep);
   }

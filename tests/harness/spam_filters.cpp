@@ -1,5 +1,7 @@
 #include "harness/spam_filters.h"
 
+#include "harness/loopback_ports.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -48,35 +50,6 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool IsExecutable(const char* path) { return access(path, X_OK) == 0; }
-
-// A loopback port that is free now.
-int FreePort() {
-  int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (descriptor < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(descriptor);
-  return port;
-}
-
-bool PortAnswers(int port) {
-  int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (descriptor < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  bool answers = connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(descriptor);
-  return answers;
-}
 
 // Runs a shell command; true when it exited with 0.
 bool Run(const std::string& command) {
@@ -148,8 +121,9 @@ std::string RspamdHarness::ConfigText() const {
 
 ::testing::AssertionResult RspamdHarness::Start() {
   if (folder_.empty()) return ::testing::AssertionFailure() << "no temporary folder";
-  port_ = FreePort();
-  dns_port_ = FreePort();
+  const std::vector<int> ports = FreeLoopbackPorts(2);
+  port_ = ports[0];
+  dns_port_ = ports[1];
   if (port_ == 0 || dns_port_ == 0) return ::testing::AssertionFailure() << "no free loopback port";
   for (const char* sub : {"run", "db", "log", "override.d", "local.d"}) fs::create_directories(folder_ + "/" + sub);
   std::ofstream(folder_ + "/rspamd.conf") << ConfigText();
@@ -185,7 +159,7 @@ std::string RspamdHarness::ConfigText() const {
       return ::testing::AssertionFailure() << "rspamd exited at start; see " << out << " and "
                                            << folder_ << "/log/rspamd.log";
     }
-    if (PortAnswers(port_)) return ::testing::AssertionSuccess();
+    if (LoopbackPortAnswers(port_)) return ::testing::AssertionSuccess();
     std::this_thread::sleep_for(kPollPause);
   }
   return ::testing::AssertionFailure() << "rspamd did not come up; logs in " << folder_;

@@ -1,0 +1,17 @@
+// Loopback TCP ports for the test servers: ports free at the moment of the
+// call, and whether a server has begun to listen on one.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace q7::test {
+
+// `count` ports that are free now, all different (held open together while
+// they are chosen); 0 in place of a port that could not be had.
+std::vector<int> FreeLoopbackPorts(size_t count);
+
+// True when a connection to 127.0.0.1:port is accepted.
+bool LoopbackPortAnswers(int port);
+
+}  // namespace q7::test
