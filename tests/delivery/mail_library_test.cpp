@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "delivery/mail/postlink.h"
+#include "harness/loopback_ports.h"
 #include "harness/mail_reader.h"
 #include "harness/smtp_harness.h"
 #include "platform/text_codec.h"
@@ -32,6 +33,7 @@ namespace {
 using q7::test::Alternatives;
 using q7::test::DecodeBase64;
 using q7::test::DecodeEncodedWords;
+using q7::test::ListenOnLoopback;
 using q7::test::ParsedMail;
 using q7::test::ParseMail;
 using q7::test::ReadAlternatives;
@@ -677,18 +679,11 @@ TEST_F(MailLibrarySmtp, StandardErrorTellsEachReasonOnce) {
 class EchoingSmtpServer {
  public:
   explicit EchoingSmtpServer(std::string mechanism) : mechanism_(std::move(mechanism)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listener_, 4) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    listener_ = ListenOnLoopback(4, port_);
+    if (listener_ < 0) {
       ADD_FAILURE() << "the echoing SMTP server cannot listen";
       return;
     }
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
   }
   ~EchoingSmtpServer() {

@@ -27,9 +27,12 @@
 #include <vector>
 
 #include "harness/kannel_harness.h"
+#include "harness/loopback_ports.h"
 
 namespace q7 {
 namespace {
+
+using test::ListenOnLoopback;
 
 using SmsCallEntry = int32_t (*)(char*, char*, const char*);
 using ConfigureEntry = int32_t (*)(const char*, const char*);
@@ -206,19 +209,11 @@ struct CannedAnswer {
 class FakeSendsms {
  public:
   explicit FakeSendsms(CannedAnswer answer = {}) : answer_(std::move(answer)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listener_, 16) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        pipe(wake_) != 0) {
+    listener_ = ListenOnLoopback(16, port_);
+    if (listener_ < 0 || pipe(wake_) != 0) {
       ADD_FAILURE() << "the fake sendsms server cannot listen";
       return;
     }
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
   }
   ~FakeSendsms() {
@@ -859,16 +854,10 @@ TEST_F(SmsGatewayConnection, IgnoresProxyOfTheEnvironment) {
 
 // A gateway that takes the connection and never answers.
 TEST_F(SmsGatewayConnection, SilentGatewayTimesOut) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string url =
-      "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/cgi-bin/sendsms";
+  int port = 0;
+  const int listener = ListenOnLoopback(4, port);
+  ASSERT_GE(listener, 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/cgi-bin/sendsms";
   AllowGateways({url});
 
   ASSERT_EQ(library_.Configure("timeout_s", "1"), 1);

@@ -1,5 +1,7 @@
 #include "silent_server.h"
 
+#include "harness/loopback_ports.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,18 +14,10 @@
 namespace q7::test {
 
 SilentServer::SilentServer(std::string greeting) : greeting_(std::move(greeting)) {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 64) != 0 ||
-      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      pipe2(wake_, O_CLOEXEC) != 0) {
+  listener_ = ListenOnLoopback(64, port_);
+  if (listener_ < 0 || pipe2(wake_, O_CLOEXEC) != 0) {
     throw std::runtime_error("cannot listen on a loopback port");
   }
-  port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { Serve(); });
 }
 

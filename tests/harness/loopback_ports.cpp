@@ -53,6 +53,17 @@ std::vector<int> FreeLoopbackPorts(size_t count) {
   return ports;
 }
 
+int ListenOnLoopback(int backlog, int& port) {
+  port = 0;
+  const int descriptor = BoundToAnyPort();
+  if (descriptor < 0) return -1;
+  if (listen(descriptor, backlog) != 0 || (port = PortOf(descriptor)) == 0) {
+    close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
 bool LoopbackPortAnswers(int port) {
   int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (descriptor < 0) return false;

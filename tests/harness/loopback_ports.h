@@ -14,4 +14,8 @@ std::vector<int> FreeLoopbackPorts(size_t count);
 // True when a connection to 127.0.0.1:port is accepted.
 bool LoopbackPortAnswers(int port);
 
+// A socket (close-on-exec) listening on a loopback port the kernel picked,
+// with `backlog`; its port in `port`. -1 when it cannot listen.
+int ListenOnLoopback(int backlog, int& port);
+
 }  // namespace q7::test

@@ -8,6 +8,7 @@
 
 #include "component/alert_fixture.h"
 #include "database/caught_error.h"
+#include "harness/loopback_ports.h"
 #include "host/host_env.h"
 #include "odbc/loopback_listener.h"
 #include "odbc/odbc_test_config.h"
@@ -19,25 +20,12 @@ namespace {
 
 constexpr char kPassword[] = "S3cret;pw";
 
-// A loopback port that was free a moment ago, with nothing listening on it.
-int UnusedLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 class FreeTdsTest : public AlertFixture {
  protected:
   void SetUp() override {
     if (!OdbcTestConfig::DriversInstalled()) GTEST_SKIP() << "the ODBC drivers are not installed";
     OdbcTestConfig::Fresh();
-    server_ = "127.0.0.1," + std::to_string(UnusedLoopbackPort());
+    server_ = "127.0.0.1," + std::to_string(FreeLoopbackPorts(1).front());
     settings_.odbc.servers = {server_};
     AlertFixture::SetUp();
   }

@@ -1,5 +1,7 @@
 #include "odbc/loopback_listener.h"
 
+#include "harness/loopback_ports.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -20,17 +22,11 @@ bool Readable(int fd) {
 }  // namespace
 
 LoopbackListener::LoopbackListener() {
-  fd_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd_, 8) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  fd_ = ListenOnLoopback(8, port_);
+  if (fd_ < 0) {
     ADD_FAILURE() << "cannot listen on a loopback port";
     return;
   }
-  port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { Serve(); });
 }
 
