@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "platform/database/ascii_case.h"
 #include "platform/error.h"
 
 namespace q7 {
@@ -30,15 +31,6 @@ bool IsSqliteNameByte(char c) {
 bool IsTransactSqlWordStart(char c) { return IsAsciiLetter(c) || c == '_' || c == '@' || c == '#'; }
 bool IsTransactSqlWordByte(char c) { return IsTransactSqlWordStart(c) || IsDigit(c) || c == '$'; }
 
-bool EqualsIgnoringCase(std::string_view word, std::string_view upper) {
-  if (word.size() != upper.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    const char c = word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
 // A filter is a condition on the row `a`: every way of reading another table
 // from a condition starts with one of these words, or with an IN whose right
 // side is a name (a table, or a table-valued function such as json_each).
@@ -46,12 +38,12 @@ void CheckWord(std::string_view text, size_t start, size_t end) {
   const std::string_view word = text.substr(start, end - start);
   static constexpr std::array<std::string_view, 3> kSubqueryWords = {"SELECT", "WITH", "VALUES"};
   for (std::string_view refused : kSubqueryWords) {
-    if (EqualsIgnoringCase(word, refused)) {
+    if (EqualsIgnoringAsciiCase(word, refused)) {
       Refuse("the word " + std::string(refused) +
              " is not allowed (a filter is a condition on the user row)");
     }
   }
-  if (!EqualsIgnoringCase(word, "IN")) return;
+  if (!EqualsIgnoringAsciiCase(word, "IN")) return;
   while (end < text.size() && IsAsciiBlank(text[end])) ++end;
   if (end == text.size() || text[end] != '(') Refuse("IN must be followed by a list in parentheses");
 }

@@ -2,25 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/base64.h"
+
 namespace q7 {
 namespace {
-
-std::string Base64(std::string_view data) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < data.size(); i += 3) {
-    const size_t count = std::min<size_t>(3, data.size() - i);
-    unsigned bits = 0;
-    for (size_t k = 0; k < 3; ++k) {
-      bits = (bits << 8) | (k < count ? static_cast<unsigned char>(data[i + k]) : 0u);
-    }
-    for (size_t k = 0; k < 4; ++k) {
-      out += k <= count ? kDigits[(bits >> (18 - 6 * k)) & 0x3F] : '=';
-    }
-  }
-  return out;
-}
 
 bool IsUnreserved(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||

@@ -1,13 +1,12 @@
 #pragma once
-// Base64 (RFC 4648) for header words and message bodies.
+// Base64 message bodies; header words use Base64 from platform/base64.h.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace q7 {
+#include "platform/base64.h"
 
-// `data` in base64, on one line.
-std::string Base64(std::string_view data);
+namespace q7 {
 
 // A MIME body in base64, written straight into `out` as the bytes arrive:
 // lines of 76 characters (the last one shorter), each ended by CRLF. Empty

@@ -321,18 +321,10 @@ OdbcConnectionText OdbcText(const ConnectionProperties& properties, const Settin
 
 }  // namespace
 
-bool IsSqlServerProvider(const std::string& provider) {
-  return ProviderKindOf(provider) == ProviderKind::kSqlServer;
-}
-
-bool IsOdbcProvider(const std::string& provider) {
-  return ProviderKindOf(provider) == ProviderKind::kOdbc;
-}
-
 OdbcConnectionText TranslateConnectionText(const ConnectionProperties& properties,
                                            const Settings& settings) {
   auto provider = properties.find("provider");
-  if (provider != properties.end() && IsOdbcProvider(provider->second)) {
+  if (provider != properties.end() && ProviderKindOf(provider->second) == ProviderKind::kOdbc) {
     return OdbcText(properties, settings);
   }
   return SqlServerText(properties, settings);

@@ -49,10 +49,6 @@ struct OdbcConnectionText {
   int loginTimeoutS = 15;  // Connect Timeout, ADO's default 15 s
 };
 
-// Whether `provider` (any letter case) is one that this translation serves.
-bool IsSqlServerProvider(const std::string& provider);
-bool IsOdbcProvider(const std::string& provider);
-
 // Throws Error 3001 as described above.
 OdbcConnectionText TranslateConnectionText(const ConnectionProperties& properties,
                                            const Settings& settings);
