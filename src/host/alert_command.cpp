@@ -43,12 +43,13 @@ std::string ReadRequest(const std::string& source, size_t limit) {
   return ReadBounded(file, limit);
 }
 
-// The exit code of a run that answered `result`: with --error-exit, 3 for an
-// error result or a request that was not well-formed, 4 for a run that
-// finished but did not reach an operator on a channel the operator has.
-int RunExitCode(const Arguments& args, const std::string& result, const clsGetDatas* run) {
+// The exit code of a run whose result `failed` (carries an error number):
+// with --error-exit, 3 for an error result or a request that was not
+// well-formed, 4 for a run that finished but did not reach an operator on a
+// channel the operator has.
+int RunExitCode(const Arguments& args, bool failed, const clsGetDatas* run) {
   if (!args.Flag("error-exit")) return kExitOk;
-  if (ResultCarriesError(result) || (run && !run->last_request_well_formed())) {
+  if (failed || (run && !run->last_request_well_formed())) {
     return kExitResultError;
   }
   if (run && run->last_tally().undelivered > 0) return kExitNotDelivered;
@@ -85,7 +86,7 @@ int ReportRun(const Arguments& args, const std::string& result, const clsGetData
   if (args.Flag("summary")) {
     std::cerr << RunSummaryJson(result, run ? run->last_tally() : RunTally{}, duration) << "\n";
   }
-  return RunExitCode(args, result, run);
+  return RunExitCode(args, failed, run);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "host/mime_header.h"
 
-#include <cctype>
+#include <algorithm>
 
 namespace q7 {
 
@@ -56,21 +56,10 @@ std::string Base64Decode(const std::string& text) {
 
 namespace {
 
-std::string QDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '_') {
-      out += ' ';
-    } else if (text[i] == '=' && i + 2 < text.size() &&
-               std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-               std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+// An encoded word's Q form is quoted-printable with "_" for a blank.
+std::string QDecode(std::string text) {
+  std::replace(text.begin(), text.end(), '_', ' ');
+  return QuotedPrintableDecode(text);
 }
 
 }  // namespace

@@ -52,14 +52,6 @@ std::string MessageHeaders(const MailNotice& notice) {
   return headers;
 }
 
-// Hands the UTF-8 bytes of a body to `sink`, in one piece.
-template <class Sink>
-void ForEachPiece(std::string_view utf8, Sink&& sink) {
-  if (!utf8.empty()) sink(utf8);
-}
-
-std::size_t DataSize(std::string_view utf8) { return utf8.size(); }
-
 // How one part's body goes on the wire, and how many characters it takes.
 // An empty body is one empty line (base64), so that what follows always
 // starts a line of its own.
@@ -68,14 +60,12 @@ struct PartEncoding {
   std::size_t size = 2;
 };
 
-template <class Text>
-PartEncoding ChooseEncoding(Text body) {
-  const std::size_t data_size = DataSize(body);
-  if (data_size == 0) return {};
+PartEncoding ChooseEncoding(std::string_view body) {
+  if (body.empty()) return {};
   QuotedPrintableBody counted(nullptr);
-  ForEachPiece(body, [&counted](std::string_view piece) { counted.Append(piece); });
+  counted.Append(body);
   counted.Finish();
-  const std::size_t base64_size = Base64Body::EncodedSize(data_size);
+  const std::size_t base64_size = Base64Body::EncodedSize(body.size());
   if (counted.size() < base64_size) return {true, counted.size()};
   return {false, base64_size};
 }
@@ -93,17 +83,16 @@ std::string_view BeforeBoundary(const PartEncoding& encoding) {
   return encoding.quoted_printable ? "\r\n" : "";
 }
 
-template <class Text>
-void AppendBody(std::string& message, Text text, const PartEncoding& encoding) {
-  if (DataSize(text) == 0) {
+void AppendBody(std::string& message, std::string_view text, const PartEncoding& encoding) {
+  if (text.empty()) {
     message += "\r\n";
   } else if (encoding.quoted_printable) {
     QuotedPrintableBody body(&message);
-    ForEachPiece(text, [&body](std::string_view piece) { body.Append(piece); });
+    body.Append(text);
     body.Finish();
   } else {
     Base64Body body(message);
-    ForEachPiece(text, [&body](std::string_view piece) { body.Append(piece); });
+    body.Append(text);
     body.Finish();
   }
 }

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "delivery/mail/utf16_pieces.h"
 #include "platform/text_codec.h"
 
 namespace q7 {
@@ -126,8 +125,7 @@ class Renderer {
     } else if (code == kNoBreakSpace) {
       text += ' ';
     } else {
-      char bytes[4];
-      text.append(bytes, EncodeUtf8(code, bytes));
+      AppendUtf8(text, code);
     }
   }
 
