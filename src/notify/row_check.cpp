@@ -20,19 +20,27 @@ struct Fault {
 
 // The Nulls of one asset row among the columns the channels read, as the
 // message centre (sCardNum) and the SMS channel (sCardnum, sAssetnum,
-// sAssetname, in this order) spell them.
+// sAssetname, in this order) spell them; `cardValue` names the asset in the
+// list of bad rows.
 struct AssetNulls {
   size_t row;
   bool card, number, name;
+  Variant cardValue;
 };
 
 std::vector<AssetNulls> FindAssetNulls(Recordset& rsAlert) {
   std::vector<AssetNulls> found;
+  rsAlert.MoveFirst();
+  if (rsAlert.Eof()) return found;
+  const size_t cardColumn = rsAlert.ColumnIndex("sCardNum");
+  const size_t numberColumn = rsAlert.ColumnIndex("sAssetNum");
+  const size_t nameColumn = rsAlert.ColumnIndex("sAssetName");
   size_t row = 0;
-  for (rsAlert.MoveFirst(); !rsAlert.Eof(); rsAlert.MoveNext(), ++row) {
-    const AssetNulls nulls{row, rsAlert.Field("sCardNum").IsNull(),
-                           rsAlert.Field("sAssetNum").IsNull(), rsAlert.Field("sAssetName").IsNull()};
-    if (nulls.card || nulls.number || nulls.name) found.push_back(nulls);
+  for (; !rsAlert.Eof(); rsAlert.MoveNext(), ++row) {
+    const Variant& card = rsAlert.FieldAt(cardColumn);
+    AssetNulls nulls{row, card.IsNull(), rsAlert.FieldAt(numberColumn).IsNull(),
+                     rsAlert.FieldAt(nameColumn).IsNull(), card};
+    if (nulls.card || nulls.number || nulls.name) found.push_back(std::move(nulls));
   }
   rsAlert.MoveFirst();
   return found;
@@ -160,13 +168,10 @@ class RowCheck {
       add(anyServedSms_ && a.number, "sAssetNum");
       add(anyServedSms_ && a.name, "sAssetName");
       if (columns.empty()) continue;
-      MoveAssetTo(a.row);
-      const Variant& card = rsAlert_.Field("sCardNum");
-      const std::string which = card.IsNull() ? "in row " + std::to_string(a.row + 1) : ToText(card);
+      const std::string which = a.card ? "in row " + std::to_string(a.row + 1) : ToText(a.cardValue);
       badRows.push_back("expiring asset " + which + ": " + columns +
                         (columns.find(',') == std::string::npos ? " is" : " are") + " Null");
     }
-    rsAlert_.MoveFirst();
   }
 
   void MoveAssetTo(size_t row) {
