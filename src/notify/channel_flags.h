@@ -30,6 +30,13 @@ inline constexpr std::array<ChannelSwitch, 3> kChannelSwitches = {{
     {"//Notify/@mail", &ChannelFlags::mail, DeliveryLibrary::kMail},
 }};
 
+// Whether an operator's turn goes on to the SMS and mail channels, given
+// which of them noted a missing contact: not when both did, nor when the one
+// that did is the only one of the two switched on.
+inline bool TurnIsServed(const ChannelFlags& flags, bool smsNoted, bool mailNoted) {
+  return (!mailNoted || !smsNoted) && (!mailNoted || flags.sms) && (!smsNoted || flags.mail);
+}
+
 // The switches of `request`, each on only for the exact value "checked".
 ChannelFlags ReadChannelFlags(const XmlDocument& request);
 

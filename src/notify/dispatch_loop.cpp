@@ -25,13 +25,6 @@ constexpr int32_t kAlertTitleText = 15457;
 constexpr const char* kNoMobileKey = "Q7.nb.nbalert.clssendmsg.00002";
 constexpr const char* kNoEmailKey = "Q7.nb.nbalert.clssendmsg.00003";
 
-// Blanks only, as the suite trims.
-std::string TrimBlanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The mail library's session from IniSend on: CloseSend is called once, by
 // Close on the normal path or, when an error ends the run, as the error
 // leaves the run, before it goes on to the trap.
@@ -148,16 +141,13 @@ class Run {
     std::string smsNote, mailNote;
     rsAlert_->MoveFirst();
     if (flags_.infoCentre) SendInfoTermData(m_, *rsOperator_, *rsAlert_, info_);
-    if (flags_.sms &&
-        (MissingText(rsOperator_->Field("cUserHand")) || TrimBlanks(m_.m_sSmsServer).empty())) {
+    if (flags_.sms && LacksSmsContact(rsOperator_->Field("cUserHand"), m_.m_sSmsServer)) {
       smsNote = FormatLogItem(OperatorName(), kNoMobileKey);
     }
     if (flags_.mail && MissingText(rsOperator_->Field("cUserEmail"))) {
       mailNote = FormatLogItem(OperatorName(), kNoEmailKey);
     }
-    const bool served = (mailNote.empty() || smsNote.empty()) &&
-                        (mailNote.empty() || flags_.sms) && (smsNote.empty() || flags_.mail);
-    if (served) {
+    if (TurnIsServed(flags_, !smsNote.empty(), !mailNote.empty())) {
       rsAlert_->MoveFirst();
       if (flags_.sms) SendMsgTermData(m_, *rsOperator_, *rsAlert_, sms_);
       rsAlert_->MoveFirst();

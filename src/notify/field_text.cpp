@@ -19,6 +19,10 @@ std::string OperatorName(Recordset& rsOperator) {
 
 bool MissingText(const Variant& value) { return value.IsNull() || ToText(value).empty(); }
 
+bool LacksSmsContact(const Variant& hand, const std::string& server) {
+  return MissingText(hand) || server.find_first_not_of(' ') == std::string::npos;
+}
+
 std::string OperatorText(Recordset& rsOperator, std::string_view column) {
   const Variant& value = rsOperator.Field(column);
   if (value.IsNull()) NullIn(std::string(column) + " of " + OperatorName(rsOperator));

@@ -14,6 +14,11 @@ namespace q7 {
 // there.
 bool MissingText(const Variant& value);
 
+// True when an operator cannot be sent an SMS: no mobile number (`hand`), or
+// a server text of blanks only. The dispatch loop notes such an operator; the
+// pre-run check and the SMS channel's count read it the same way.
+bool LacksSmsContact(const Variant& hand, const std::string& server);
+
 // `column` of the operator's current row.
 std::string OperatorText(Recordset& rsOperator, std::string_view column);
 // `column` of the current asset of `rsAlert`, while telling the operator of

@@ -51,7 +51,7 @@ class RowCheck {
   RowCheck(const GetDatasMembers& members, const ChannelFlags& flags, Recordset& rsOperator,
            Recordset& rsAlert)
       : flags_(flags),
-        serverBlank_(members.m_sSmsServer.find_first_not_of(' ') == std::string::npos),
+        server_(members.m_sSmsServer),
         rsOperator_(rsOperator),
         rsAlert_(rsAlert),
         assetNulls_(FindAssetNulls(rsAlert)) {}
@@ -77,12 +77,9 @@ class RowCheck {
   bool Null(const char* column) const { return rsOperator_.Field(column).IsNull(); }
 
   // The turn's decisions, as the dispatch loop takes them.
-  bool SmsNote() const { return flags_.sms && (MissingText(rsOperator_.Field("cUserHand")) || serverBlank_); }
+  bool SmsNote() const { return flags_.sms && LacksSmsContact(rsOperator_.Field("cUserHand"), server_); }
   bool MailNote() const { return flags_.mail && MissingText(rsOperator_.Field("cUserEmail")); }
-  bool Served() const {
-    const bool sms = SmsNote(), mail = MailNote();
-    return (!mail || !sms) && (!mail || flags_.sms) && (!sms || flags_.mail);
-  }
+  bool Served() const { return TurnIsServed(flags_, SmsNote(), MailNote()); }
 
   // The first asset row in [from, to) where the message centre, or the SMS
   // channel, would meet a Null.
@@ -193,7 +190,7 @@ class RowCheck {
   }
 
   const ChannelFlags& flags_;
-  const bool serverBlank_;
+  const std::string& server_;
   Recordset& rsOperator_;
   Recordset& rsAlert_;
   const std::vector<AssetNulls> assetNulls_;

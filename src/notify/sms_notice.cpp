@@ -56,9 +56,7 @@ void AppendSmsText(std::string& text, const SmsLabels& labels, const std::string
 // With both channels on, an operator without a mobile number is still given
 // to this channel; a message not sent to such an operator is no failure.
 bool HasSmsContact(Recordset& rsOperator, const std::string& server) {
-  const Variant& hand = rsOperator.Field("cUserHand");
-  return !hand.IsNull() && !ToText(hand).empty() &&
-         server.find_first_not_of(' ') != std::string::npos;
+  return !LacksSmsContact(rsOperator.Field("cUserHand"), server);
 }
 
 void CountSms(RunTally& tally, bool sent, bool hasContact) {
