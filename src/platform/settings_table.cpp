@@ -13,9 +13,8 @@ template <auto Section, auto Field>
 SettingValue ReadField(const Settings& settings) {
   const auto& field = (settings.*Section).*Field;
   using Type = std::remove_cvref_t<decltype(field)>;
-  if constexpr (std::is_same_v<Type, bool>) {
-    return field;
-  } else if constexpr (std::is_integral_v<Type>) {
+  // Integers travel as int64_t; a bool, a text and a list as they are.
+  if constexpr (std::is_integral_v<Type> && !std::is_same_v<Type, bool>) {
     return static_cast<int64_t>(field);
   } else {
     return field;
@@ -26,9 +25,7 @@ template <auto Section, auto Field>
 void WriteField(Settings& settings, SettingValue value) {
   auto& field = (settings.*Section).*Field;
   using Type = std::remove_cvref_t<decltype(field)>;
-  if constexpr (std::is_same_v<Type, bool>) {
-    field = std::get<bool>(value);
-  } else if constexpr (std::is_integral_v<Type>) {
+  if constexpr (std::is_integral_v<Type> && !std::is_same_v<Type, bool>) {
     field = static_cast<Type>(std::get<int64_t>(value));
   } else {
     field = std::get<Type>(std::move(value));
