@@ -8,6 +8,7 @@
 #include "notify/dispatch_loop.h"
 #include "notify/mail_notice.h"
 #include "notify/message_centre_notice.h"
+#include "notify/run_context.h"
 #include "notify/sms_notice.h"
 #include "platform/conversions.h"
 #include "platform/error.h"
@@ -63,7 +64,7 @@ clsGetDatas::clsGetDatas(Env& env) : members_(env), methods_(BuildMethodTable())
 int32_t clsGetDatas::Warn_NoFile(int32_t sendType, std::string sAddress,
                                  std::string sContend_type, std::string sContendValue,
                                  std::string sTopic, std::string sError) {
-  return q7::Warn_NoFile(members_, sendType, sAddress, sContend_type, sContendValue, sTopic,
+  return q7::Warn_NoFile(RunContextOf(members_), sendType, sAddress, sContend_type, sContendValue, sTopic,
                          sError);
 }
 
@@ -92,9 +93,7 @@ std::string clsGetDatas::RunAlert(const std::string& strAlertXml, int32_t eAlert
   if (!request_well_formed_) return BuildResultXml("1", GetResString(kXmlParamErrKey));
   set_up_failure_ = q7::GetLoginAndConnection(members_);
   InitMultiLang(members_.env);
-  if (eAlertType == eTermData) {
-    q7::AlertForTermData(members_, dom, logs.SmsString, logs.MailString, logs.sInfoString);
-  }
+  if (eAlertType == eTermData) q7::AlertForTermData(members_, channels_, dom, logs);
   const bool logged =
       !logs.SmsString.empty() || !logs.MailString.empty() || !logs.sInfoString.empty();
   return BuildResultXml(logged ? "1" : "0",
@@ -107,19 +106,30 @@ std::string clsGetDatas::BuildResultXml(const std::string& flag, const std::stri
 
 Variant clsGetDatas::AlertForTermData(XmlDocument& dom, std::string& SmsString,
                                       std::string& MailString, std::string& sInfoString) {
-  return q7::AlertForTermData(members_, dom, SmsString, MailString, sInfoString);
+  RunLogs logs{std::move(SmsString), std::move(MailString), std::move(sInfoString)};
+  // The caller's strings get every item back, also when an error ends the run.
+  struct GiveBack {
+    RunLogs& logs;
+    std::string &sms, &mail, &info;
+    ~GiveBack() {
+      sms = std::move(logs.SmsString);
+      mail = std::move(logs.MailString);
+      info = std::move(logs.sInfoString);
+    }
+  } giveBack{logs, SmsString, MailString, sInfoString};
+  return q7::AlertForTermData(members_, channels_, dom, logs);
 }
 
 void clsGetDatas::SendInfoTermData(XmlDocument&, Recordset& rsOperator, Recordset& rsAlert,
                                    std::string& sInfoString, Connection&) {
-  q7::SendInfoTermData(members_, rsOperator, rsAlert, sInfoString);
+  q7::SendInfoTermData(RunContextOf(members_), rsOperator, rsAlert, sInfoString);
 }
 
 void clsGetDatas::SendMsgTermData(XmlDocument&, Recordset& rsOperator, Recordset& rsAlert,
                                   Variant& SmsString, Variant&) {
   std::string log = SmsString.IsEmpty() ? std::string() : ToText(SmsString);
   try {
-    q7::SendMsgTermData(members_, rsOperator, rsAlert, log);
+    q7::SendMsgTermData(RunContextOf(members_), rsOperator, rsAlert, log);
   } catch (...) {
     SmsString = Variant(std::move(log));  // items of earlier assets stay
     throw;

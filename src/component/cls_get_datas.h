@@ -6,6 +6,8 @@
 #include <string>
 
 #include "data/get_datas_members.h"
+#include "notify/channel_table.h"
+#include "notify/run_logs.h"
 #include "platform/database/recordset.h"
 #include "platform/env.h"
 #include "platform/method_table.h"
@@ -13,13 +15,6 @@
 #include "platform/xml/xml_document.h"
 
 namespace q7 {
-
-// The three log strings of the last Alert call, for a host that shows them.
-struct RunLogs {
-  std::string SmsString;
-  std::string MailString;
-  std::string sInfoString;
-};
 
 class clsGetDatas : public Object {
  public:
@@ -48,6 +43,11 @@ class clsGetDatas : public Object {
 
   // The member state, for the host and for tests.
   GetDatasMembers& members() { return members_; }
+  // The channels this component's runs tell through: the built-in ones, to
+  // which a host or a test may add its own before a run. After a run they
+  // hold what it counted.
+  ChannelTable& channels() { return channels_; }
+  const ChannelTable& channels() const { return channels_; }
   const RunLogs& last_logs() const { return last_logs_; }
   // Why the last set-up stopped short ("" when it completed or did not run),
   // set aside for a host that shows it when the run then fails; the result
@@ -68,6 +68,7 @@ class clsGetDatas : public Object {
   MethodTable BuildMethodTable();
 
   GetDatasMembers members_;
+  ChannelTable channels_ = BuiltInChannels();
   RunLogs last_logs_;
   std::string set_up_failure_;
   bool request_well_formed_ = true;

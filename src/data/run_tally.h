@@ -16,6 +16,11 @@ struct RunTally {
   // Messages not posted, and SMS and mails not sent to an operator who has
   // that contact: what a scheduler should see as a failed run.
   long undelivered = 0;
+  // With [delivery] once_per_period: notices not sent again because the
+  // ledger holds them as sent this period. They add no log item.
+  bool keepsLedger = false;
+  long smsAlreadySent = 0;
+  long mailAlreadySent = 0;
 };
 
 }  // namespace q7

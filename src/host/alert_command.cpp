@@ -84,7 +84,10 @@ int ReportRun(const Arguments& args, const std::string& result, const clsGetData
     for (const std::string& row : run->last_bad_rows()) std::cerr << "q7faalert: bad row: " << row << "\n";
   }
   if (args.Flag("summary")) {
-    std::cerr << RunSummaryJson(result, run ? run->last_tally() : RunTally{}, duration) << "\n";
+    const ChannelTable builtIn = run ? ChannelTable{} : BuiltInChannels();
+    std::cerr << RunSummaryJson(result, run ? run->channels() : builtIn,
+                                run ? run->last_tally() : RunTally{}, duration)
+              << "\n";
   }
   return RunExitCode(args, failed, run);
 }

@@ -1,19 +1,21 @@
 #include "host/request_libraries.h"
 
-#include "notify/channel_flags.h"
 #include "platform/xml/xml_document.h"
 
 namespace q7 {
 
-RequestLibraries LoadRequestLibraries(const Settings& settings, std::string_view request) {
+RequestLibraries LoadRequestLibraries(const Settings& settings, std::string_view request,
+                                      const ChannelTable& channels) {
   XmlDocument dom(settings.xml.max_text_bytes);
   RequestLibraries libraries;
   if (!dom.LoadXml(request)) return libraries;
-  const ChannelFlags flags = ReadChannelFlags(dom);
-  for (const ChannelSwitch& channel : kChannelSwitches) {
-    if (!(flags.*channel.flag)) continue;
-    if (channel.library == DeliveryLibrary::kSms) libraries.sms = LoadSmsLibrary(settings);
-    if (channel.library == DeliveryLibrary::kMail) libraries.mail = LoadMailLibrary(settings);
+  for (const Channel* channel : SwitchedOnChannels(channels, dom)) {
+    if (channel->Library() == DeliveryLibrary::kSms && !libraries.sms) {
+      libraries.sms = LoadSmsLibrary(settings);
+    }
+    if (channel->Library() == DeliveryLibrary::kMail && !libraries.mail) {
+      libraries.mail = LoadMailLibrary(settings);
+    }
   }
   return libraries;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "notify/channel_table.h"
 #include "platform/outside/delivery_libraries.h"
 #include "platform/settings.h"
 
@@ -19,9 +20,10 @@ struct RequestLibraries {
   std::shared_ptr<MailLibrary> mail;
 };
 
-// Loads the SMS library when the request's //Notify/@sms is "checked" and the
-// mail library when //Notify/@mail is, as the run decides. A request that is
-// not well-formed turns no channel on. Throws the loader's Error.
-RequestLibraries LoadRequestLibraries(const Settings& settings, std::string_view request);
+// Loads the library of each channel of `channels` that the request switches
+// on, as the run decides. A request that is not well-formed turns no channel
+// on. Throws the loader's Error.
+RequestLibraries LoadRequestLibraries(const Settings& settings, std::string_view request,
+                                      const ChannelTable& channels = BuiltInChannels());
 
 }  // namespace q7

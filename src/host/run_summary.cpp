@@ -1,7 +1,6 @@
 #include "host/run_summary.h"
 
-#include <initializer_list>
-#include <utility>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "platform/xml/xml_document.h"
@@ -9,29 +8,24 @@
 namespace q7 {
 namespace {
 
-// The log items' keys, as the channels write them.
-constexpr const char* kPosted = "Q7.nb.nbalert.clssendmsg.00005";
-constexpr const char* kNotPosted = "Q7.nb.nbalert.clssendmsg.00006";
-constexpr const char* kSmsSent = "Q7.nb.nbalert.clssendmsg.00007";
-constexpr const char* kSmsNotSent = "Q7.nb.nbalert.clssendmsg.00008";
-constexpr const char* kNoMobile = "Q7.nb.nbalert.clssendmsg.00002";
-constexpr const char* kMailSent = "Q7.nb.nbalert.clssendmsg.00009";
-constexpr const char* kMailNotSent = "Q7.nb.nbalert.clssendmsg.00010";
-constexpr const char* kNoAddress = "Q7.nb.nbalert.clssendmsg.00003";
-
-// The items of one log string per key, the keys that occur only.
-nlohmann::ordered_json Items(std::initializer_list<std::pair<const char*, long>> counts) {
+// The items of the channels that write to `log`, the keys that occur only.
+nlohmann::ordered_json Items(const ChannelTable& channels, const RunTally& tally,
+                             std::string RunLogs::*log) {
   nlohmann::ordered_json items = nlohmann::ordered_json::object();
-  for (const auto& [key, count] : counts) {
-    if (count > 0) items[key] = count;
+  for (const std::shared_ptr<Channel>& channel : channels) {
+    if (channel->Log() != log) continue;
+    for (const auto& [key, count] : channel->Figures(tally).items) {
+      if (count > 0) items[std::string(key)] = count;
+    }
   }
   return items;
 }
 
-nlohmann::ordered_json Tally(long done, const char* doneName, long notDone, const char* notDoneName) {
+nlohmann::ordered_json Tally(const ChannelFigures& figures) {
   nlohmann::ordered_json tally;
-  tally[doneName] = done;
-  tally[notDoneName] = notDone;
+  tally[std::string(figures.doneName)] = figures.done;
+  tally[std::string(figures.notDoneName)] = figures.notDone;
+  if (figures.alreadySent) tally["already_sent"] = *figures.alreadySent;
   return tally;
 }
 
@@ -51,21 +45,20 @@ bool ResultCarriesError(const std::string& resultXml) {
   return flag != "0" && flag != "1";
 }
 
-std::string RunSummaryJson(const std::string& resultXml, const RunTally& tally,
-                           std::chrono::milliseconds duration) {
+std::string RunSummaryJson(const std::string& resultXml, const ChannelTable& channels,
+                           const RunTally& tally, std::chrono::milliseconds duration) {
   nlohmann::ordered_json summary;
   summary["account"] = ResultAttribute(resultXml, "account");
   summary["year"] = ResultAttribute(resultXml, "year");
   summary["success"] = ResultFlag(resultXml);
-  summary["items"] = {
-      {"SmsString", Items({{kSmsSent, tally.smsSent}, {kSmsNotSent, tally.smsNotSent},
-                           {kNoMobile, tally.noMobile}})},
-      {"MailString", Items({{kMailSent, tally.mailSent}, {kMailNotSent, tally.mailNotSent},
-                            {kNoAddress, tally.noAddress}})},
-      {"sInfoString", Items({{kPosted, tally.posted}, {kNotPosted, tally.notPosted}})}};
-  summary["rows"] = Tally(tally.posted, "posted", tally.notPosted, "not_posted");
-  summary["sms"] = Tally(tally.smsSent, "sent", tally.smsNotSent + tally.noMobile, "not_sent");
-  summary["mail"] = Tally(tally.mailSent, "sent", tally.mailNotSent + tally.noAddress, "not_sent");
+  summary["items"] = nlohmann::ordered_json::object();
+  for (const RunLogString& log : kRunLogStrings) {
+    summary["items"][std::string(log.name)] = Items(channels, tally, log.text);
+  }
+  for (const std::shared_ptr<Channel>& channel : channels) {
+    const ChannelFigures figures = channel->Figures(tally);
+    summary[std::string(figures.name)] = Tally(figures);
+  }
   summary["undelivered"] = tally.undelivered;
   summary["duration_ms"] = duration.count();
   return summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

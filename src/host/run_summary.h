@@ -4,7 +4,8 @@
 //    "items":{"SmsString":{KEY:N,...},"MailString":{...},"sInfoString":{...}},
 //    "rows":{"posted":N,"not_posted":N},"sms":{"sent":N,"not_sent":N},
 //    "mail":{"sent":N,"not_sent":N},"undelivered":N,"duration_ms":N}
-// "rows" are the message-centre rows; an operator without a mobile number or
+// "rows" are the message-centre rows; with [delivery] once_per_period, "sms"
+// and "mail" also count "already_sent"; an operator without a mobile number or
 // an address counts as not sent on that channel. "undelivered" counts the
 // rows not posted and the SMS and mails not sent to an operator who has that
 // contact. Every figure comes from the run's own counters, never from the
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "component/cls_get_datas.h"
+#include "notify/channel_table.h"
 
 namespace q7 {
 
@@ -21,7 +23,9 @@ std::string ResultFlag(const std::string& resultXml);
 // True when the flag is an error number: neither "0" nor "1".
 bool ResultCarriesError(const std::string& resultXml);
 
-std::string RunSummaryJson(const std::string& resultXml, const RunTally& tally,
-                           std::chrono::milliseconds duration);
+// The figures of each channel of `channels`, in table order, under the name
+// the channel gives them.
+std::string RunSummaryJson(const std::string& resultXml, const ChannelTable& channels,
+                           const RunTally& tally, std::chrono::milliseconds duration);
 
 }  // namespace q7

@@ -11,19 +11,19 @@ constexpr int32_t kAlertTitleText = 15457;  // the module text that m_sTitle hol
 
 }  // namespace
 
-std::string OperatorTitle(GetDatasMembers& members, const std::string& localeId) {
-  if (!members.env.settings().text.title_in_operator_language) return members.m_sTitle;
+std::string OperatorTitle(const RunContext& run, const std::string& localeId) {
+  if (!run.settings().text.title_in_operator_language) return run.title;
   std::string title = GetLangString(ModuleTextKey(kAlertTitleText), localeId);
-  return title.empty() ? members.m_sTitle : title;
+  return title.empty() ? run.title : title;
 }
 
-std::string MailSubject(const GetDatasMembers& members, const std::string& title) {
-  const std::string& suffix = members.env.settings().text.subject_suffix;
+std::string MailSubject(const RunContext& run, const std::string& title) {
+  const std::string& suffix = run.settings().text.subject_suffix;
   std::string subject = title;
   const std::pair<std::string_view, std::string> fields[] = {
-      {"{account}", members.m_sAccount},
-      {"{year}", members.m_sYear},
-      {"{period}", std::to_string(members.m_iLastPeriod)},
+      {"{account}", run.account},
+      {"{year}", run.year},
+      {"{period}", std::to_string(run.period)},
   };
   for (std::size_t at = 0; at < suffix.size();) {
     bool replaced = false;

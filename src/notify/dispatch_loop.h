@@ -1,19 +1,21 @@
 #pragma once
 // One end-of-life alert run: the period check, the title, the operators, the
-// channel switches, one turn per operator, and the closing of what the run
-// opened.
+// switched-on channels of the channel table, one turn per operator, and the
+// closing of what the run opened.
 #include <string>
 
 #include "data/get_datas_members.h"
+#include "notify/channel_table.h"
+#include "notify/run_logs.h"
 #include "platform/variant.h"
 #include "platform/xml/xml_document.h"
 
 namespace q7 {
 
-// Appends log items to the three strings (never removes any) and returns
+// Appends log items to the three strings of `logs` (never removes any) and returns
 // Empty. An error ends the run where it arises and propagates; recordsets and
-// m_cn then stay as they are, but a mail session opened by IniSend is closed
-// (CloseSend) before the error goes on, and no transaction is left open on
+// m_cn then stay as they are, but every switched-on channel is abandoned
+// (the mail session opened by IniSend is closed) before the error goes on, and no transaction is left open on
 // m_cn: the purge and every operator's messages are committed before the
 // next step (the operator's SMS and mail), an operator's messages that were
 // not committed are rolled back and have no items.
@@ -21,7 +23,7 @@ namespace q7 {
 // not start is logged as not sent. When the Env's stop request comes, the
 // operator in hand is finished that way, no further operator is taken, the
 // run closes what it opened as on its normal path and throws Error 18.
-Variant AlertForTermData(GetDatasMembers& members, XmlDocument& dom, std::string& SmsString,
-                         std::string& MailString, std::string& sInfoString);
+Variant AlertForTermData(GetDatasMembers& members, const ChannelTable& channels, XmlDocument& dom,
+                         RunLogs& logs);
 
 }  // namespace q7

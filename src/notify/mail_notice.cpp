@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "notify/channel.h"
 #include "notify/delivery_bounds.h"
 #include "notify/alert_title.h"
 #include "notify/field_text.h"
@@ -93,24 +94,24 @@ void AppendAssetRow(std::string& doc, Recordset& rsAlert, const AssetFieldIndexe
 
 }  // namespace
 
-std::string MailDocument(GetDatasMembers& members, const std::string& localeId,
+std::string MailDocument(const RunContext& run, const std::string& localeId,
                          Recordset& rsAlert) {
   std::string doc = "<html><head><style>body{FONT-SIZE: 9pt;}table{FONT-SIZE: 9pt;}</style>";
   doc += "\r\n";
   doc += "</head><body>";
   doc += "<p style='margin-top: -10' align='center'><font size='5'>";
-  doc += EscapeHtml(OperatorTitle(members, localeId));
+  doc += EscapeHtml(OperatorTitle(run, localeId));
   doc += "</font></p>";
   doc += "<p style='margin-top: 0; margin-bottom: 10'>";
   doc += GetLangString(ModuleTextKey(15515), localeId);
-  doc += TodayText(members.env.clock());
+  doc += TodayText(run.env.clock());
   doc += "</p>";
   doc += "<table border='1' cellspacing='0' width='1528' bordercolordark='#FFFFFF' "
          "bordercolorlight='#800000'>";
   doc += "<tr  align='center'>";
   for (const Column& column : kColumns) AppendCell(doc, column.width, ColumnLabel(column, localeId));
   doc += "</tr>";
-  const NumberSymbols symbols = RegionalSymbols(members.env.settings().regional.locale);
+  const NumberSymbols symbols = RegionalSymbols(run.settings().regional.locale);
   if (!rsAlert.Eof()) {
     const AssetFieldIndexes at = FindAssetFields(rsAlert);
     while (!rsAlert.Eof()) {
@@ -126,34 +127,94 @@ std::string MailDocument(GetDatasMembers& members, const std::string& localeId,
 // answer in time, and a mail not sent for another reason.
 constexpr int32_t kMailConnectionFailed = -1;
 constexpr int32_t kMailNotSent = 0;
+constexpr const char* kNoEmailKey = "Q7.nb.nbalert.clssendmsg.00003";
+constexpr const char* kMailSentKey = "Q7.nb.nbalert.clssendmsg.00009";
+constexpr const char* kMailNotSentKey = "Q7.nb.nbalert.clssendmsg.00010";
 
-int32_t Warn_NoFile(GetDatasMembers& members, int32_t sendType, std::string sAddress,
+int32_t Warn_NoFile(const RunContext& run, int32_t sendType, std::string sAddress,
                     std::string sContend_type, std::string sContendValue, std::string sTopic,
                     std::string sError) {
   // The texts go over in UTF-8, as they are: a large mail is held once.
-  return members.libraries.Mail().Warn_NoFileUtf8(sendType, sAddress, sContend_type, sContendValue,
+  return run.libraries.Mail().Warn_NoFileUtf8(sendType, sAddress, sContend_type, sContendValue,
                                                   sTopic, sError);
 }
 
-void SendMailTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
+void SendMailTermData(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
                       std::string& MailString) {
   const std::string localeId = OperatorText(rsOperator, "localeid");
-  std::string document = MailDocument(members, localeId, rsAlert);
+  std::string document = MailDocument(run, localeId, rsAlert);
   std::string address = OperatorText(rsOperator, "cUserEmail");
   // With both channels on, an operator without an address is still given to
   // this channel; a mail not sent to such an operator is no failure.
   const bool hasContact = !address.empty();
-  DeliveryBounds* bounds = members.bounds;
+  DeliveryBounds* bounds = run.bounds;
   int32_t result = kMailNotSent;
   if (!bounds || bounds->MayStart(DeliveryChannel::kMail)) {
-    result = Warn_NoFile(members, 3, std::move(address), "text/html", std::move(document),
-                         MailSubject(members, OperatorTitle(members, localeId)), "");
+    result = Warn_NoFile(run, 3, std::move(address), "text/html", std::move(document),
+                         MailSubject(run, OperatorTitle(run, localeId)), "");
     if (bounds) bounds->Record(DeliveryChannel::kMail, result == kMailConnectionFailed);
   }
   AppendLogItem(MailString, OperatorText(rsOperator, "cUser_name"),
-                result == 1 ? "Q7.nb.nbalert.clssendmsg.00009" : "Q7.nb.nbalert.clssendmsg.00010");
-  ++(result == 1 ? members.tally.mailSent : members.tally.mailNotSent);
-  if (result != 1 && hasContact) ++members.tally.undelivered;
+                result == 1 ? kMailSentKey : kMailNotSentKey);
+  ++(result == 1 ? run.tally.mailSent : run.tally.mailNotSent);
+  if (result != 1 && hasContact) ++run.tally.undelivered;
 }
+
+namespace {
+
+// The mail library's session is opened once per run (IniSend) and closed
+// once (CloseSend): by End on the normal path or by Abandon when an error
+// ends the run. A session that IniSend did not open is not closed.
+class MailChannel final : public Channel {
+ public:
+  std::string_view Name() const override { return "mail"; }
+  std::string_view Switch() const override { return "//Notify/@mail"; }
+  DeliveryLibrary Library() const override { return DeliveryLibrary::kMail; }
+  std::string RunLogs::*Log() const override { return &RunLogs::MailString; }
+  bool NeedsContact() const override { return true; }
+
+  void Open(const RunContext& run) override {
+    MailLibrary& library = run.libraries.Mail();
+    library.IniSend();
+    library_ = &library;
+  }
+  std::string MissingContact(const RunContext&, Recordset& rsOperator) override {
+    if (!MissingText(rsOperator.Field("cUserEmail"))) return "";
+    return FormatLogItem(OperatorText(rsOperator, "cUser_Name"), kNoEmailKey);
+  }
+  void CountMissingContact(RunTally& tally) override { ++tally.noAddress; }
+  void Tell(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
+            std::string& log) override {
+    SendMailTermData(run, rsOperator, rsAlert, log);
+  }
+  void End(const RunContext&) override { Close(); }
+  // The run's own error is what counts: a failing close must not replace it.
+  void Abandon(const RunContext&) noexcept override {
+    try {
+      Close();
+    } catch (...) {
+    }
+  }
+
+  ChannelFigures Figures(const RunTally& tally) const override {
+    ChannelFigures figures{"mail", "sent", tally.mailSent, "not_sent",
+                           tally.mailNotSent + tally.noAddress, std::nullopt, {}};
+    if (tally.keepsLedger) figures.alreadySent = tally.mailAlreadySent;
+    figures.items = {{kMailSentKey, tally.mailSent}, {kMailNotSentKey, tally.mailNotSent},
+                     {kNoEmailKey, tally.noAddress}};
+    return figures;
+  }
+
+ private:
+  void Close() {
+    if (MailLibrary* library = std::exchange(library_, nullptr)) library->CloseSend();
+  }
+
+  MailLibrary* library_ = nullptr;
+};
+
+}  // namespace
+
+std::shared_ptr<Channel> MakeMailChannel() { return std::make_shared<MailChannel>(); }
 
 }  // namespace q7

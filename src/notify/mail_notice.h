@@ -4,26 +4,32 @@
 #include <cstdint>
 #include <string>
 
-#include "data/get_datas_members.h"
+#include <memory>
+
+#include "notify/channel.h"
+#include "notify/run_context.h"
 #include "platform/database/recordset.h"
 
 namespace q7 {
 
 // The mail document for the operator's locale: title, today's date and a table
 // with one row per asset from the current row of `rsAlert` to its end.
-std::string MailDocument(GetDatasMembers& members, const std::string& localeId, Recordset& rsAlert);
+std::string MailDocument(const RunContext& run, const std::string& localeId, Recordset& rsAlert);
 
 // Hands one mail to the mail library: the texts by value, to its UTF-8 entry
 // (or, for a library without one, as UTF-16 copies to Warn_NoFile), its
 // result unchanged.
-int32_t Warn_NoFile(GetDatasMembers& members, int32_t sendType, std::string sAddress,
+int32_t Warn_NoFile(const RunContext& run, int32_t sendType, std::string sAddress,
                     std::string sContend_type, std::string sContendValue, std::string sTopic,
                     std::string sError);
 
 // Sends the operator on the current row of `rsOperator` one mail about the
 // assets from the current row of `rsAlert` to its end (left at EOF) and appends
 // one log item to `MailString`. Throws 94 for a Null locale, address or name.
-void SendMailTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
+void SendMailTermData(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
                       std::string& MailString);
+
+// The mail channel of the channel table.
+std::shared_ptr<Channel> MakeMailChannel();
 
 }  // namespace q7

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "notify/alert_title.h"
+#include "notify/channel.h"
 #include "notify/field_text.h"
 #include "notify/log_item.h"
 #include "platform/conversions.h"
@@ -14,6 +15,9 @@
 namespace q7 {
 
 namespace {
+
+constexpr const char* kPostedKey = "Q7.nb.nbalert.clssendmsg.00005";
+constexpr const char* kNotPostedKey = "Q7.nb.nbalert.clssendmsg.00006";
 
 // `text` as a LIKE pattern that matches only itself, with '\\' as the escape
 // character; '[' is a wildcard to SQL Server.
@@ -33,25 +37,31 @@ std::string PurgeAlertMessagesSql() {
          " and cParam like ? escape '\\'";
 }
 
-std::string PurgeParamPattern(const GetDatasMembers& members) {
+std::string PurgeParamPattern(const RunContext& run) {
   // The parameter text ends with the account and the year (MessageParamText).
-  return "%\ta:" + LikeLiteral(members.m_sAccount) + "\ty:" + LikeLiteral(members.m_sYear);
+  return "%\ta:" + LikeLiteral(run.account) + "\ty:" + LikeLiteral(run.year);
 }
 
-void PurgeAlertMessages(GetDatasMembers& members) {
-  const Variant pattern(PurgeParamPattern(members));
-  members.cn().ExecuteNoRecords(PurgeAlertMessagesSql(), std::span<const Variant>(&pattern, 1));
+std::string PurgeParamPattern(GetDatasMembers& members) {
+  return PurgeParamPattern(RunContextOf(members));
 }
 
-std::string MessageParamText(const GetDatasMembers& members, const std::string& title,
+void PurgeAlertMessages(const RunContext& run) {
+  const Variant pattern(PurgeParamPattern(run));
+  run.cn().ExecuteNoRecords(PurgeAlertMessagesSql(), std::span<const Variant>(&pattern, 1));
+}
+
+void PurgeAlertMessages(GetDatasMembers& members) { PurgeAlertMessages(RunContextOf(members)); }
+
+std::string MessageParamText(const RunContext& run, const std::string& title,
                              const std::string& cardNum) {
   // Built in one buffer: it is made once per message, a million times a run.
   constexpr std::string_view kMiddle = "\tFA18082\t\ta:";
   std::string text;
   text.reserve(title.size() + cardNum.size() + kMiddle.size() +
-               members.m_sAccount.size() + members.m_sYear.size() + 4);
+               run.account.size() + run.year.size() + 4);
   text.append(title).append(1, '\t').append(cardNum).append(kMiddle);
-  text.append(members.m_sAccount).append("\ty:").append(members.m_sYear);
+  text.append(run.account).append("\ty:").append(run.year);
   return text;
 }
 
@@ -101,21 +111,20 @@ class OperatorPosts {
 // The operator's language for the title, read only when the title follows it.
 // The message centre needs no language otherwise, so a Null one is no error
 // here: it gives the default language.
-std::string TitleLocale(GetDatasMembers& members, Recordset& rsOperator) {
-  if (!members.env.settings().text.title_in_operator_language) return "";
+std::string TitleLocale(const RunContext& run, Recordset& rsOperator) {
+  if (!run.settings().text.title_in_operator_language) return "";
   const Variant& locale = rsOperator.Field("localeid");
   return locale.IsNull() ? "" : ToText(locale);
 }
 
 }  // namespace
 
-void SendInfoTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
+void SendInfoTermData(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
                       std::string& sInfoString) {
-  auto centre = members.env.Create<MessageCentre>(kMessageCentreClassId);
-  members.login();
-  centre->SetLogin(std::shared_ptr<Object>(members.m_login));
-  Connection& cn = members.cn();
-  Variant connection(std::shared_ptr<Object>(members.m_cn));
+  auto centre = run.env.Create<MessageCentre>(kMessageCentreClassId);
+  centre->SetLogin(std::shared_ptr<Object>(run.login()));
+  Connection& cn = run.cn();
+  Variant connection(std::shared_ptr<Object>(run.connection()));
   // An item stands for a stored row: the items wait for the commit.
   std::string items;
   OperatorPosts posts(cn);
@@ -125,12 +134,12 @@ void SendInfoTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset
   // what it receives by reference.
   std::optional<std::string> receiverText, nameText;
   std::string title;
-  const std::string operatorTitle = OperatorTitle(members, TitleLocale(members, rsOperator));
+  const std::string operatorTitle = OperatorTitle(run, TitleLocale(run, rsOperator));
   long stored = 0, refusals = 0;
   rsAlert.MoveFirst();
   while (!rsAlert.Eof()) {
     std::string cardNum = AssetText(rsAlert, "sCardNum", rsOperator);
-    std::string param = MessageParamText(members, operatorTitle, cardNum);
+    std::string param = MessageParamText(run, operatorTitle, cardNum);
     std::string msgType = kAlertMessageType, sender = "admin", authId = "FA18082", extra;
     if (!receiverText) receiverText = OperatorText(rsOperator, "cUser_id");
     std::string receiver = *receiverText;
@@ -140,14 +149,44 @@ void SendInfoTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset
     if (!nameText) nameText = OperatorText(rsOperator, "cUser_Name");
     ++(posted ? stored : refusals);
     AppendLogItem(items, *nameText,
-                  posted ? "Q7.nb.nbalert.clssendmsg.00005" : "Q7.nb.nbalert.clssendmsg.00006");
+                  posted ? kPostedKey : kNotPostedKey);
     rsAlert.MoveNext();
   }
   posts.Commit();
   AppendOperatorItems(sInfoString, items, rsOperator.RecordCount());
-  members.tally.posted += stored;
-  members.tally.notPosted += refusals;
-  members.tally.undelivered += refusals;
+  run.tally.posted += stored;
+  run.tally.notPosted += refusals;
+  run.tally.undelivered += refusals;
+}
+
+namespace {
+
+// The message centre needs no contact of the operator's: every selected
+// operator is told. Its first side effect is the purge of the alert messages
+// that earlier runs of the account and year left.
+class MessageCentreChannel final : public Channel {
+ public:
+  std::string_view Name() const override { return "infocenter"; }
+  std::string_view Switch() const override { return "//Notify/@infocenter"; }
+  std::string RunLogs::*Log() const override { return &RunLogs::sInfoString; }
+
+  void Open(const RunContext& run) override { PurgeAlertMessages(run); }
+  void Tell(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
+            std::string& log) override {
+    SendInfoTermData(run, rsOperator, rsAlert, log);
+  }
+
+  ChannelFigures Figures(const RunTally& tally) const override {
+    ChannelFigures figures{"rows", "posted", tally.posted, "not_posted", tally.notPosted, std::nullopt, {}};
+    figures.items = {{kPostedKey, tally.posted}, {kNotPostedKey, tally.notPosted}};
+    return figures;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<Channel> MakeMessageCentreChannel() {
+  return std::make_shared<MessageCentreChannel>();
 }
 
 }  // namespace q7

@@ -4,11 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "notify/channel.h"
 #include "notify/delivery_bounds.h"
 #include "notify/field_text.h"
 #include "notify/log_item.h"
 #include "notify/operator_sms_text.h"
 #include "platform/conversions.h"
+#include "platform/outside/sms_gateway.h"
 #include "text/multi_lang.h"
 
 namespace q7 {
@@ -22,6 +24,9 @@ constexpr std::string_view kColon = ":";
 // time, and a message not sent for another reason.
 constexpr int32_t kSmsConnectionFailed = -1;
 constexpr int32_t kSmsNotSent = 0;
+constexpr const char* kNoMobileKey = "Q7.nb.nbalert.clssendmsg.00002";
+constexpr const char* kSmsSentKey = "Q7.nb.nbalert.clssendmsg.00007";
+constexpr const char* kSmsNotSentKey = "Q7.nb.nbalert.clssendmsg.00008";
 
 // The six labels of a message in one language, in the order of the pieces.
 struct SmsLabels {
@@ -65,20 +70,20 @@ void CountSms(RunTally& tally, bool sent, bool hasContact) {
 }
 
 // SMSCall within the run's bounds: a message that may not start is not sent.
-int32_t CallSms(GetDatasMembers& members, const std::string& message) {
-  DeliveryBounds* bounds = members.bounds;
+int32_t CallSms(const RunContext& run, const std::string& message) {
+  DeliveryBounds* bounds = run.bounds;
   if (bounds && !bounds->MayStart(DeliveryChannel::kSms)) return kSmsNotSent;
-  const int32_t raw = members.libraries.Sms().SMSCall(members.m_sSmsServer, message);
+  const int32_t raw = run.libraries.Sms().SMSCall(run.smsServer, message);
   if (bounds) bounds->Record(DeliveryChannel::kSms, raw == kSmsConnectionFailed);
   return raw;
 }
 
 // With [sms] per_operator: one message about every asset, and one log item
 // per card under the message's result.
-void SendOneSmsPerOperator(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
+void SendOneSmsPerOperator(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
                            std::string& SmsString) {
   const std::string localeId = OperatorText(rsOperator, "localeid");
-  const bool hasContact = HasSmsContact(rsOperator, members.m_sSmsServer);
+  const bool hasContact = HasSmsContact(rsOperator, run.smsServer);
   rsAlert.MoveFirst();
   if (rsAlert.Eof()) return;
   const AssetColumn cardColumn = FindAssetColumn(rsAlert, "sCardnum");
@@ -87,14 +92,14 @@ void SendOneSmsPerOperator(GetDatasMembers& members, Recordset& rsOperator, Reco
   const Variant& hand = rsOperator.Field("cUserHand");
   std::string message = hand.IsNull() ? "" : ToText(hand);
   message += ',';
-  message += OperatorSmsText(localeId, cards, members.m_sAccount, members.m_iLastPeriod);
-  const int16_t result = ToInteger(Variant(CallSms(members, message)));
+  message += OperatorSmsText(localeId, cards, run.account, run.period);
+  const int16_t result = ToInteger(Variant(CallSms(run, message)));
   const std::string name = OperatorText(rsOperator, "cUser_name");
   for (std::size_t i = 0; i < cards.size(); ++i) {
     AppendLogItem(SmsString, name,
-                  result == 1 ? "Q7.nb.nbalert.clssendmsg.00007" : "Q7.nb.nbalert.clssendmsg.00008");
+                  result == 1 ? kSmsSentKey : kSmsNotSentKey);
   }
-  CountSms(members.tally, result == 1, hasContact);
+  CountSms(run.tally, result == 1, hasContact);
 }
 
 }  // namespace
@@ -107,15 +112,15 @@ std::string SmsText(const std::string& localeId, const std::string& cardNum,
   return text;
 }
 
-void SendMsgTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset& rsAlert,
+void SendMsgTermData(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
                      std::string& SmsString) {
-  if (members.env.settings().sms.per_operator) {
-    SendOneSmsPerOperator(members, rsOperator, rsAlert, SmsString);
+  if (run.settings().sms.per_operator) {
+    SendOneSmsPerOperator(run, rsOperator, rsAlert, SmsString);
     return;
   }
   const std::string localeId = OperatorText(rsOperator, "localeid");
-  const std::string period = std::to_string(members.m_iLastPeriod);
-  const bool hasContact = HasSmsContact(rsOperator, members.m_sSmsServer);
+  const std::string period = std::to_string(run.period);
+  const bool hasContact = HasSmsContact(rsOperator, run.smsServer);
   // The labels depend only on the locale: looked up at the first asset, the
   // same texts serve every asset of the operator.
   std::optional<SmsLabels> labels;
@@ -136,12 +141,68 @@ void SendMsgTermData(GetDatasMembers& members, Recordset& rsOperator, Recordset&
     if (!hand.IsNull()) message += ToText(hand);
     message += ',';
     AppendSmsText(message, *labels, cardNum, assetNum, assetName, period);
-    const int16_t result = ToInteger(Variant(CallSms(members, message)));
+    const int16_t result = ToInteger(Variant(CallSms(run, message)));
     AppendLogItem(SmsString, OperatorText(rsOperator, "cUser_name"),
-                  result == 1 ? "Q7.nb.nbalert.clssendmsg.00007" : "Q7.nb.nbalert.clssendmsg.00008");
-    CountSms(members.tally, result == 1, hasContact);
+                  result == 1 ? kSmsSentKey : kSmsNotSentKey);
+    CountSms(run.tally, result == 1, hasContact);
     rsAlert.MoveNext();
   }
 }
+
+namespace {
+
+class SmsChannel final : public Channel {
+ public:
+  std::string_view Name() const override { return "sms"; }
+  std::string_view Switch() const override { return "//Notify/@sms"; }
+  DeliveryLibrary Library() const override { return DeliveryLibrary::kSms; }
+  std::string RunLogs::*Log() const override { return &RunLogs::SmsString; }
+  bool NeedsContact() const override { return true; }
+
+  // The gateway object and the server text: a request without a server
+  // fails here, before anything was deleted, posted or sent.
+  void Prepare(const RunContext& run, const XmlDocument& request) override {
+    gateway_ = run.env.CreateObject(kSmsGatewayClassName);
+    run.smsServer = ToText(NodeAttribute(request.SelectSingleNode("//Communication/Sms"), "server"));
+  }
+  std::string MissingContact(const RunContext& run, Recordset& rsOperator) override {
+    if (!LacksSmsContact(rsOperator.Field("cUserHand"), run.smsServer)) return "";
+    return FormatLogItem(OperatorText(rsOperator, "cUser_Name"), kNoMobileKey);
+  }
+  void CountMissingContact(RunTally& tally) override { ++tally.noMobile; }
+  void Tell(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
+            std::string& log) override {
+    SendMsgTermData(run, rsOperator, rsAlert, log);
+  }
+  // The library's connection and outbox files close with the run, so that a
+  // host that keeps the component between runs holds nothing open between.
+  void End(const RunContext& run) override { Release(run); }
+  void Abandon(const RunContext& run) noexcept override {
+    try {
+      Release(run);
+    } catch (...) {
+    }
+  }
+
+  ChannelFigures Figures(const RunTally& tally) const override {
+    ChannelFigures figures{"sms", "sent", tally.smsSent, "not_sent", tally.smsNotSent + tally.noMobile, std::nullopt, {}};
+    if (tally.keepsLedger) figures.alreadySent = tally.smsAlreadySent;
+    figures.items = {{kSmsSentKey, tally.smsSent}, {kSmsNotSentKey, tally.smsNotSent},
+                     {kNoMobileKey, tally.noMobile}};
+    return figures;
+  }
+
+ private:
+  void Release(const RunContext& run) {
+    run.libraries.EndSmsRun();
+    gateway_.reset();
+  }
+
+  std::shared_ptr<Object> gateway_;
+};
+
+}  // namespace
+
+std::shared_ptr<Channel> MakeSmsChannel() { return std::make_shared<SmsChannel>(); }
 
 }  // namespace q7

@@ -1,0 +1,48 @@
+#pragma once
+// What a channel reads of the run it serves. The account, year, period and
+// title are the run's and fixed while the channels work; the services are
+// the run's own (its connection, login, delivery libraries and bounds), and
+// the tally is where every channel counts what it did. A channel never sees
+// the component's members.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "data/run_tally.h"
+#include "platform/database/connection.h"
+#include "platform/env.h"
+#include "platform/outside/delivery_libraries.h"
+#include "platform/outside/login_component.h"
+
+namespace q7 {
+
+class DeliveryBounds;
+struct GetDatasMembers;
+
+struct RunContext {
+  Env& env;
+  const std::string& account;
+  const std::string& year;
+  const std::string& title;
+  int16_t period;
+  // The connection the run reads and posts through, created on first use.
+  std::function<const std::shared_ptr<Connection>&()> connection;
+  // The login component, created on first use (the message centre needs it).
+  std::function<const std::shared_ptr<LoginComponent>&()> login;
+  DeliveryLibraries& libraries;
+  // The SMS server text: the SMS library may rewrite it at every call.
+  std::string& smsServer;
+  RunTally& tally;
+  // The bounds of the dispatch loop's deliveries while it runs; none
+  // outside it, where every delivery starts.
+  DeliveryBounds* bounds;
+
+  const Settings& settings() const { return env.settings(); }
+  Connection& cn() const { return *connection(); }
+};
+
+// The context of the run that `members` holds.
+RunContext RunContextOf(GetDatasMembers& members);
+
+}  // namespace q7
