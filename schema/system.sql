@@ -1,5 +1,6 @@
 -- The suite's system database (ZKSystem.db): users, authorities, roles, the
--- login users, the account items and the message centre's messages.
+-- login users, the account items, the message centre's messages and the
+-- notice ledger.
 -- Text comparisons are exact (BINARY collation): letter case counts.
 
 CREATE TABLE IF NOT EXISTS Ua_User (
@@ -60,3 +61,23 @@ CREATE TABLE IF NOT EXISTS UA_Message (
 
 -- The alert purges its old messages by type before each run.
 CREATE INDEX IF NOT EXISTS UA_Message_nMsgType ON UA_Message (nMsgType);
+
+-- The notice ledger of [delivery] once_per_period: what the SMS and mail
+-- channels told each operator about each expiring card in an account, year
+-- and period. Written by the alert run, one short transaction per operator;
+-- read by the next run of the same period and by `q7faalert history`.
+-- Deleting rows makes the run tell those notices again.
+CREATE TABLE IF NOT EXISTS FA_NoticeLedger (
+  cAcc_Id       TEXT NOT NULL,
+  iYear         INTEGER NOT NULL,
+  iPeriod       INTEGER NOT NULL,  -- the module's iLastPeriod when told
+  cUser_Id      TEXT NOT NULL,     -- the operator
+  cChannel      TEXT NOT NULL CHECK (cChannel IN ('sms', 'mail')),
+  sCardNum      TEXT NOT NULL,     -- the card the notice was about
+  cOutcome      TEXT NOT NULL CHECK (cOutcome IN ('sent', 'not_sent')),
+  iAttempts     INTEGER NOT NULL,  -- runs that tried it
+  dFirstAttempt TEXT NOT NULL,     -- UTC 'yyyy-mm-ddThh:mm:ssZ'
+  dLastAttempt  TEXT NOT NULL,     -- UTC 'yyyy-mm-ddThh:mm:ssZ'
+  cLastReason   TEXT NOT NULL DEFAULT '',  -- why the last attempt was not sent; '' when sent
+  PRIMARY KEY (cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, sCardNum)
+);

@@ -1,7 +1,7 @@
 -- The suite's system database on SQL Server (T-SQL), the same tables as
 -- schema/system.sql: users, authorities, roles, the login users, the account
--- items and the message centre's messages. Run it in the database that the
--- account databases reach as ZKSystem:
+-- items, the message centre's messages and the notice ledger. Run it in the
+-- database that the account databases reach as ZKSystem:
 --   sqlcmd -S host,1433 -U sa -d ZKSystem -i schema/sqlserver/system.sql
 -- Text comparisons follow the database's collation; the suite's id columns
 -- compare exactly when the collation is case-sensitive (e.g. Latin1_General_CS_AS).
@@ -77,4 +77,26 @@ GO
 -- The alert purges its old messages by type before each run.
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'UA_Message_nMsgType')
 CREATE INDEX UA_Message_nMsgType ON dbo.UA_Message (nMsgType);
+GO
+
+-- The notice ledger of [delivery] once_per_period: what the SMS and mail
+-- channels told each operator about each expiring card in an account, year
+-- and period. Written by the alert run, one short transaction per operator;
+-- read by the next run of the same period and by `q7faalert history`.
+-- Deleting rows makes the run tell those notices again.
+IF OBJECT_ID(N'dbo.FA_NoticeLedger', N'U') IS NULL
+CREATE TABLE dbo.FA_NoticeLedger (
+  cAcc_Id       nvarchar(3)   NOT NULL,
+  iYear         smallint      NOT NULL,
+  iPeriod       smallint      NOT NULL,  -- the module's iLastPeriod when told
+  cUser_Id      nvarchar(20)  NOT NULL,  -- the operator
+  cChannel      nvarchar(4)   NOT NULL CHECK (cChannel IN (N'sms', N'mail')),
+  sCardNum      nvarchar(30)  NOT NULL,  -- the card the notice was about
+  cOutcome      nvarchar(8)   NOT NULL CHECK (cOutcome IN (N'sent', N'not_sent')),
+  iAttempts     int           NOT NULL,  -- runs that tried it
+  dFirstAttempt nvarchar(20)  NOT NULL,  -- UTC 'yyyy-mm-ddThh:mm:ssZ'
+  dLastAttempt  nvarchar(20)  NOT NULL,  -- UTC 'yyyy-mm-ddThh:mm:ssZ'
+  cLastReason   nvarchar(100) NOT NULL DEFAULT N'',  -- why the last attempt was not sent; '' when sent
+  CONSTRAINT PK_FA_NoticeLedger PRIMARY KEY (cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, sCardNum)
+);
 GO

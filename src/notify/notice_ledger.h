@@ -1,0 +1,101 @@
+#pragma once
+// The notice ledger of [delivery] once_per_period: what the SMS and mail
+// channels told each operator about each expiring card of one account, year
+// and period, kept in the system database (ZKSystem..FA_NoticeLedger) so that
+// a later run of the same period tells only what is still due.
+//
+// A run loads the period's rows once, asks IsDue before each delivery, notes
+// each outcome and commits one operator's notes in one short transaction
+// after that operator's SMS and mail, before the next operator's first send:
+// no transaction is open while a library talks to a server, and a killed run
+// repeats at most the notices of the operator in hand.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/database/connection.h"
+
+namespace q7 {
+
+enum class NoticeChannel { kSms, kMail };
+
+// "sms" or "mail", as the ledger's cChannel holds it.
+std::string_view NoticeChannelName(NoticeChannel channel);
+
+// Why a notice was not sent, as cLastReason holds it: never an address, a
+// number or a secret.
+inline constexpr std::string_view kReasonConnectionFailed = "connection failed";
+inline constexpr std::string_view kReasonRefused = "refused";
+
+// The account, year and period whose notices a ledger holds.
+struct LedgerPeriod {
+  std::string account;
+  int32_t year = 0;
+  int16_t period = 0;
+};
+
+// The time of an attempt as the ledger stores it: UTC, "yyyy-mm-ddThh:mm:ssZ".
+std::string LedgerTimeText(std::chrono::system_clock::time_point t);
+
+class NoticeLedger {
+ public:
+  // Over the run's connection `cn` (the account connection, which reaches the
+  // system database as ZKSystem); `maxAttempts` is [delivery] max_attempts.
+  // Reads nothing yet.
+  NoticeLedger(Connection& cn, const Clock& clock, LedgerPeriod period, int maxAttempts);
+
+  // Reads the period's rows, in one statement. A system database without the
+  // table is an error that says so (before anything was sent); other errors
+  // are the database's.
+  void Load();
+
+  // Whether a notice is still to be told: never tried, or not sent in fewer
+  // than maxAttempts runs. A notice noted as sent in this run is not due.
+  bool IsDue(NoticeChannel channel, const std::string& operatorId, const std::string& card) const;
+  // Whether the notice was sent, in an earlier run or in this one.
+  bool WasSent(NoticeChannel channel, const std::string& operatorId, const std::string& card) const;
+
+  // Records an attempt's outcome, to be written by CommitOperator. Noting one
+  // notice twice before a commit counts one attempt, sent when either was. A
+  // notice once sent stays sent: a failed later attempt (a mail that lists
+  // it again) does not unsay it and is not written.
+  void Note(NoticeChannel channel, const std::string& operatorId, const std::string& card,
+            bool sent, std::string_view reason);
+
+  // Writes the notes since the last commit in one transaction: a new row
+  // (one attempt, first and last attempt now) or, for a row that exists,
+  // attempts + 1, the last attempt, outcome and reason. Without notes it
+  // does nothing. When it throws, the transaction is rolled back and the
+  // notes are dropped.
+  void CommitOperator();
+
+ private:
+  struct Stored {
+    bool sent = false;
+    int32_t attempts = 0;
+  };
+  struct Pending {
+    NoticeChannel channel;
+    std::string operatorId, card;
+    bool sent;
+    std::string reason;
+  };
+
+  static std::string Key(NoticeChannel channel, const std::string& operatorId,
+                         const std::string& card);
+  void Write(const Pending& note, const std::string& now);
+
+  Connection& cn_;
+  const Clock& clock_;
+  const LedgerPeriod period_;
+  const int maxAttempts_;
+  std::unordered_map<std::string, Stored> stored_;
+  std::vector<Pending> pending_;
+  std::unordered_map<std::string, size_t> pendingAt_;  // key -> index in pending_
+};
+
+}  // namespace q7
