@@ -65,6 +65,11 @@ struct Settings {
     int max_consecutive_failures = 5;
     // Past this many seconds of a run no new SMS or mail delivery starts.
     int max_run_s = 3600;
+    // Each SMS and mail notice once per account, year and period: the notice
+    // ledger in the system database says what was told; failed ones are tried
+    // again in later runs, up to max_attempts.
+    bool once_per_period = false;
+    int max_attempts = 5;
   } delivery;
   struct Odbc {
     std::string sqlserver_driver = "FreeTDS";  // the ODBC driver for Provider=SQLOLEDB and kin

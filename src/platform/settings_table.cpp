@@ -182,6 +182,11 @@ std::vector<SettingKey> MakeTable() {
       Key<&S::delivery, &S::Delivery::max_run_s>("delivery", "max_run_s", T::kInteger,
           "past this many seconds of a run no new SMS or mail delivery starts")
           .Range(1, 604'800),
+      Key<&S::delivery, &S::Delivery::once_per_period>("delivery", "once_per_period", T::kBoolean,
+          "true: each SMS and mail notice once per period, failed ones again in later runs"),
+      Key<&S::delivery, &S::Delivery::max_attempts>("delivery", "max_attempts", T::kInteger,
+          "with once_per_period: the runs that try a notice that was not sent")
+          .Range(1, 1000),
       Key<&S::odbc, &S::Odbc::sqlserver_driver>("odbc", "sqlserver_driver", T::kText,
           "the ODBC driver for Provider=SQLOLEDB and kin")
           .Rule(ExpectNotEmpty),
