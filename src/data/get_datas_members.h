@@ -21,7 +21,7 @@ class DeliveryBounds;
 
 struct GetDatasMembers {
   explicit GetDatasMembers(Env& environment)
-      : env(environment), libraries(environment.settings()) {}
+      : env(environment), libraries(environment.settings(), environment.delivery_libraries()) {}
 
   Env& env;
   std::string m_sTitle;

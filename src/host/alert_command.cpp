@@ -105,7 +105,7 @@ int RunAlertCommand(const Arguments& args) {
     BoundSqliteMemory(env->settings());
     const std::string request = ReadRequest(
         args.positional.empty() ? "-" : args.positional[0], env->settings().xml.max_text_bytes);
-    const RequestLibraries libraries = LoadRequestLibraries(env->settings(), request);
+    env->set_delivery_libraries(LoadRequestLibraries(env->settings(), request));
     // The lock comes before the logs file's temporary file, which a second
     // run with the same --logs would otherwise truncate under the first.
     const std::optional<RunLock> runLock = LockRun(env->settings(), request);

@@ -80,7 +80,7 @@ int RunDemoCommand(const Arguments& args) {
     const std::string request = DemoRequest(dir, places.smsDir);
     // As for alert: a library that is missing or refuses its settings stops
     // the demo before anything is posted or sent.
-    const RequestLibraries libraries = LoadRequestLibraries(env->settings(), request);
+    env->set_delivery_libraries(LoadRequestLibraries(env->settings(), request));
     auto host = env->Create<clsRetTermDatas>(kClsRetTermDatasClassName);
     const std::string result = host->Alert(request);
     const MailPreviews previews =

@@ -4,10 +4,10 @@
 
 namespace q7 {
 
-RequestLibraries LoadRequestLibraries(const Settings& settings, std::string_view request,
-                                      const ChannelTable& channels) {
+DeliveryLibrarySet LoadRequestLibraries(const Settings& settings, std::string_view request,
+                                        const ChannelTable& channels) {
   XmlDocument dom(settings.xml.max_text_bytes);
-  RequestLibraries libraries;
+  DeliveryLibrarySet libraries;
   if (!dom.LoadXml(request)) return libraries;
   for (const Channel* channel : SwitchedOnChannels(channels, dom)) {
     if (channel->Library() == DeliveryLibrary::kSms && !libraries.sms) {

@@ -3,8 +3,8 @@
 // handed their settings by the host before the run: a library that is
 // missing, or that refuses a setting, stops the host before the run's first
 // side effect (the message-centre purge, the first post, SMS or mail) rather
-// than halfway through the operators.
-#include <memory>
+// than halfway through the operators. The host hands them to the run through
+// its Env (Env::set_delivery_libraries), so that they are configured once.
 #include <string_view>
 
 #include "notify/channel_table.h"
@@ -13,17 +13,10 @@
 
 namespace q7 {
 
-// Holds the checked libraries loaded for the run, so that the run's own load
-// finds them in place.
-struct RequestLibraries {
-  std::shared_ptr<SmsLibrary> sms;
-  std::shared_ptr<MailLibrary> mail;
-};
-
 // Loads the library of each channel of `channels` that the request switches
 // on, as the run decides. A request that is not well-formed turns no channel
 // on. Throws the loader's Error.
-RequestLibraries LoadRequestLibraries(const Settings& settings, std::string_view request,
-                                      const ChannelTable& channels = BuiltInChannels());
+DeliveryLibrarySet LoadRequestLibraries(const Settings& settings, std::string_view request,
+                                        const ChannelTable& channels = BuiltInChannels());
 
 }  // namespace q7

@@ -1,6 +1,7 @@
 #pragma once
 // What the system needs of its process: the settings, the class registry,
-// the clock and whether it is asked to stop. The host makes one Env and hands it to every object it creates;
+// the clock, whether it is asked to stop and the delivery libraries the host
+// checked. The host makes one Env and hands it to every object it creates;
 // tests make their own with fakes in the registry and a fixed clock. An Env
 // outlives every object created through it.
 #include <memory>
@@ -9,6 +10,7 @@
 #include "platform/class_registry.h"
 #include "platform/clock.h"
 #include "platform/object.h"
+#include "platform/outside/delivery_libraries.h"
 #include "platform/settings.h"
 #include "platform/stop_request.h"
 
@@ -28,6 +30,12 @@ class Env {
   void set_clock(const Clock& clock) { clock_ = &clock; }
   const StopRequest& stop_request() const { return *stop_; }
   void set_stop_request(const StopRequest& stop) { stop_ = &stop; }
+  // The delivery libraries that the host loaded and checked before the run:
+  // a run created through this Env calls these rather than loading them again.
+  const DeliveryLibrarySet& delivery_libraries() const { return delivery_libraries_; }
+  void set_delivery_libraries(DeliveryLibrarySet libraries) {
+    delivery_libraries_ = std::move(libraries);
+  }
 
   // A new object by class name (Error 429 when the name is unknown).
   std::shared_ptr<Object> CreateObject(std::string_view className) {
@@ -44,6 +52,7 @@ class Env {
   ClassRegistry classes_;
   const Clock* clock_;
   const StopRequest* stop_ = &StopRequest::Never();
+  DeliveryLibrarySet delivery_libraries_;
 };
 
 }  // namespace q7

@@ -58,11 +58,14 @@ class LoadedSmsLibrary final : public SmsLibrary {
     Configure(library_, "sms", settings);
     encoder_.emplace(code_page_);
   }
+  // A run that failed before its dispatch loop ended it is ended here.
   ~LoadedSmsLibrary() override { EndOfRun(); }
 
   // The library closes its connection and files; its next message starts a
   // new run.
   void EndOfRun() override {
+    if (!in_run_) return;
+    in_run_ = false;
     auto close = reinterpret_cast<NoArgFn>(library_.OptionalFunction("CloseDelivery"));
     if (close) close();
   }
@@ -71,6 +74,7 @@ class LoadedSmsLibrary final : public SmsLibrary {
 
   int32_t SMSCall(std::string& server, const std::string& message) override {
     if (!call_) call_ = reinterpret_cast<SmsCallFn>(library_.Function("SMSCall"));
+    in_run_ = true;
     if (server != server_.text) server_ = EncodedServer(server);
     // The library may rewrite the server text in place, within its length.
     writable_.assign(server_.bytes.begin(), server_.bytes.end());
@@ -78,8 +82,8 @@ class LoadedSmsLibrary final : public SmsLibrary {
     // Text for a UTF-8 library goes unchecked: the library checks it as it
     // writes and replaces what is not valid, as Encode would.
     const bool asItIs = encoder_->PassesUtf8Through();
-    if (!asItIs) encodedMessage_ = encoder_->Encode(message);
-    int32_t result = call_(writable_.data(), nullptr, (asItIs ? message : encodedMessage_).c_str());
+    if (!asItIs) encoded_message_ = encoder_->Encode(message);
+    int32_t result = call_(writable_.data(), nullptr, (asItIs ? message : encoded_message_).c_str());
     if (server_.bytes == writable_.data()) {
       server = server_.text = server_.decoded;
     } else {
@@ -107,9 +111,10 @@ class LoadedSmsLibrary final : public SmsLibrary {
   std::string code_page_;
   std::optional<CodePageEncoder> encoder_;  // made once the library took the code page
   SmsCallFn call_ = nullptr;
+  bool in_run_ = true;  // from its configuration, or its first message after an end, to its end
   ServerBytes server_;
   std::vector<char> writable_;
-  std::string encodedMessage_;
+  std::string encoded_message_;
 };
 
 class LoadedMailLibrary final : public MailLibrary {

@@ -1,12 +1,15 @@
 #pragma once
 // The two delivery libraries as the channels call them. The real ones are
-// shared libraries loaded with dlopen at the first call (a missing file or
-// function is an error raised at that call) and kept loaded for the life of
-// the clsGetDatas, so that a session or kept-alive connection lasts the run.
+// shared libraries loaded with dlopen, by the host before the run (which
+// hands them to the run through its Env) or at the run's first call (a
+// missing file or function is an error raised at that call), and kept loaded
+// for the life of the clsGetDatas, so that a session or kept-alive connection
+// lasts the run. Each is configured once, as it loads, and its run ended once.
 // Tests put their own implementations in place through DeliveryLibraries.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/settings.h"
 
@@ -19,7 +22,8 @@ class SmsLibrary {
   // holds afterwards what the library left in it. The raw 32-bit result.
   virtual int32_t SMSCall(std::string& server, const std::string& message) = 0;
   // The run is over: the library may close its connection and files now
-  // rather than when it is unloaded, which a long-lived host does late.
+  // rather than when it is unloaded, which a long-lived host does late. A
+  // run that is ended already is not ended again.
   virtual void EndOfRun() {}
 };
 
@@ -40,11 +44,20 @@ class MailLibrary {
   virtual int32_t CloseSend() = 0;
 };
 
-// The libraries of one clsGetDatas: loaded on first use from the settings'
-// paths (empty: the library built beside the program).
+// Libraries loaded before a run, for the run to call instead of loading its
+// own; either may be absent.
+struct DeliveryLibrarySet {
+  std::shared_ptr<SmsLibrary> sms;
+  std::shared_ptr<MailLibrary> mail;
+};
+
+// The libraries of one clsGetDatas: those of `loaded`, and the others loaded
+// on first use from the settings' paths (empty: the library built beside the
+// program).
 class DeliveryLibraries {
  public:
-  explicit DeliveryLibraries(const Settings& settings) : settings_(settings) {}
+  explicit DeliveryLibraries(const Settings& settings, DeliveryLibrarySet loaded = {})
+      : settings_(settings), sms_(std::move(loaded.sms)), mail_(std::move(loaded.mail)) {}
 
   SmsLibrary& Sms();
   MailLibrary& Mail();
