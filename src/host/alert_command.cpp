@@ -9,6 +9,7 @@
 #include "component/cls_ret_term_datas.h"
 #include "host/commands.h"
 #include "host/host_env.h"
+#include "host/metrics_file.h"
 #include "host/request_libraries.h"
 #include "host/run_lock.h"
 #include "host/stop_signals.h"
@@ -56,23 +57,61 @@ int RunExitCode(const Arguments& args, bool failed, const clsGetDatas* run) {
   return kExitOk;
 }
 
-// After the result document: the logs file, why set-up stopped short, the
-// summary line. Returns the exit code.
-int ReportRun(const Arguments& args, const std::string& result, const clsGetDatas* run,
-              std::chrono::milliseconds duration, std::optional<RunLogsFile>& logsFile) {
+// The run's figures for the metrics file, each channel always named so
+// that a collector sees zeros rather than no series. A request that is not
+// well-formed is answered with the flag "1", but no alert ran: it is no
+// success, as for --error-exit.
+RunMetrics MetricsOf(const std::string& result, const clsGetDatas* run,
+                     std::chrono::system_clock::time_point started, std::chrono::milliseconds duration) {
+  const bool succeeded = !ResultCarriesError(result) && (!run || run->last_request_well_formed());
+  const RunTally tally = run ? run->last_tally() : RunTally{};
+  RunMetrics metrics{ResultAttribute(result, "account"), ResultAttribute(result, "year"), succeeded,
+                     started, duration, {}};
+  metrics.channels = {{"infocenter", tally.posted, tally.notPosted, 0},
+                      {"sms", tally.smsSent, tally.smsNotSent + tally.noMobile, 0},
+                      {"mail", tally.mailSent, tally.mailNotSent + tally.noAddress, 0}};
+  return metrics;
+}
+
+// The files the run leaves besides its deliveries. They are opened before the
+// run and written after it: the run is over then and has sent what it sent, so
+// a file that cannot be written now must not turn it into a failure that a
+// scheduler retries.
+struct RunFiles {
+  std::optional<RunLogsFile> logs;
+  std::optional<MetricsFile> metrics;
+  std::chrono::system_clock::time_point started;
+};
+
+void ReportNotWritten(const Error& e) {
+  std::cerr << "q7faalert: error " << e.number() << ": " << e.description()
+            << " (the run itself is done; its exit code is not changed)\n";
+}
+
+void WriteRunFiles(RunFiles& files, const std::string& result, const clsGetDatas* run,
+                   std::chrono::milliseconds duration) {
   // Referred to, not copied: at a million messages the logs are tens of MiB.
   const RunLogs noLogs;
   const RunLogs& logs = run ? run->last_logs() : noLogs;
-  // The run is over and has sent what it sent: a logs file that cannot be
-  // written now must not turn it into a failure that a scheduler retries.
-  if (logsFile) {
-    try {
-      logsFile->Write(logs);
-    } catch (const Error& e) {
-      std::cerr << "q7faalert: error " << e.number() << ": " << e.description()
-                << " (the run itself is done; its exit code is not changed)\n";
-    }
+  try {
+    if (files.logs) files.logs->Write(logs);
+  } catch (const Error& e) {
+    ReportNotWritten(e);
   }
+  try {
+    if (files.metrics) {
+      files.metrics->Write(MetricsOf(result, run, files.started, duration));
+    }
+  } catch (const Error& e) {
+    ReportNotWritten(e);
+  }
+}
+
+// After the result document: the logs and metrics files, why set-up stopped
+// short, the summary line. Returns the exit code.
+int ReportRun(const Arguments& args, const std::string& result, const clsGetDatas* run,
+              std::chrono::milliseconds duration, RunFiles& files) {
+  WriteRunFiles(files, result, run, duration);
   const bool failed = ResultCarriesError(result);
   // The result document keeps the error of the statement that failed; why
   // set-up stopped short before it is the operator's clue.
@@ -100,7 +139,8 @@ int RunAlertCommand(const Arguments& args) {
   }
   try {
     // Everything the run depends on is checked before it starts: the
-    // settings, the request, the libraries its channels use and the logs file.
+    // settings, the request, the libraries its channels use and the logs and
+    // metrics files.
     auto env = MakeHostEnv(LoadHostSettings(args.Option("config")));
     BoundSqliteMemory(env->settings());
     const std::string request = ReadRequest(
@@ -109,19 +149,21 @@ int RunAlertCommand(const Arguments& args) {
     // The lock comes before the logs file's temporary file, which a second
     // run with the same --logs would otherwise truncate under the first.
     const std::optional<RunLock> runLock = LockRun(env->settings(), request);
-    std::optional<RunLogsFile> logsFile;
-    if (!args.Option("logs").empty()) logsFile.emplace(args.Option("logs"));
+    RunFiles files;
+    if (!args.Option("logs").empty()) files.logs.emplace(args.Option("logs"));
+    if (!args.Option("metrics").empty()) files.metrics.emplace(args.Option("metrics"));
 
     auto host = env->Create<clsRetTermDatas>(kClsRetTermDatasClassName);
     // From here on a stop signal lets the run end in order.
     const StopSignals stopSignals;
     env->set_stop_request(stopSignals);
+    files.started = std::chrono::system_clock::now();
     const auto started = std::chrono::steady_clock::now();
     const std::string result = host->Alert(request);
     const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
     std::cout << result << "\n" << std::flush;
-    const int exitCode = ReportRun(args, result, host->last_get_datas().get(), duration, logsFile);
+    const int exitCode = ReportRun(args, result, host->last_get_datas().get(), duration, files);
     env->set_stop_request(StopRequest::Never());
     // As a process that the signal ended, so that a supervisor sees it.
     return stopSignals.Signal() != 0 ? 128 + stopSignals.Signal() : exitCode;

@@ -21,10 +21,14 @@ constexpr const char* kUsage =
     "e-mail, and answers with a result document.\n"
     "\n"
     "commands:\n"
-    "  alert [FILE|-] [--config FILE] [--logs FILE] [--summary] [--error-exit]\n"
+    "  alert [FILE|-] [--config FILE] [--logs FILE] [--metrics FILE] [--summary]\n"
+    "        [--error-exit]\n"
     "      run one alert for the request document in FILE (or standard input)\n"
     "      and print the result document\n"
     "      --logs FILE   write the run's three log strings as one JSON object\n"
+    "      --metrics FILE  write the run's figures as a Prometheus text file (for\n"
+    "                    node_exporter's textfile collector): last run and last\n"
+    "                    success time, messages per channel and outcome, duration\n"
     "      --summary     after the result, write one JSON line on stderr: account,\n"
     "                    year, result flag, log items per key, message-centre\n"
     "                    rows, SMS and mails sent and not sent, duration\n"
@@ -59,7 +63,7 @@ constexpr const char* kUsage =
 int Dispatch(const std::string& command, int argc, char** argv) {
   if (command == "alert") {
     Arguments args =
-        ParseArguments(argc, argv, 2, {"config", "logs"}, {"summary", "error-exit"});
+        ParseArguments(argc, argv, 2, {"config", "logs", "metrics"}, {"summary", "error-exit"});
     if (args.help) return std::cout << kUsage, kExitOk;
     return RunAlertCommand(args);
   }

@@ -29,14 +29,14 @@ nlohmann::ordered_json Tally(const ChannelFigures& figures) {
   return tally;
 }
 
+}  // namespace
+
 std::string ResultAttribute(const std::string& resultXml, const char* name) {
   XmlDocument result;
   if (!result.LoadXml(resultXml) || !result.DocumentElement()) return "";
   const Variant value = result.DocumentElement()->GetAttribute(name);
   return value.IsNull() ? "" : value.AsString();
 }
-
-}  // namespace
 
 std::string ResultFlag(const std::string& resultXml) { return ResultAttribute(resultXml, "success"); }
 

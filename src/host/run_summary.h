@@ -20,6 +20,8 @@ namespace q7 {
 
 // The result document's `success` flag ("" when the text is no result).
 std::string ResultFlag(const std::string& resultXml);
+// The attribute `name` of the result document's root; "" when it has none.
+std::string ResultAttribute(const std::string& resultXml, const char* name);
 // True when the flag is an error number: neither "0" nor "1".
 bool ResultCarriesError(const std::string& resultXml);
 

@@ -1,6 +1,9 @@
-// A logs file that cannot be written once the run is over: the run has sent
-// what it sent, so stderr says so, the summary still goes out and the exit
-// code is the one the run earned; no temporary file is left.
+// A logs or metrics file that cannot be written once the run is over: the run
+// has sent what it sent, so stderr says so, the summary still goes out and
+// the exit code is the one the run earned; the file is as it was, and no
+// temporary file is left.
+#include <fstream>
+
 #include "fault_fixture.h"
 
 namespace q7::test {
@@ -8,7 +11,7 @@ namespace {
 
 class LogsFileTest : public FaultFixture {};
 
-TEST_F(LogsFileTest, AFullDiskAtTheLogsFileKeepsTheRunsExitCode) {
+TEST_F(LogsFileTest, AFullDiskAtTheLogsOrMetricsFileKeepsTheRunsExitCode) {
   const std::string data = dir_ + "/data", maildir = dir_ + "/maildir", logs = dir_ + "/logs";
   SmallDisk disk(logs, 64);
   Q7_SKIP_UNLESS_MOUNTED(disk);
@@ -16,25 +19,33 @@ TEST_F(LogsFileTest, AFullDiskAtTheLogsFileKeepsTheRunsExitCode) {
   MakeData(data, kOperators, 3);
   const std::string request = WriteRun(data, maildir);
   struct Case {
+    const char* option;
+    const char* what;  // as the message names the file
     std::vector<std::string> flags;
+  } cases[] = {
+      {"--logs", "logs file", {}},
+      {"--logs", "logs file", {"--summary", "--error-exit"}},
+      {"--metrics", "metrics file", {"--summary"}},
   };
-  for (const Case& c : {Case{{}}, Case{{"--summary", "--error-exit"}}}) {
-    const std::string out = dir_ + "/logs-run.out", file = logs + "/run.json";
-    std::vector<std::string> args{"--logs", file};
+  for (const Case& c : cases) {
+    const std::string out = dir_ + "/logs-run.out", file = logs + "/run.out";
+    std::vector<std::string> args{c.option, file};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
+    std::ofstream(file) << "an earlier run's\n";
     disk.Fill();
     const int exitCode = Wait(Start(request, out, args));
     const std::string err = ReadFile(out + ".err");
-    SCOPED_TRACE(c.flags.empty() ? "no flags" : "--summary --error-exit");
+    SCOPED_TRACE(std::string(c.option) + (c.flags.empty() ? "" : " --summary"));
     EXPECT_EQ(exitCode, 0) << err;
     EXPECT_EQ(Attribute(ReadFile(out), "success"), "1");
-    EXPECT_NE(err.find("Cannot write logs file " + file), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string("Cannot write ") + c.what + " " + file), std::string::npos) << err;
     if (!c.flags.empty()) {
       EXPECT_NE(err.find("\"success\":\"1\""), std::string::npos) << "the summary: " << err;
     }
     EXPECT_EQ(FilesIn(maildir + "/new").size() % kOperators, 0u) << "every mail went out";
     disk.Free();
-    EXPECT_TRUE(FilesIn(logs).empty()) << "a half-written logs file stayed";
+    EXPECT_EQ(ReadFile(file), "an earlier run's\n");
+    EXPECT_EQ(FilesIn(logs), std::vector<std::string>{file}) << "a half-written file stayed";
   }
 }
 

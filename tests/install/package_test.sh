@@ -3,7 +3,7 @@
 #   package_test.sh build  BUILD_DIR OUT   cpack the build tree into OUT/*.deb
 #   package_test.sh run    OUT SOURCE_DIR BUILD_DIR
 #       unpack it into a temporary root and run --help, init, a whole alert
-#       and the demo from there, and a C host built with the package's
+#       (with --metrics) and the demo from there, and a C host built with the package's
 #       pkg-config file, with the source and build folders hidden behind
 #       empty read-only file systems (a private mount namespace)
 #   package_test.sh lintian OUT            lintian reports no error
@@ -71,11 +71,14 @@ run_hidden() {
   sed "s|/var/lib/q7faalert|$state|g" "$root/usr/share/doc/q7faalert/examples/001-2026.xml" \
     >"$work/request.xml"
   "$program" alert "$work/request.xml" --config "$work/q7faalert.toml" --error-exit \
-    >"$work/result.xml"
+    --metrics "$work/run.prom" >"$work/result.xml"
   grep -q 'description="The alert has been sent." success="1" account="001" year="2026"' \
     "$work/result.xml"
   [[ -n $(ls -A "$state/outbox/maildir/new") ]]
   [[ -s $state/outbox/sms/sms.jsonl ]]
+  # The metrics file as node_exporter's textfile collector takes it.
+  grep -q '^q7faalert_last_success_timestamp_seconds{account="001",year="2026"} ' "$work/run.prom"
+  promtool check metrics <"$work/run.prom"
 
   # A host built against the package's header and pkg-config file runs the
   # alert in its own process, twice on one instance.

@@ -1,0 +1,61 @@
+#pragma once
+// A run's figures as a Prometheus text file (the exposition format that
+// node_exporter's textfile collector reads), for `alert --metrics FILE`:
+//
+//   q7faalert_last_run_timestamp_seconds{account,year}      when the run started
+//   q7faalert_last_success_timestamp_seconds{account,year}  the last run whose
+//       result carried no error number, kept from the file a run replaces
+//   q7faalert_last_run_duration_seconds{account,year}
+//   q7faalert_last_run_messages{account,year,channel,outcome}
+//       channel "infocenter", "sms", "mail"; outcome "sent", "not_sent",
+//       "already_sent"
+//
+// The timestamps of the other accounts and years in the replaced file stay as
+// they were, so that a file that several requests share keeps each one's.
+#include <chrono>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace q7 {
+
+struct ChannelOutcomes {
+  std::string channel;  // "infocenter", "sms", "mail"
+  long sent = 0;
+  long notSent = 0;
+  long alreadySent = 0;
+};
+
+struct RunMetrics {
+  std::string account, year;  // as the result document names them
+  bool succeeded = false;     // the result carries no error number
+  std::chrono::system_clock::time_point started;
+  std::chrono::milliseconds duration{0};
+  std::vector<ChannelOutcomes> channels;
+};
+
+// The times of one account and year, in seconds since the epoch.
+struct AccountTimes {
+  std::optional<double> lastRun, lastSuccess;
+};
+using AccountKey = std::pair<std::string, std::string>;  // account, year
+using MetricsTimes = std::map<AccountKey, AccountTimes>;
+
+// The times a metrics file holds; lines that are not ours are passed over.
+MetricsTimes ReadMetricsTimes(std::string_view text);
+
+// `kept` with the run's own times laid over it: its start as the last run,
+// and as the last success when it succeeded.
+MetricsTimes WithRun(MetricsTimes kept, const RunMetrics& run);
+
+// Writes the metrics of `run`, and the times of `times`, as Prometheus text.
+void WriteRunMetrics(std::ostream& out, const RunMetrics& run, const MetricsTimes& times);
+
+// A label value as the text format writes it: \ " and line feed escaped.
+std::string EscapedLabelValue(std::string_view value);
+
+}  // namespace q7
