@@ -57,19 +57,21 @@ int RunExitCode(const Arguments& args, bool failed, const clsGetDatas* run) {
   return kExitOk;
 }
 
-// The run's figures for the metrics file, each channel always named so
-// that a collector sees zeros rather than no series. A request that is not
-// well-formed is answered with the flag "1", but no alert ran: it is no
-// success, as for --error-exit.
+// The run's figures for the metrics file, every channel of the table named,
+// switched on or not, so that a collector sees zeros rather than no series.
+// A request that is not well-formed is answered with the flag "1", but no
+// alert ran: it is no success, as for --error-exit.
 RunMetrics MetricsOf(const std::string& result, const clsGetDatas* run,
                      std::chrono::system_clock::time_point started, std::chrono::milliseconds duration) {
   const bool succeeded = !ResultCarriesError(result) && (!run || run->last_request_well_formed());
   const RunTally tally = run ? run->last_tally() : RunTally{};
   RunMetrics metrics{ResultAttribute(result, "account"), ResultAttribute(result, "year"), succeeded,
                      started, duration, {}};
-  metrics.channels = {{"infocenter", tally.posted, tally.notPosted, 0},
-                      {"sms", tally.smsSent, tally.smsNotSent + tally.noMobile, 0},
-                      {"mail", tally.mailSent, tally.mailNotSent + tally.noAddress, 0}};
+  for (const std::shared_ptr<Channel>& channel : run ? run->channels() : BuiltInChannels()) {
+    const ChannelFigures figures = channel->Figures(tally);
+    metrics.channels.push_back({std::string(channel->Name()), figures.done, figures.notDone,
+                                figures.alreadySent.value_or(0)});
+  }
   return metrics;
 }
 
