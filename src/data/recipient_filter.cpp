@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/database/ascii_case.h"
+#include "platform/database/dialect.h"
 #include "platform/error.h"
 
 namespace q7 {
@@ -13,23 +14,10 @@ namespace {
   throw Error(errnum::kInvalidArgument, "Invalid recipient filter: " + why);
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsAsciiBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// SQLite takes '_', '$' and every byte of a multi-byte UTF-8 character as part
-// of a name, so a look-alike quote such as U+2019 is a letter to it.
-bool IsSqliteNameByte(char c) {
-  return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '$' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
-// SQL Server's names and variables start with a letter, '_', '@' or '#'.
-// Letters beyond ASCII end a word here: a word is then read shorter than the
-// server may read it, which can only refuse more.
-bool IsTransactSqlWordStart(char c) { return IsAsciiLetter(c) || c == '_' || c == '@' || c == '#'; }
-bool IsTransactSqlWordByte(char c) { return IsTransactSqlWordStart(c) || IsDigit(c) || c == '$'; }
+bool IsOneOf(char c, std::string_view marks) { return marks.find(c) != std::string_view::npos; }
 
 // A filter is a condition on the row `a`: every way of reading another table
 // from a condition starts with one of these words, or with an IN whose right
@@ -100,13 +88,9 @@ void RefuseCommonForms(char c, char next) {
   if ((c == '-' && next == '-') || (c == '/' && next == '*')) Refuse("a comment is not allowed");
 }
 
-// SQLite's tokenizer: '...' strings, "...", `...` and [...] names, X'...'
-// blobs (which end at the next quote, with no doubling), names and numbers
-// that run on over letters, digits, '_', '$' and non-ASCII bytes (a number
-// followed by a letter is no token SQLite accepts), and parameters that start
-// with '?', ':', '@', '#' or '$' (a '$' name may swallow a parenthesised
-// suffix, so none is let through).
-void CheckSqlite(std::string_view text, StatementRoute route) {
+// Reads `text` token by token as `lexing` says the engine reads it, and
+// refuses the first token that could reach outside the condition.
+void CheckTokens(std::string_view text, const Lexing& lexing, StatementRoute route) {
   Depth depth;
   for (size_t i = 0; i < text.size();) {
     const char c = text[i];
@@ -114,74 +98,24 @@ void CheckSqlite(std::string_view text, StatementRoute route) {
     RefuseCommonForms(c, next);
     if (c == '\'') {
       i = SkipDoubledQuote(text, i, c);
-    } else if (c == '"' || c == '`') {
+    } else if (IsOneOf(c, lexing.nameQuotes)) {
       i = PastQuotedName(text, i, SkipDoubledQuote(text, i, c), route);
     } else if (c == '[') {
-      i = PastQuotedName(text, i, SkipTo(text, i, ']'), route);
-    } else if ((c == 'x' || c == 'X') && next == '\'') {
+      const size_t end = lexing.bracketNameDoubles ? SkipDoubledQuote(text, i, ']') : SkipTo(text, i, ']');
+      i = PastQuotedName(text, i, end, route);
+    } else if (lexing.blobLiterals && (c == 'x' || c == 'X') && next == '\'') {
       i = SkipTo(text, i + 1, '\'');
-    } else if (c == '?' || c == ':' || c == '@' || c == '#' || c == '$') {
+    } else if (IsOneOf(c, lexing.parameterMarks)) {
       Refuse("a parameter marker is not allowed");
-    } else if (IsSqliteNameByte(c)) {
+    } else if (lexing.startsWord(c)) {
       const size_t start = i;
-      while (i < text.size() && IsSqliteNameByte(text[i])) ++i;
+      do ++i;
+      while (i < text.size() && lexing.continuesWord(text[i]));
       CheckWord(text, start, i);
-    } else if (c == '{' && route == StatementRoute::kOdbc) {
+    } else if (lexing.pastNumber && IsDigit(c)) {
+      i = lexing.pastNumber(text, i);
+    } else if (route == StatementRoute::kOdbc && IsOneOf(c, lexing.odbcEscapeMarks)) {
       Refuse("an ODBC escape is not allowed");
-    } else {
-      depth.Punctuation(c);
-      ++i;
-    }
-  }
-  depth.End();
-}
-
-// The index just past the number at `start`. SQL Server ends a number where a
-// letter begins (`1select` is 1 and SELECT), so only what a number may hold is
-// taken: 0x and hexadecimal digits, or digits and '.' with an exponent mark
-// (taken even without digits after it, which again can only refuse more).
-size_t PastTransactSqlNumber(std::string_view text, size_t start) {
-  size_t i = start;
-  if (text.substr(i, 2) == "0x" || text.substr(i, 2) == "0X") {
-    for (i += 2; i < text.size() && IsHexDigit(text[i]);) ++i;
-    return i;
-  }
-  while (i < text.size() && (IsDigit(text[i]) || text[i] == '.')) ++i;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    // A sign counts only before a digit: "1e--" is 1e and a comment.
-    if (i + 1 < text.size() && (text[i] == '+' || text[i] == '-') && IsDigit(text[i + 1])) ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
-  }
-  return i;
-}
-
-// SQL Server's: '...' and N'...' strings, "..." names (or strings, with
-// QUOTED_IDENTIFIER off: the same extent), [...] names with ]] for ], names
-// and variables, numbers, and the ODBC layer's '?' markers and {...} escapes,
-// which a condition never needs.
-void CheckTransactSql(std::string_view text, StatementRoute route) {
-  Depth depth;
-  for (size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    RefuseCommonForms(c, next);
-    if (c == '\'') {
-      i = SkipDoubledQuote(text, i, c);
-    } else if (c == '"') {
-      i = PastQuotedName(text, i, SkipDoubledQuote(text, i, c), route);
-    } else if (c == '[') {
-      i = PastQuotedName(text, i, SkipDoubledQuote(text, i, ']'), route);
-    } else if (c == '?') {
-      Refuse("a parameter marker is not allowed");
-    } else if (c == '{' || c == '}') {
-      Refuse("an ODBC escape is not allowed");
-    } else if (IsTransactSqlWordStart(c)) {
-      const size_t start = i;
-      while (i < text.size() && IsTransactSqlWordByte(text[i])) ++i;
-      CheckWord(text, start, i);
-    } else if (IsDigit(c)) {
-      i = PastTransactSqlNumber(text, i);
     } else {
       depth.Punctuation(c);
       ++i;
@@ -195,11 +129,7 @@ void CheckTransactSql(std::string_view text, StatementRoute route) {
 void CheckRecipientFilter(std::string_view filter, SqlDialect dialect, StatementRoute route) {
   // Both engines end a text at a NUL, wherever it stands.
   if (filter.find('\0') != std::string_view::npos) Refuse("a NUL character is not allowed");
-  if (dialect == SqlDialect::kTransactSql) {
-    CheckTransactSql(filter, route);
-  } else {
-    CheckSqlite(filter, route);
-  }
+  CheckTokens(filter, DialectOf(dialect).lexing, route);
 }
 
 }  // namespace q7

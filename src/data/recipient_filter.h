@@ -8,8 +8,8 @@
 // parenthesised list (SQLite reads `x IN some_table`). On an ODBC route no
 // `{` stands outside a literal, since drivers rewrite ODBC escape sequences
 // before the engine reads the text. The text is read token by token as the
-// engine that runs it reads it, so that a quote, parenthesis or word means the
-// same to the check as to the engine.
+// engine that runs it reads it (its dialect's Lexing, dialect.h), so that a
+// quote, parenthesis or word means the same to the check as to the engine.
 //
 // The check is the first of two guards: the operator selection also keeps
 // only users that the same statement without the filter selects, so a filter

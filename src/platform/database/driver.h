@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/database/dialect.h"
 #include "platform/settings.h"
 #include "platform/variant.h"
 
@@ -15,11 +16,6 @@ namespace q7 {
 
 // Keywords of a connection text, lower-cased, with their values.
 using ConnectionProperties = std::map<std::string, std::string>;
-
-// How the engine behind a session reads SQL text: the T-SQL of the suite's
-// statements is rewritten for SQLite and sent unchanged to SQL Server, and the
-// recipient filter's check lexes the text as the engine will.
-enum class SqlDialect { kSqlite, kTransactSql };
 
 // What a statement's text passes through before the engine reads it: an ODBC
 // driver rewrites the {...} escape sequences in it.
@@ -46,8 +42,10 @@ class DriverSession {
   virtual void BeginTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
-  virtual SqlDialect Dialect() const { return SqlDialect::kSqlite; }
-  virtual StatementRoute Route() const { return StatementRoute::kDirect; }
+  // The dialect of the engine (dialect.h) and the route of the statements,
+  // both fixed when the session opens.
+  virtual SqlDialect Dialect() const = 0;
+  virtual StatementRoute Route() const = 0;
 };
 
 class Driver {

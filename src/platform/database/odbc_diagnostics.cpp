@@ -39,8 +39,9 @@ std::vector<DiagRecord> WideRecords(SQLSMALLINT handleType, SQLHANDLE handle) {
   return records;
 }
 
-// The SQLite ODBC driver has no wide calls and writes SQLite's UTF-8: read
-// wide, each of its bytes would come back as a character of its own.
+// For a driver without wide calls (the SQLite ODBC driver, which writes
+// SQLite's UTF-8): read wide, each of its bytes would come back as a character
+// of its own.
 std::vector<DiagRecord> NarrowRecords(SQLSMALLINT handleType, SQLHANDLE handle) {
   std::vector<DiagRecord> records;
   for (SQLSMALLINT i = 1; i <= 16; ++i) {
@@ -63,9 +64,8 @@ std::vector<DiagRecord> NarrowRecords(SQLSMALLINT handleType, SQLHANDLE handle) 
   return records;
 }
 
-std::vector<DiagRecord> Records(SQLSMALLINT handleType, SQLHANDLE handle, SqlDialect dialect) {
-  return dialect == SqlDialect::kSqlite ? NarrowRecords(handleType, handle)
-                                        : WideRecords(handleType, handle);
+std::vector<DiagRecord> Records(SQLSMALLINT handleType, SQLHANDLE handle, const OdbcForm& odbc) {
+  return odbc.wideText ? WideRecords(handleType, handle) : NarrowRecords(handleType, handle);
 }
 
 // SQLite's own text inside the SQLite driver's "[SQLite]text (code)".
@@ -76,8 +76,8 @@ std::string_view SqliteText(std::string_view message) {
   return message;
 }
 
-DatabaseErrorClass ClassOf(const DiagRecord& record, SqlDialect dialect) {
-  if (dialect == SqlDialect::kSqlite && record.state == "HY000" && record.native > 0) {
+DatabaseErrorClass ClassOf(const DiagRecord& record, const OdbcForm& odbc) {
+  if (odbc.sqliteResultCodes && record.state == "HY000" && record.native > 0) {
     return SqliteErrorClass(static_cast<int>(record.native), SqliteText(record.message));
   }
   return ClassOfSqlState(record.state);
@@ -120,13 +120,13 @@ DatabaseErrorClass ClassOfSqlState(std::string_view s) {
 
 Error OdbcError(SQLSMALLINT handleType, SQLHANDLE handle, const OdbcErrorContext& context,
                 std::string_view fallback) {
-  const std::vector<DiagRecord> records = Records(handleType, handle, context.dialect);
+  const std::vector<DiagRecord> records = Records(handleType, handle, context.dialect->odbc);
   DatabaseErrorClass errorClass = DatabaseErrorClass::kGeneral;
   std::string text;
   for (const DiagRecord& record : records) {
     // The first record that says more than "general" decides: SQL Server
     // puts "statement could not be prepared" after the reason.
-    if (errorClass == DatabaseErrorClass::kGeneral) errorClass = ClassOf(record, context.dialect);
+    if (errorClass == DatabaseErrorClass::kGeneral) errorClass = ClassOf(record, context.dialect->odbc);
     if (!text.empty()) text += "; ";
     text += record.message;
   }

@@ -11,24 +11,27 @@
 //   28xxx                         login failed
 //   08xxx and the rest            general
 //
-// The SQLite ODBC driver reports every engine error as HY000 with SQLite's
-// result code as the native error; for it that code decides, as for the
-// SQLite driver (sqlite_errors.h).
+// A driver that reports every engine error as HY000 with SQLite's result code
+// as the native error (OdbcForm::sqliteResultCodes) is read by that code, as
+// the SQLite driver's errors are (sqlite_errors.h).
 #include <sql.h>
 
 #include <string>
 #include <string_view>
 
 #include "platform/database/database_errors.h"
-#include "platform/database/driver.h"
+#include "platform/database/dialect.h"
 #include "platform/error.h"
 
 namespace q7 {
 
 DatabaseErrorClass ClassOfSqlState(std::string_view sqlState);
 
+// What a call on a connection needs to know beyond its handle: the dialect of
+// the data source (its OdbcForm says how to read the driver's text), and how
+// messages name the source.
 struct OdbcErrorContext {
-  SqlDialect dialect = SqlDialect::kTransactSql;
+  const Dialect* dialect = &DialectOf(SqlDialect::kTransactSql);
   std::string_view shownAs;   // appended in parentheses when not empty
   std::string_view password;  // removed from every message when not empty
 };

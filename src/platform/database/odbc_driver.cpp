@@ -12,7 +12,9 @@ namespace q7 {
 std::unique_ptr<DriverSession> OdbcDriver::Open(const ConnectionProperties& properties,
                                                 const Settings& settings) {
   OdbcConnectionText text = TranslateConnectionText(properties, settings);
-  const OdbcErrorContext context{SqlDialect::kTransactSql, text.shownAs, text.password};
+  // Until the data source has said what it is, its messages are read as
+  // SQL Server's drivers write them.
+  const OdbcErrorContext context{&DialectOf(SqlDialect::kTransactSql), text.shownAs, text.password};
   OdbcHandle environment = NewEnvironment();
   OdbcHandle handle = NewConnectionHandle(environment);
   // Drivers that cannot bound the login still connect.
@@ -24,7 +26,7 @@ std::unique_ptr<DriverSession> OdbcDriver::Open(const ConnectionProperties& prop
   auto session = std::make_unique<OdbcSession>(
       std::move(environment), std::move(connection),
       OdbcSessionOptions{text.shownAs, text.password, settings.database.command_timeout_s});
-  if (session->Dialect() == SqlDialect::kSqlite) {
+  if (DialectOf(session->Dialect()).odbc.catalogIsFile) {
     PrepareSqliteSource(*session, text.catalog);
   } else if (!text.catalog.empty()) {
     session->UseCatalog(text.catalog);

@@ -190,8 +190,8 @@ bool ParsesWhole(const std::string& text, double& value) {
   return ec == std::errc() && stop == text.data() + text.size() && !text.empty();
 }
 
-// SQLite: the stored bytes, typed as the SQLite driver types them.
-Variant SqliteValue(SQLHSTMT statement, SQLUSMALLINT i, const Column& column,
+// The stored bytes, typed as the SQLite driver types them.
+Variant StoredValue(SQLHSTMT statement, SQLUSMALLINT i, const Column& column,
                     const OdbcErrorContext& context) {
   auto bytes = ReadLong(statement, i, SQL_C_BINARY, context);
   if (!bytes) return Variant::Null();
@@ -221,8 +221,8 @@ ResultSet FetchAll(SQLHSTMT statement, const OdbcErrorContext& context) {
     row.reserve(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
       const auto index = static_cast<SQLUSMALLINT>(i + 1);
-      row.push_back(context.dialect == SqlDialect::kSqlite
-                        ? SqliteValue(statement, index, columns[i], context)
+      row.push_back(context.dialect->odbc.storedBytes
+                        ? StoredValue(statement, index, columns[i], context)
                         : ServerValue(statement, index, columns[i], context));
     }
   }

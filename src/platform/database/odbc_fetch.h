@@ -11,7 +11,7 @@
 //   real, float, double     Double
 //   date, time, timestamp   Date
 //   NULL                    Null
-// Other types come as text. For SQLite, whose columns take any type whatever
+// Other types come as text. For SQLite (OdbcForm::storedBytes), whose columns take any type whatever
 // the driver reports, text and binary values are the bytes as stored, an
 // encoded decimal (decimal_column.h) becomes its Decimal, and a number column
 // holding text gives that text, as the SQLite driver gives them.

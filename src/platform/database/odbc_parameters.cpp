@@ -83,7 +83,7 @@ void OdbcParameters::BindOne(SQLHSTMT statement, SQLUSMALLINT index, const Varia
       break;
     }
     case VariantKind::Date:
-      if (context.dialect == SqlDialect::kSqlite) {
+      if (context.dialect->odbc.datesAsText) {
         text(Utf8ToUtf16(ToText(value)));  // "yyyy-mm-dd[ hh:mm:ss]", as the files keep dates
       } else {
         const CivilDateTime c = ToCivil(value.AsDate());

@@ -7,7 +7,8 @@
 //            beyond 4,000 characters)
 //   Integer, Long   SQL_SMALLINT, SQL_INTEGER;  Double  SQL_DOUBLE
 //   Boolean  SQL_BIT;  Decimal  SQL_DECIMAL from its exact text
-//   Date     SQL_TYPE_TIMESTAMP; for SQLite as the ISO text its databases keep
+//   Date     SQL_TYPE_TIMESTAMP; as the ISO text the databases keep where the
+//            dialect binds dates as text (SQLite)
 //   Null, Empty   NULL
 // An object is no value: Error 13.
 #include <sql.h>

@@ -2,8 +2,6 @@
 
 #include <sqlext.h>
 
-#include "platform/database/ascii_case.h"
-#include "platform/database/tsql_rewrite.h"
 #include "platform/text_codec.h"
 
 namespace q7 {
@@ -22,19 +20,13 @@ std::string DbmsName(SQLHDBC connection, const OdbcErrorContext& context) {
 
 }  // namespace
 
-SqlDialect DialectOfDbms(const std::string& dbmsName) {
-  return EqualsIgnoringAsciiCase(std::string_view(dbmsName).substr(0, 6), "SQLite")
-             ? SqlDialect::kSqlite
-             : SqlDialect::kTransactSql;
-}
-
 OdbcSession::OdbcSession(OdbcHandle environment, std::unique_ptr<OdbcConnectionHandle> connection,
                          OdbcSessionOptions options)
     : environment_(std::move(environment)),
       connection_(std::move(connection)),
       options_(std::move(options)),
       statements_(kCachedStatements) {
-  dialect_ = DialectOfDbms(DbmsName(connection_->get(), Context()));
+  dialect_ = &DialectOfDbms(DbmsName(connection_->get(), Context()));
 }
 
 OdbcSession::~OdbcSession() {
@@ -45,9 +37,7 @@ OdbcSession::~OdbcSession() {
 ResultSet OdbcSession::Run(const std::string& sql, std::span<const Variant> params) {
   const OdbcErrorContext context = Context();
   OdbcStatement& statement =
-      dialect_ == SqlDialect::kSqlite
-          ? statements_.Get(connection_->get(), sql, options_.commandTimeoutS, context, RewriteTsql)
-          : statements_.Get(connection_->get(), sql, options_.commandTimeoutS, context, nullptr);
+      statements_.Get(connection_->get(), sql, options_.commandTimeoutS, context, dialect_->rewrite);
   return statement.Run(params, context);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// A session on one ODBC connection. Statements go to the data source as the
-// system writes them (T-SQL) unless the data source is SQLite: then they are
-// rewritten as for the SQLite driver (tsql_rewrite.h). The dialect comes from
-// the DBMS name that the data source reports. Every statement is prepared
+// A session on one ODBC connection. The dialect (dialect.h) comes from the
+// DBMS name that the data source reports, once, when the session opens;
+// statements go to the data source as its dialect's rewrite makes them (T-SQL
+// as the system writes it, or rewritten for SQLite). Every statement is prepared
 // once per text and kept, runs within [database] command_timeout_s, and has
 // all its rows read before Run returns. Transactions switch autocommit off
 // until SQLEndTran. One thread at a time.
@@ -37,7 +37,7 @@ class OdbcSession : public DriverSession {
   void BeginTransaction() override;
   void Commit() override;
   void Rollback() override;
-  SqlDialect Dialect() const override { return dialect_; }
+  SqlDialect Dialect() const override { return dialect_->id; }
   StatementRoute Route() const override { return StatementRoute::kOdbc; }
 
   // Makes `catalog` the connection's current catalog (SQL_ATTR_CURRENT_CATALOG).
@@ -50,13 +50,10 @@ class OdbcSession : public DriverSession {
   OdbcHandle environment_;
   std::unique_ptr<OdbcConnectionHandle> connection_;
   OdbcSessionOptions options_;
-  SqlDialect dialect_ = SqlDialect::kTransactSql;
+  // q7::, as the member function Dialect hides the type.
+  const q7::Dialect* dialect_ = &DialectOf(SqlDialect::kTransactSql);
   bool inTransaction_ = false;
   OdbcStatementCache statements_;  // declared last: freed before the connection
 };
-
-// The dialect of a DBMS name as SQLGetInfo(SQL_DBMS_NAME) gives it: SQLite
-// for "SQLite...", else T-SQL, which statements are written in.
-SqlDialect DialectOfDbms(const std::string& dbmsName);
 
 }  // namespace q7

@@ -40,12 +40,12 @@ void BoundTime(SQLHSTMT statement, int timeoutS, const OdbcErrorContext& context
   }
 }
 
-// The SQLite ODBC driver has no wide calls: given UTF-16, the driver manager
-// would keep only the low byte of every unit (U+0128 arriving as "("), so
-// the driver would run other text than the one that was checked. It reads
-// narrow text as UTF-8, which is what it gets. Other drivers take UTF-16.
-SQLRETURN Prepare(SQLHSTMT statement, const std::string& sql, SqlDialect dialect) {
-  if (dialect == SqlDialect::kSqlite) {
+// A driver without wide calls (the SQLite ODBC driver) would get UTF-16 from
+// the driver manager with only the low byte of every unit kept (U+0128
+// arriving as "("), and so run other text than the one that was checked. It
+// reads narrow text as UTF-8, which is what it gets.
+SQLRETURN Prepare(SQLHSTMT statement, const std::string& sql, const OdbcForm& odbc) {
+  if (!odbc.wideText) {
     std::string narrow = sql;
     return SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(narrow.data()),
                       static_cast<SQLINTEGER>(narrow.size()));
@@ -65,7 +65,7 @@ OdbcStatement::OdbcStatement(SQLHDBC connection, const std::string& sql, int tim
     throw DatabaseError(DatabaseErrorClass::kCommandText, "the statement text holds a NUL character");
   }
   BoundTime(statement, timeoutS, context);
-  CheckOdbc(Prepare(statement, sql, context.dialect), SQL_HANDLE_STMT, statement, context);
+  CheckOdbc(Prepare(statement, sql, context.dialect->odbc), SQL_HANDLE_STMT, statement, context);
   CheckOdbc(SQLNumParams(statement, &parameterCount_), SQL_HANDLE_STMT, statement, context);
 }
 

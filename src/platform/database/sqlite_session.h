@@ -1,6 +1,6 @@
 #pragma once
 // A session on one SQLite connection: statements as the system writes them
-// (rewritten by tsql_rewrite.h), prepared once per text and kept in a small
+// (rewritten by the SQLite dialect, dialect.h), prepared once per text and kept in a small
 // cache, every row fetched before Run returns. One thread at a time.
 #include <memory>
 #include <span>
@@ -30,6 +30,8 @@ class SqliteSession : public DriverSession {
   void BeginTransaction() override;
   void Commit() override;
   void Rollback() override;
+  SqlDialect Dialect() const override { return SqlDialect::kSqlite; }
+  StatementRoute Route() const override { return StatementRoute::kDirect; }
 
  private:
   struct Closer {

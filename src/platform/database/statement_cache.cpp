@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/database/sqlite_errors.h"
-#include "platform/database/tsql_rewrite.h"
+#include "platform/database/dialect.h"
 #include "platform/error.h"
 
 namespace q7 {
@@ -58,7 +58,7 @@ sqlite3_stmt* StatementCache::Prepare(const std::string& sql) {
   if (sql.find('\0') != std::string::npos) {
     throw SqliteError(SQLITE_ERROR, "the statement text holds a NUL character");
   }
-  const std::string rewritten = RewriteTsql(sql);
+  const std::string rewritten = DialectOf(SqlDialect::kSqlite).rewrite(sql);
   sqlite3_stmt* statement = nullptr;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v3(db_, rewritten.c_str(), static_cast<int>(rewritten.size() + 1),

@@ -23,7 +23,7 @@ class StatementCache {
 
   // The statement for `sql`, owned by the cache and valid until the next call;
   // the caller resets it and clears its bindings when done. A new text is
-  // rewritten from SQL Server's dialect and prepared. Throws Error with
+  // rewritten for SQLite (dialect.h) and prepared. Throws Error with
   // SQLite's code and message when it does not compile, and SQLITE_ERROR when
   // the text holds no statement or more than one.
   sqlite3_stmt* Get(const std::string& sql);

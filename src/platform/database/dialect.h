@@ -1,0 +1,82 @@
+#pragma once
+// Everything that differs between the engines behind a connection, in one
+// place: how the engine splits SQL text into tokens (the recipient filter's
+// check reads a filter by these rules), what the suite's T-SQL statements
+// become before the engine reads them, and what the engine's ODBC driver
+// takes and gives where ODBC drivers differ. There is one Dialect per engine;
+// a session picks its own once, when it opens (SQLite for the SQLite driver,
+// DialectOfDbms for an ODBC data source), and code that would differ between
+// the engines reads the rules of that Dialect instead of asking which engine
+// it has.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace q7 {
+
+// Names a dialect: the SQLite engine, or SQL Server's Transact-SQL.
+enum class SqlDialect { kSqlite, kTransactSql };
+
+// The tokens of an engine's SQL text that a check of a condition must read
+// as the engine does. Every engine here has '...' strings with '' for a
+// quote, [...] names, -- and /* comments.
+struct Lexing {
+  // Quotes that open a name and close it, a doubled one standing for itself.
+  std::string_view nameQuotes;
+  // Whether "]]" stands for "]" in a [...] name; else the first "]" ends it.
+  bool bracketNameDoubles;
+  // Whether X'...' is a literal, ending at the next quote with no doubling.
+  bool blobLiterals;
+  // Characters that start a parameter where a token starts.
+  std::string_view parameterMarks;
+  // Characters of the ODBC layer's escapes, refused outside literals on an
+  // ODBC route: a driver rewrites the escape before the engine reads it.
+  std::string_view odbcEscapeMarks;
+  // Whether a character starts a word (a keyword, name or variable), and
+  // whether it goes on with one.
+  bool (*startsWord)(char c);
+  bool (*continuesWord)(char c);
+  // The index just past the number that starts with a digit at `start`;
+  // null where a number is read as a word.
+  size_t (*pastNumber)(std::string_view text, size_t start);
+};
+
+// What the engine's ODBC driver takes and gives where ODBC drivers differ.
+struct OdbcForm {
+  // Statement text and diagnostics travel as UTF-16 through the wide calls;
+  // otherwise as UTF-8 through the narrow ones (a driver without wide calls
+  // would get only the low byte of every UTF-16 unit from the manager).
+  bool wideText;
+  // A Date parameter is bound as the "yyyy-mm-dd[ hh:mm:ss]" text that the
+  // databases keep, not as a timestamp.
+  bool datesAsText;
+  // Column values are read as the bytes stored and typed as the SQLite
+  // driver types them, whatever type the driver reports for the column.
+  bool storedBytes;
+  // The native error of an HY000 record is SQLite's result code, which then
+  // decides the error's class rather than the SQLSTATE.
+  bool sqliteResultCodes;
+  // Initial Catalog names the data source's own file, and the system
+  // database is attached beside it as the SQLite driver attaches it; else it
+  // is the connection's current catalog.
+  bool catalogIsFile;
+};
+
+struct Dialect {
+  SqlDialect id;
+  Lexing lexing;
+  // What a statement written in T-SQL becomes before this engine reads it;
+  // null: it is sent as written.
+  std::string (*rewrite)(std::string_view sql);
+  OdbcForm odbc;
+};
+
+// The Dialect named `id`.
+const Dialect& DialectOf(SqlDialect id);
+
+// The Dialect of a data source whose DBMS name, as SQLGetInfo(SQL_DBMS_NAME)
+// gives it, is `dbmsName`: SQLite for a name that starts with "SQLite" in any
+// letter case, otherwise T-SQL, in which the statements are written.
+const Dialect& DialectOfDbms(std::string_view dbmsName);
+
+}  // namespace q7
