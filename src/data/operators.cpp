@@ -15,7 +15,6 @@ constexpr const char* kOperatorColumns =
     "SELECT cUser_id, cUser_Name, cUserEmail, cUserHand, localeid FROM ZKSystem..ua_user ";
 constexpr const char* kOperatorColumnNames[] = {"cUser_id", "cUser_Name", "cUserEmail", "cUserHand",
                                                 "localeid"};
-constexpr const char* kAuthorities = "(cAuth_Id = 'FA18082' Or cAuth_Id = 'admin')";
 
 std::string FilterCondition(const std::string& filter) {
   return filter.empty() ? std::string() : " And (" + filter + ")";
@@ -78,12 +77,12 @@ std::string AllModeOperatorSql(const std::string& filter) {
          "WHERE cUser_id IN ("
          "SELECT a.cUser_Id FROM zksystem..Ua_User a WHERE a.cUser_Id IN "
          "(SELECT DISTINCT cUser_Id FROM zksystem..ua_holdauth WHERE cacc_id = ? AND iYear = ? "
-         "AND iisuser = 1 AND " + kAuthorities + ")" + narrowed +
+         "AND iisuser = 1 AND " + kAlertAuthorities + ")" + narrowed +
          " UNION "
          "SELECT a.cUser_Id FROM zksystem..Ua_User a WHERE a.cUser_Id IN "
          "(SELECT DISTINCT cUser_Id FROM zksystem..UA_role WHERE cGroup_Id IN "
          "(SELECT DISTINCT cUser_Id FROM zksystem..ua_holdauth WHERE cacc_id = ? AND iYear = ? "
-         "AND iisuser = 0 AND " + kAuthorities + "))" + narrowed + ")";
+         "AND iisuser = 0 AND " + kAlertAuthorities + "))" + narrowed + ")";
 }
 
 std::string ListModeOperatorSql(size_t idCount) {

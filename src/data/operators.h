@@ -11,6 +11,9 @@
 
 namespace q7 {
 
+// The authorities whose holders all mode tells, as a condition on cAuth_Id.
+inline constexpr const char* kAlertAuthorities = "(cAuth_Id = 'FA18082' Or cAuth_Id = 'admin')";
+
 // The statement text of all mode; empty `filter` adds no condition. The
 // parameters are account, year, account, year.
 std::string AllModeOperatorSql(const std::string& filter);

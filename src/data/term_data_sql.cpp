@@ -6,8 +6,6 @@ namespace q7 {
 
 namespace {
 
-constexpr int32_t kAccountItemFirstDay = 401;
-
 // The item text stands inside '...' literals: a quote in it is doubled so that
 // it can only ever be part of the literal.
 std::string QuotedLiteralBody(const std::string& text) {

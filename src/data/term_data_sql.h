@@ -9,6 +9,10 @@
 
 namespace q7 {
 
+// The login component's account item that the statement counts periods from:
+// the first day of period 1.
+inline constexpr int32_t kAccountItemFirstDay = 401;
+
 // The statement for `period`, with account item 401 of m_login as the first
 // argument of every Fa_GetAccountDate. Throws the login component's error, and
 // Error 6 for the period -32768 (its previous period does not exist in 16 bits).

@@ -10,6 +10,7 @@
 #include "host/commands.h"
 #include "host/host_env.h"
 #include "host/metrics_file.h"
+#include "host/request_file.h"
 #include "host/request_libraries.h"
 #include "host/run_lock.h"
 #include "host/stop_signals.h"
@@ -20,29 +21,6 @@
 
 namespace q7 {
 namespace {
-
-// Reads at most `limit` + 1 bytes: anything longer is refused by the XML layer
-// anyway, and must not fill the memory first.
-std::string ReadBounded(std::istream& in, size_t limit) {
-  std::string text;
-  char buffer[65536];
-  while (text.size() <= limit && in.read(buffer, sizeof buffer).gcount() > 0) {
-    text.append(buffer, static_cast<size_t>(in.gcount()));
-  }
-  if (text.size() > limit + 1) text.resize(limit + 1);
-  return text;
-}
-
-std::string ReadRequest(const std::string& source, size_t limit) {
-  if (source == "-") return ReadBounded(std::cin, limit);
-  std::error_code ec;
-  if (std::filesystem::is_directory(source, ec)) {
-    throw Error(errnum::kInvalidArgument, "Request file " + source + " is a folder, not a file");
-  }
-  std::ifstream file(source, std::ios::binary);
-  if (!file) throw Error(errnum::kFileNotFound, "File not found: " + source);
-  return ReadBounded(file, limit);
-}
 
 // The exit code of a run whose result `failed` (carries an error number):
 // with --error-exit, 3 for an error result or a request that was not

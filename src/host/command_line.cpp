@@ -43,6 +43,13 @@ constexpr const char* kUsage =
     "  demo [--dir DIR] [--config FILE]\n"
     "      create demo data in DIR (default ./demo), run one alert on every\n"
     "      channel and show what was sent\n"
+    "  check FILE|- [--config FILE]\n"
+    "      read what the run of the request in FILE would read and print one\n"
+    "      line per row that would cost it (a Null or empty contact, name or\n"
+    "      locale of an operator for the channels the request switches on, a\n"
+    "      locale without a catalog, an asset listed twice, an authority holder\n"
+    "      without a user row, a missing account item 401, a period setting\n"
+    "      that stops the run); writes, posts and sends nothing\n"
     "  --help, --version\n"
     "\n"
     "settings: --config FILE, else $Q7FAALERT_CONFIG, else built-in defaults;\n"
@@ -58,7 +65,7 @@ constexpr const char* kUsage =
     "  3  alert --error-exit: the result document carries an error number, or\n"
     "     the request is not well-formed\n"
     "  4  alert --error-exit: the run finished, but a message to an operator who\n"
-    "     has that contact was not posted or sent (see --summary)\n";
+    "     has that contact was not posted or sent (see --summary); check: findings\n";
 
 int Dispatch(const std::string& command, int argc, char** argv) {
   if (command == "alert") {
@@ -76,6 +83,11 @@ int Dispatch(const std::string& command, int argc, char** argv) {
     Arguments args = ParseArguments(argc, argv, 2, {"config", "dir"});
     if (args.help) return std::cout << kUsage, kExitOk;
     return RunDemoCommand(args);
+  }
+  if (command == "check") {
+    Arguments args = ParseArguments(argc, argv, 2, {"config"});
+    if (args.help) return std::cout << kUsage, kExitOk;
+    return RunCheckCommand(args);
   }
   std::cerr << "q7faalert: unknown command " << command << "\n" << kUsage;
   return kExitUsage;

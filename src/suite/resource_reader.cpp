@@ -211,6 +211,15 @@ const std::string* ResourceCatalogs::FindDefault(const std::string& key) const {
   return Find(key, defaultLocale_);
 }
 
+bool ResourceCatalogs::HasOwnCatalog(std::string_view localeId) const {
+  const std::string exact = NormalisedLocale(localeId);
+  return catalogs_.contains(exact) || catalogs_.contains(LanguageOf(exact));
+}
+
+std::string CatalogsFolder(const Settings::Resources& settings) {
+  return settings.dir.empty() ? ShippedResourcesDirectory() : settings.dir;
+}
+
 // ---- ResourceStoreFormatter ----
 
 ResourceStoreFormatter::ResourceStoreFormatter(std::shared_ptr<const ResourceCatalogs> catalogs)
@@ -245,8 +254,7 @@ ResourceStoreReader::ResourceStoreReader(Settings::Resources settings)
 }
 
 bool ResourceStoreReader::Init(const std::string& dir, const std::string& defaultLocale) {
-  std::string folder = !dir.empty() ? dir : settings_.dir;
-  if (folder.empty()) folder = ShippedResourcesDirectory();
+  const std::string folder = !dir.empty() ? dir : CatalogsFolder(settings_);
   const std::string& locale = !defaultLocale.empty() ? defaultLocale : settings_.default_locale;
   catalogs_ = std::make_shared<const ResourceCatalogs>(ResourceCatalogs::Load(folder, locale));
   return true;

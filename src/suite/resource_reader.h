@@ -42,12 +42,19 @@ class ResourceCatalogs {
   const std::string* Find(const std::string& key, std::string_view localeId) const;
   // The same in the default locale.
   const std::string* FindDefault(const std::string& key) const;
+  // Whether a catalog of `localeId` itself or of its language is loaded;
+  // false when its texts come from the default locale's catalogs.
+  bool HasOwnCatalog(std::string_view localeId) const;
 
  private:
   using Catalog = std::map<std::string, std::string, std::less<>>;
   std::map<std::string, Catalog, std::less<>> catalogs_;  // by normalised locale id
   std::string defaultLocale_ = "en-us";
 };
+
+// The catalogs folder that a reader with `settings` loads: the setting, or
+// the catalogs shipped with the system.
+std::string CatalogsFolder(const Settings::Resources& settings);
 
 // Answers in any locale over catalogs that it shares with its reader; it
 // stays valid after the reader is gone or has loaded other catalogs.

@@ -1,0 +1,146 @@
+// `q7faalert check REQUEST`: the rows that would cost the run of a request,
+// one line each on stdout. The check sets up as the run does (settings,
+// request, connection, login) and then only reads: nothing is purged, posted,
+// sent or written, and no delivery library is loaded.
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "component/login_and_connection.h"
+#include "data/data_check.h"
+#include "data/get_datas_members.h"
+#include "data/operators.h"
+#include "data/term_data_sql.h"
+#include "host/commands.h"
+#include "host/host_env.h"
+#include "host/operator_check.h"
+#include "host/request_file.h"
+#include "notify/channel_table.h"
+#include "notify/run_context.h"
+#include "platform/conversions.h"
+#include "platform/database/sqlite_memory.h"
+#include "platform/error.h"
+#include "suite/resource_reader.h"
+
+namespace q7 {
+namespace {
+
+std::string RunFails(const Error& e) {
+  return ": error " + std::to_string(e.number()) + ": " + e.description() + ": the run fails";
+}
+
+// The expiring assets of `period` through the run's own statement, or
+// nothing (with a finding) when the statement fails.
+std::shared_ptr<Recordset> ExpiringAssets(GetDatasMembers& m, int16_t period, Findings& findings) {
+  try {
+    const std::string sql = GetTermDataSql(m, period);
+    auto rs = std::make_shared<Recordset>();
+    rs->Open(sql, m.cn(), kCursorStatic, kLockReadOnly, -1);
+    return rs;
+  } catch (const Error& e) {
+    findings.push_back("fa_Cards: the expiring-asset statement of period " + std::to_string(period) +
+                       RunFails(e));
+    return nullptr;
+  }
+}
+
+// The operators are checked when no asset expires too: the next period's run
+// tells the same people.
+std::shared_ptr<Recordset> NoAssets() {
+  ResultSet none;
+  none.columns = {"sCardNum", "sAssetNum", "sAssetName"};
+  return std::make_shared<Recordset>(std::move(none));
+}
+
+// What the switched-on channels read from the request, as the run prepares
+// them before its first side effect; a blank SMS server leaves every
+// operator without an SMS.
+void PrepareChannels(GetDatasMembers& m, const std::vector<Channel*>& on, Findings& findings) {
+  const RunContext run = RunContextOf(m);
+  for (Channel* channel : on) {
+    try {
+      channel->Prepare(run, m.dom());
+    } catch (const Error& e) {
+      findings.push_back("request: the " + std::string(channel->Name()) + " channel" + RunFails(e));
+      continue;
+    }
+    if (channel->Name() == "sms" && m.m_sSmsServer.find_first_not_of(' ') == std::string::npos) {
+      findings.push_back("request: the SMS server is blank: no operator gets an SMS");
+    }
+  }
+}
+
+void CheckRecipients(GetDatasMembers& m, Recordset& rsAlert, const ResourceCatalogs& catalogs,
+                     Findings& findings) {
+  XmlDocument& dom = m.dom();
+  std::shared_ptr<Recordset> rsOperator;
+  try {
+    rsOperator = GetOperators(dom, m.cn());
+  } catch (const Error& e) {
+    findings.push_back("ua_user: the operator statement" + RunFails(e));
+    return;
+  }
+  const ChannelTable channels = BuiltInChannels();
+  const std::vector<Channel*> on = SwitchedOnChannels(channels, dom);
+  PrepareChannels(m, on, findings);
+  CheckOperators(m, BuiltInFlags(on), *rsOperator, rsAlert, catalogs, findings);
+  // The operator statement took the year as a whole number in all mode.
+  if (NodeValue(dom.SelectSingleNode("//Notify/Object/@all")) == "checked") {
+    CheckHoldersWithoutUser(m.cn(), m.m_sAccount, ToLong(Variant(m.m_sYear)), findings);
+  }
+}
+
+Findings CheckRun(GetDatasMembers& m, const ResourceCatalogs& catalogs) {
+  Findings findings;
+  Connection& cn = m.cn();
+  const std::optional<int16_t> period = CheckLastPeriod(cn, findings);
+  CheckWritableDate(cn, findings);
+  CheckAccountItem(m.login(), m.m_sAccount, m.m_sYear, findings);
+  std::shared_ptr<Recordset> rsAlert = period ? ExpiringAssets(m, *period, findings) : nullptr;
+  if (rsAlert) {
+    CheckCardsListedTwice(*rsAlert, cn, findings);
+  } else {
+    rsAlert = NoAssets();
+  }
+  CheckRecipients(m, *rsAlert, catalogs, findings);
+  return findings;
+}
+
+}  // namespace
+
+int RunCheckCommand(const Arguments& args) {
+  if (args.positional.size() != 1) {
+    return UsageError("check", "one request file (or - for standard input)");
+  }
+  try {
+    auto env = MakeHostEnv(LoadHostSettings(args.Option("config")));
+    const Settings& settings = env->settings();
+    BoundSqliteMemory(settings);
+    const std::string request = ReadRequest(args.positional[0], settings.xml.max_text_bytes);
+    // The catalogs that the run's resource reader would load.
+    const ResourceCatalogs catalogs =
+        ResourceCatalogs::Load(CatalogsFolder(settings.resources), settings.resources.default_locale);
+    GetDatasMembers members(*env);
+    if (!members.dom().LoadXml(request)) {
+      throw Error(errnum::kInvalidArgument,
+                  "the request " + args.positional[0] + " is not a well-formed XML document");
+    }
+    const std::string setUp = GetLoginAndConnection(members);
+    if (!setUp.empty()) {
+      std::cerr << "q7faalert check: set-up: " << setUp << "\n";
+      return kExitFailed;
+    }
+    const Findings findings = CheckRun(members, catalogs);
+    for (const std::string& finding : findings) std::cout << finding << "\n";
+    std::cout << std::flush;
+    std::cerr << "q7faalert check: account " << members.m_sAccount << ", year " << members.m_sYear
+              << ": " << (findings.empty() ? "no" : std::to_string(findings.size()))
+              << (findings.size() == 1 ? " finding" : " findings") << "\n";
+    return findings.empty() ? kExitOk : kExitFindings;
+  } catch (const Error& e) {
+    std::cerr << "q7faalert check: error " << e.number() << ": " << e.description() << "\n";
+    return kExitFailed;
+  }
+}
+
+}  // namespace q7

@@ -1,0 +1,25 @@
+#pragma once
+// The operator findings of `q7faalert check`: what of an operator's row costs
+// the run that the request describes, judged by the run's own turn rules and
+// only for the channels the request switches on. A Null that a channel would
+// read as text fails the run before it sends anything (the run's own pre-run
+// row check says which); a missing mobile number or address leaves the
+// operator without that SMS or mail; an empty name leaves log items naming
+// nobody; an empty locale, or one without a catalog of its own or of its
+// language, gets the default locale's texts.
+#include "data/data_check.h"
+#include "data/get_datas_members.h"
+#include "notify/channel_flags.h"
+#include "platform/database/recordset.h"
+#include "suite/resource_reader.h"
+
+namespace q7 {
+
+// Adds the findings of every operator of `rsOperator`, told about the assets
+// of `rsAlert` (which may have no rows), with `flags` and the SMS server
+// m_sSmsServer of `members`. Leaves both recordsets on their first row.
+void CheckOperators(const GetDatasMembers& members, const ChannelFlags& flags,
+                    Recordset& rsOperator, Recordset& rsAlert, const ResourceCatalogs& catalogs,
+                    Findings& findings);
+
+}  // namespace q7
