@@ -55,6 +55,15 @@ class TextArgs {
   std::vector<std::string> texts_;
 };
 
+// Whether the run would write a log item: every planned notice does, but a
+// notice that went out before, which it skips.
+bool WouldLog(const NoticePlan& plan) {
+  for (const PlannedNotice& notice : plan) {
+    if (notice.action != "already sent") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 clsGetDatas::clsGetDatas(Env& env) : members_(env), methods_(BuildMethodTable()) {
@@ -69,10 +78,20 @@ int32_t clsGetDatas::Warn_NoFile(int32_t sendType, std::string sAddress,
 }
 
 std::string clsGetDatas::Alert(const std::string& strAlertXml, int32_t eAlertType) {
+  return TrappedRun(strAlertXml, eAlertType, nullptr);
+}
+
+std::string clsGetDatas::Preview(const std::string& strAlertXml) {
+  last_plan_.clear();
+  return TrappedRun(strAlertXml, eTermData, &last_plan_);
+}
+
+std::string clsGetDatas::TrappedRun(const std::string& strAlertXml, int32_t eAlertType,
+                                    NoticePlan* plan) {
   RunLogs logs;
   std::string result;
   try {
-    result = RunAlert(strAlertXml, eAlertType, logs);
+    result = RunAlert(strAlertXml, eAlertType, logs, plan);
   } catch (const std::exception&) {
     const Error error = CurrentError();
     last_logs_ = std::move(logs);
@@ -84,7 +103,7 @@ std::string clsGetDatas::Alert(const std::string& strAlertXml, int32_t eAlertTyp
 }
 
 std::string clsGetDatas::RunAlert(const std::string& strAlertXml, int32_t eAlertType,
-                                  RunLogs& logs) {
+                                  RunLogs& logs, NoticePlan* plan) {
   set_up_failure_.clear();
   members_.tally = RunTally{};
   members_.badRows.clear();
@@ -93,9 +112,10 @@ std::string clsGetDatas::RunAlert(const std::string& strAlertXml, int32_t eAlert
   if (!request_well_formed_) return BuildResultXml("1", GetResString(kXmlParamErrKey));
   set_up_failure_ = q7::GetLoginAndConnection(members_);
   InitMultiLang(members_.env);
-  if (eAlertType == eTermData) q7::AlertForTermData(members_, channels_, dom, logs);
-  const bool logged =
-      !logs.SmsString.empty() || !logs.MailString.empty() || !logs.sInfoString.empty();
+  if (eAlertType == eTermData) q7::AlertForTermData(members_, channels_, dom, logs, plan);
+  const bool logged = plan ? WouldLog(*plan)
+                           : !logs.SmsString.empty() || !logs.MailString.empty() ||
+                                 !logs.sInfoString.empty();
   return BuildResultXml(logged ? "1" : "0",
                         GetResString(logged ? kAlertSuccessKey : kNoAlertInfoKey));
 }

@@ -7,6 +7,7 @@
 
 #include "data/get_datas_members.h"
 #include "notify/channel_table.h"
+#include "notify/notice_plan.h"
 #include "notify/run_logs.h"
 #include "platform/database/recordset.h"
 #include "platform/env.h"
@@ -25,6 +26,9 @@ class clsGetDatas : public Object {
   int32_t Warn_NoFile(int32_t sendType, std::string sAddress, std::string sContend_type,
                       std::string sContendValue, std::string sTopic, std::string sError);
   std::string Alert(const std::string& strAlertXml, int32_t eAlertType);
+  // A dry run of Alert: the result document the run would answer, with what
+  // it would do in last_plan(). Nothing is purged, posted or sent.
+  std::string Preview(const std::string& strAlertXml);
   Variant AlertForTermData(XmlDocument& dom, std::string& SmsString, std::string& MailString,
                            std::string& sInfoString);
   void SendInfoTermData(XmlDocument& dom, Recordset& rsOperator, Recordset& rsAlert,
@@ -49,6 +53,8 @@ class clsGetDatas : public Object {
   ChannelTable& channels() { return channels_; }
   const ChannelTable& channels() const { return channels_; }
   const RunLogs& last_logs() const { return last_logs_; }
+  // What the last Preview found the run would do, operator by operator.
+  const NoticePlan& last_plan() const { return last_plan_; }
   // Why the last set-up stopped short ("" when it completed or did not run),
   // set aside for a host that shows it when the run then fails; the result
   // document never carries it. Never holds a password.
@@ -63,13 +69,16 @@ class clsGetDatas : public Object {
   bool last_request_well_formed() const { return request_well_formed_; }
 
  private:
-  std::string RunAlert(const std::string& strAlertXml, int32_t eAlertType, RunLogs& logs);
+  std::string RunAlert(const std::string& strAlertXml, int32_t eAlertType, RunLogs& logs,
+                       NoticePlan* plan);
+  std::string TrappedRun(const std::string& strAlertXml, int32_t eAlertType, NoticePlan* plan);
   std::string BuildResultXml(const std::string& flag, const std::string& description);
   MethodTable BuildMethodTable();
 
   GetDatasMembers members_;
   ChannelTable channels_ = BuiltInChannels();
   RunLogs last_logs_;
+  NoticePlan last_plan_;
   std::string set_up_failure_;
   bool request_well_formed_ = true;
   MethodTable methods_;

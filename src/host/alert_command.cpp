@@ -6,8 +6,10 @@
 #include <optional>
 
 #include "component/alert_types.h"
+#include "component/cls_get_datas.h"
 #include "component/cls_ret_term_datas.h"
 #include "host/commands.h"
+#include "host/notice_plan_table.h"
 #include "host/host_env.h"
 #include "host/metrics_file.h"
 #include "host/request_file.h"
@@ -111,11 +113,28 @@ int ReportRun(const Arguments& args, const std::string& result, const clsGetData
   return RunExitCode(args, failed, run);
 }
 
+// The dry run: the run up to its first side effect, then what it would do
+// and the result it would answer. The delivery libraries are not loaded (a
+// library's settings may open an outbox or a connection), the run is not
+// locked and nothing is written.
+int RunDryRun(const Arguments& args, Env& env, const std::string& request) {
+  auto run = env.Create<clsGetDatas>(kClsGetDatasClassName);
+  const std::string result = run->Preview(request);
+  std::cout << NoticePlanTable(run->last_plan()) << result << "\n" << std::flush;
+  RunFiles noFiles;
+  return ReportRun(args, result, run.get(), std::chrono::milliseconds(0), noFiles);
+}
+
 }  // namespace
 
 int RunAlertCommand(const Arguments& args) {
   if (args.positional.size() > 1) {
     return UsageError("alert", "one request file at most (or - for standard input)");
+  }
+  if (args.Flag("dry-run") &&
+      (!args.Option("logs").empty() || !args.Option("metrics").empty() || args.Flag("summary"))) {
+    return UsageError("alert",
+                      "--dry-run writes and sends nothing: leave out --logs, --metrics and --summary");
   }
   try {
     // Everything the run depends on is checked before it starts: the
@@ -125,6 +144,7 @@ int RunAlertCommand(const Arguments& args) {
     BoundSqliteMemory(env->settings());
     const std::string request = ReadRequest(
         args.positional.empty() ? "-" : args.positional[0], env->settings().xml.max_text_bytes);
+    if (args.Flag("dry-run")) return RunDryRun(args, *env, request);
     env->set_delivery_libraries(LoadRequestLibraries(env->settings(), request));
     // The lock comes before the logs file's temporary file, which a second
     // run with the same --logs would otherwise truncate under the first.

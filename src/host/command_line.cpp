@@ -22,7 +22,7 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  alert [FILE|-] [--config FILE] [--logs FILE] [--metrics FILE] [--summary]\n"
-    "        [--error-exit]\n"
+    "        [--error-exit] [--dry-run]\n"
     "      run one alert for the request document in FILE (or standard input)\n"
     "      and print the result document\n"
     "      --logs FILE   write the run's three log strings as one JSON object\n"
@@ -36,6 +36,10 @@ constexpr const char* kUsage =
     "                    or the request is not well-formed, 4 when the run\n"
     "                    finished but a message to an operator who has that\n"
     "                    contact was not posted or sent\n"
+    "      --dry-run     check everything up to the first side effect, then show\n"
+    "                    what the run would do per operator and channel and the\n"
+    "                    result it would answer; nothing is purged, posted, sent\n"
+    "                    or written, and no delivery library is loaded\n"
     "  init DIR [--account A --year Y] [--config FILE]\n"
     "      create DIR/ZKSystem.db (with the login user of the settings) and,\n"
     "      with account and year, an empty DIR/ZKDATA_A_Y.db; never overwrites.\n"
@@ -70,7 +74,8 @@ constexpr const char* kUsage =
 int Dispatch(const std::string& command, int argc, char** argv) {
   if (command == "alert") {
     Arguments args =
-        ParseArguments(argc, argv, 2, {"config", "logs", "metrics"}, {"summary", "error-exit"});
+        ParseArguments(argc, argv, 2, {"config", "logs", "metrics"},
+                       {"summary", "error-exit", "dry-run"});
     if (args.help) return std::cout << kUsage, kExitOk;
     return RunAlertCommand(args);
   }

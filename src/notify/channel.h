@@ -8,12 +8,14 @@
 // side effect: what a failure there stops has not started), Open (once,
 // before the first operator), then per operator MissingContact and Tell, and
 // at the end End; when an error ends the run after Prepare, Abandon instead.
+// A dry run calls Prepare, then Preview per operator, then End.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "notify/notice_plan.h"
 #include "notify/run_context.h"
 #include "notify/run_logs.h"
 #include "platform/database/recordset.h"
@@ -70,6 +72,11 @@ class Channel {
   // `log`.
   virtual void Tell(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
                     std::string& log) = 0;
+  // For a dry run, in place of Open and Tell: what Tell would do for the
+  // operator on the current row of `rsOperator`, with the contact it would
+  // use (masked) and the cards of `rsAlert` (on its first row; left
+  // anywhere). By default the cards, no contact and "send".
+  virtual PlannedNotice Preview(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert);
   // The run's normal end: closes what Open opened.
   virtual void End(const RunContext&) {}
   // An error ends the run: releases what the channel holds, never throws.

@@ -10,6 +10,7 @@
 #include "notify/delivery_bounds.h"
 #include "notify/row_check.h"
 #include "notify/run_context.h"
+#include "platform/conversions.h"
 #include "platform/error.h"
 #include "text/multi_lang.h"
 
@@ -71,8 +72,9 @@ void OpenChannels(const std::vector<Channel*>& on, const RunContext& run) {
 
 class Run {
  public:
-  Run(GetDatasMembers& members, const ChannelTable& channels, XmlDocument& dom, RunLogs& logs)
-      : m_(members), channels_(channels), dom_(dom), logs_(logs) {}
+  Run(GetDatasMembers& members, const ChannelTable& channels, XmlDocument& dom, RunLogs& logs,
+      NoticePlan* plan)
+      : m_(members), channels_(channels), dom_(dom), logs_(logs), plan_(plan) {}
 
   void Go(std::shared_ptr<Recordset> rsAlert) {
     rsAlert_ = std::move(rsAlert);
@@ -88,6 +90,7 @@ class Run {
     const RunContext run = RunContextOf(m_);
     ChannelsInUse channels(SwitchedOnChannels(channels_, dom_), run);
     ReadBeforeSending(channels.on(), run);
+    if (plan_) return PlanEveryTurn(channels, run);
     if (bounds.StopRequested()) throw Error::UserInterrupt();
     // The purge commits on its own; each operator's posts commit before that
     // operator's SMS and mail go out, so no write lock is held while a
@@ -144,10 +147,40 @@ class Run {
     rsOperator_->MoveNext();
   }
 
+  // The dry run: every operator's turn as the run would take it, with
+  // nothing opened, purged, posted or sent.
+  void PlanEveryTurn(ChannelsInUse& channels, const RunContext& run) {
+    for (; !rsOperator_->Eof(); rsOperator_->MoveNext()) PlanTurn(channels.on(), run);
+    channels.End();
+    rsAlert_->Close();
+    rsOperator_->Close();
+    m_.cn().Close();
+  }
+
+  void PlanTurn(const std::vector<Channel*>& on, const RunContext& run) {
+    for (Channel* channel : on) {
+      rsAlert_->MoveFirst();
+      PlannedNotice notice = channel->Preview(run, *rsOperator_, *rsAlert_);
+      notice.operatorId = TextOrEmpty(rsOperator_->Field("cUser_id"));
+      notice.operatorName = TextOrEmpty(rsOperator_->Field("cUser_Name"));
+      notice.language = TextOrEmpty(rsOperator_->Field("localeid"));
+      notice.channel = channel->Name();
+      if (channel->NeedsContact() && !channel->MissingContact(run, *rsOperator_).empty()) {
+        notice.action = "no contact";
+      }
+      plan_->push_back(std::move(notice));
+    }
+  }
+
+  static std::string TextOrEmpty(const Variant& value) {
+    return value.IsNull() ? std::string() : ToText(value);
+  }
+
   GetDatasMembers& m_;
   const ChannelTable& channels_;
   XmlDocument& dom_;
   RunLogs& logs_;
+  NoticePlan* plan_;
   std::shared_ptr<Recordset> rsAlert_;
   std::shared_ptr<Recordset> rsOperator_;
 };
@@ -155,10 +188,10 @@ class Run {
 }  // namespace
 
 Variant AlertForTermData(GetDatasMembers& members, const ChannelTable& channels, XmlDocument& dom,
-                         RunLogs& logs) {
+                         RunLogs& logs, NoticePlan* plan) {
   std::shared_ptr<Recordset> rsAlert = OpenExpiringAssets(members);
   if (!rsAlert) return Variant();
-  Run(members, channels, dom, logs).Go(std::move(rsAlert));
+  Run(members, channels, dom, logs, plan).Go(std::move(rsAlert));
   return Variant();
 }
 

@@ -6,6 +6,7 @@
 
 #include "data/get_datas_members.h"
 #include "notify/channel_table.h"
+#include "notify/notice_plan.h"
 #include "notify/run_logs.h"
 #include "platform/variant.h"
 #include "platform/xml/xml_document.h"
@@ -23,7 +24,11 @@ namespace q7 {
 // not start is logged as not sent. When the Env's stop request comes, the
 // operator in hand is finished that way, no further operator is taken, the
 // run closes what it opened as on its normal path and throws Error 18.
+// With `plan`, a dry run: everything up to the first side effect (the period
+// check, both statements, what each channel reads of the request, the row
+// check), then one PlannedNotice per operator and switched-on channel into
+// `plan`; nothing is opened, purged, posted or sent and no log item written.
 Variant AlertForTermData(GetDatasMembers& members, const ChannelTable& channels, XmlDocument& dom,
-                         RunLogs& logs);
+                         RunLogs& logs, NoticePlan* plan = nullptr);
 
 }  // namespace q7

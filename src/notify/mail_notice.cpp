@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "notify/channel.h"
+#include "notify/contact_mask.h"
 #include "notify/delivery_bounds.h"
 #include "notify/alert_title.h"
 #include "notify/field_text.h"
@@ -183,6 +184,12 @@ class MailChannel final : public Channel {
     return FormatLogItem(OperatorText(rsOperator, "cUser_Name"), kNoEmailKey);
   }
   void CountMissingContact(RunTally& tally) override { ++tally.noAddress; }
+  PlannedNotice Preview(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert) override {
+    PlannedNotice notice = Channel::Preview(run, rsOperator, rsAlert);
+    const Variant& address = rsOperator.Field("cUserEmail");
+    if (!address.IsNull()) notice.contact = MaskAddress(ToText(address));
+    return notice;
+  }
   void Tell(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
             std::string& log) override {
     SendMailTermData(run, rsOperator, rsAlert, log);

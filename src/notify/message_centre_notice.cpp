@@ -176,6 +176,12 @@ class MessageCentreChannel final : public Channel {
     SendInfoTermData(run, rsOperator, rsAlert, log);
   }
 
+  PlannedNotice Preview(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert) override {
+    PlannedNotice notice = Channel::Preview(run, rsOperator, rsAlert);
+    notice.action = "post";
+    return notice;
+  }
+
   ChannelFigures Figures(const RunTally& tally) const override {
     ChannelFigures figures{"rows", "posted", tally.posted, "not_posted", tally.notPosted, std::nullopt, {}};
     figures.items = {{kPostedKey, tally.posted}, {kNotPostedKey, tally.notPosted}};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "notify/channel.h"
+#include "notify/contact_mask.h"
 #include "notify/delivery_bounds.h"
 #include "notify/field_text.h"
 #include "notify/log_item.h"
@@ -170,6 +171,12 @@ class SmsChannel final : public Channel {
     return FormatLogItem(OperatorText(rsOperator, "cUser_Name"), kNoMobileKey);
   }
   void CountMissingContact(RunTally& tally) override { ++tally.noMobile; }
+  PlannedNotice Preview(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert) override {
+    PlannedNotice notice = Channel::Preview(run, rsOperator, rsAlert);
+    const Variant& hand = rsOperator.Field("cUserHand");
+    if (!hand.IsNull()) notice.contact = MaskNumber(ToText(hand));
+    return notice;
+  }
   void Tell(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
             std::string& log) override {
     SendMsgTermData(run, rsOperator, rsAlert, log);

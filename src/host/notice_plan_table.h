@@ -1,0 +1,14 @@
+#pragma once
+// A dry run's plan as a table for a terminal: one line per operator and
+// channel, columns padded to their widest cell.
+#include <string>
+
+#include "notify/notice_plan.h"
+
+namespace q7 {
+
+// A header line and one line per notice: operator (id and name), channel,
+// language, contact, cards (comma-separated), action.
+std::string NoticePlanTable(const NoticePlan& plan);
+
+}  // namespace q7
