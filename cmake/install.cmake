@@ -19,10 +19,11 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/q7faalert-resources.path
 
 # libq7faalert.so: the component for a host's own process, behind a C
 # interface. It carries its own copy of everything and exports only the
-# q7faalert_ entries.
+# q7faalert_ entries. It stands on the hosting layer, as the command-line
+# program does, and on nothing of that program.
 file(GLOB CAPI_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/capi/*.cpp)
 add_library(q7faalert_capi SHARED ${CAPI_SRC})
-target_link_libraries(q7faalert_capi PRIVATE q7host)
+target_link_libraries(q7faalert_capi PRIVATE q7hosting)
 target_link_options(q7faalert_capi PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
 set_target_properties(q7faalert_capi PROPERTIES
   OUTPUT_NAME q7faalert

@@ -13,7 +13,7 @@
 #include "fuzz_input.h"
 #include "host/database_files.h"
 #include "host/embedded_schema.h"
-#include "host/host_env.h"
+#include "hosting/host_env.h"
 #include "platform/error.h"
 #include "platform/outside/delivery_libraries.h"
 #include "platform/xml/xml_document.h"

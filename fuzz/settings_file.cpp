@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "host/settings_file.h"
+#include "hosting/settings_file.h"
 #include "platform/error.h"
 
 namespace {

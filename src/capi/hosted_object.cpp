@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "host/host_env.h"
+#include "hosting/host_env.h"
 #include "platform/conversions.h"
 #include "platform/error.h"
 

@@ -22,7 +22,7 @@ const char* OrEmpty(const char* text) { return text ? text : ""; }
 extern "C" {
 
 Q7FAALERT_EXPORT q7faalert_object* q7faalert_create(const char* class_name,
-                                                                          const char* config_file) {
+                                                    const char* config_file) {
   try {
     return new q7faalert_object{q7::HostedObject(OrEmpty(class_name), OrEmpty(config_file))};
   } catch (...) {
@@ -34,23 +34,19 @@ Q7FAALERT_EXPORT void q7faalert_release(q7faalert_object* object) {
   delete object;
 }
 
-Q7FAALERT_EXPORT void q7faalert_add_text(q7faalert_object* object,
-                                                               const char* text) {
+Q7FAALERT_EXPORT void q7faalert_add_text(q7faalert_object* object, const char* text) {
   if (object) object->hosted.AddArgument(std::string(OrEmpty(text)));
 }
 
-Q7FAALERT_EXPORT void q7faalert_add_integer(q7faalert_object* object,
-                                                                  int32_t number) {
+Q7FAALERT_EXPORT void q7faalert_add_integer(q7faalert_object* object, int32_t number) {
   if (object) object->hosted.AddArgument(number);
 }
 
-Q7FAALERT_EXPORT void q7faalert_add_double(q7faalert_object* object,
-                                                                 double number) {
+Q7FAALERT_EXPORT void q7faalert_add_double(q7faalert_object* object, double number) {
   if (object) object->hosted.AddArgument(number);
 }
 
-Q7FAALERT_EXPORT int32_t q7faalert_call(q7faalert_object* object,
-                                                              const char* method) {
+Q7FAALERT_EXPORT int32_t q7faalert_call(q7faalert_object* object, const char* method) {
   if (!object) return q7::errnum::kObjectNotSet;
   return object->hosted.Call(OrEmpty(method));
 }
@@ -59,8 +55,7 @@ Q7FAALERT_EXPORT const char* q7faalert_result(q7faalert_object* object) {
   return object ? object->hosted.result().c_str() : "";
 }
 
-Q7FAALERT_EXPORT const char* q7faalert_argument(q7faalert_object* object,
-                                                                      int32_t index) {
+Q7FAALERT_EXPORT const char* q7faalert_argument(q7faalert_object* object, int32_t index) {
   if (!object || index < 0) return nullptr;
   const std::string* text = object->hosted.argument(static_cast<size_t>(index));
   return text ? text->c_str() : nullptr;
@@ -70,9 +65,9 @@ Q7FAALERT_EXPORT int32_t q7faalert_error_number(q7faalert_object* object) {
   return object ? object->hosted.error_number() : q7::errnum::kObjectNotSet;
 }
 
-Q7FAALERT_EXPORT const char* q7faalert_error_description(
-    q7faalert_object* object) {
-  return object ? object->hosted.error_description().c_str() : "Object variable or With block variable not set";
+Q7FAALERT_EXPORT const char* q7faalert_error_description(q7faalert_object* object) {
+  return object ? object->hosted.error_description().c_str()
+                : "Object variable or With block variable not set";
 }
 
 }  // extern "C"

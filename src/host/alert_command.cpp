@@ -10,7 +10,6 @@
 #include "component/cls_ret_term_datas.h"
 #include "host/commands.h"
 #include "host/notice_plan_table.h"
-#include "host/host_env.h"
 #include "host/metrics_file.h"
 #include "host/request_file.h"
 #include "host/request_libraries.h"
@@ -18,6 +17,7 @@
 #include "host/stop_signals.h"
 #include "host/run_logs_file.h"
 #include "host/run_summary.h"
+#include "hosting/host_env.h"
 #include "platform/database/sqlite_memory.h"
 #include "platform/error.h"
 

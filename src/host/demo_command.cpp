@@ -7,9 +7,9 @@
 #include "host/database_files.h"
 #include "host/demo_summary.h"
 #include "host/embedded_schema.h"
-#include "host/host_env.h"
 #include "host/request_libraries.h"
 #include "host/mail_preview.h"
+#include "hosting/host_env.h"
 #include "platform/error.h"
 
 namespace q7 {

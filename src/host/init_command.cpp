@@ -3,7 +3,7 @@
 
 #include "host/commands.h"
 #include "host/database_files.h"
-#include "host/host_env.h"
+#include "hosting/host_env.h"
 #include "platform/error.h"
 
 namespace q7 {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/database_files.h"
-#include "host/host_env.h"
+#include "hosting/host_env.h"
 #include "platform/text_codec.h"
 #include "platform/xml/xml_document.h"
 

@@ -10,7 +10,7 @@
 #include "alert_fixture.h"
 #include "component/alert_types.h"
 #include "component/cls_ret_term_datas.h"
-#include "host/host_env.h"
+#include "hosting/host_env.h"
 #include "platform/error.h"
 #include "text/multi_lang.h"
 

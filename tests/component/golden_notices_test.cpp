@@ -22,7 +22,7 @@
 #include "harness/mail_reader.h"
 #include "host/database_files.h"
 #include "host/embedded_schema.h"
-#include "host/host_env.h"
+#include "hosting/host_env.h"
 #include "platform/clock.h"
 
 namespace q7::test {

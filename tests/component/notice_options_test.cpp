@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "alert_fixture.h"
-#include "host/host_env.h"
+#include "hosting/host_env.h"
 #include "notify/operator_sms_text.h"
 #include "platform/text_codec.h"
 

@@ -9,7 +9,7 @@
 #include "component/alert_fixture.h"
 #include "database/caught_error.h"
 #include "harness/loopback_ports.h"
-#include "host/host_env.h"
+#include "hosting/host_env.h"
 #include "odbc/loopback_listener.h"
 #include "odbc/odbc_test_config.h"
 #include "platform/database/connection.h"

@@ -1,4 +1,4 @@
-#include "host/nearest_name.h"
+#include "hosting/nearest_name.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "host/settings_file.h"
+#include "hosting/settings_file.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -15,7 +15,7 @@
 #include <vector>
 #include <toml++/toml.h>
 
-#include "host/nearest_name.h"
+#include "hosting/nearest_name.h"
 #include "platform/setting_values.h"
 #include "platform/error.h"
 #include "platform/settings_table.h"

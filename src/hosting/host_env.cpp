@@ -1,9 +1,9 @@
-#include "host/host_env.h"
+#include "hosting/host_env.h"
 
 #include <iostream>
 
 #include "component/cls_ret_term_datas.h"
-#include "host/settings_file.h"
+#include "hosting/settings_file.h"
 #include "suite/register_suite.h"
 
 namespace q7 {
