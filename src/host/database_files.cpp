@@ -11,17 +11,13 @@
 #include <memory>
 
 #include "host/embedded_schema.h"
+#include "host/sqlite_handle.h"
 #include "platform/database/sqlite_errors.h"
 #include "platform/error.h"
 #include "suite/password_hash.h"
 
 namespace q7 {
 namespace {
-
-struct SqliteCloser {
-  void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 
 SqliteHandle OpenExisting(const std::string& path) {
   sqlite3* raw = nullptr;

@@ -1,7 +1,5 @@
 #include "host/demo_summary.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 
 #include "host/database_files.h"
 #include "host/mime_header.h"
+#include "host/sqlite_handle.h"
 #include "host/user_locales.h"
 #include "platform/outside/resource_reader.h"
 
@@ -43,20 +42,13 @@ std::map<std::string, std::string> LocalesByName(const std::string& dir) {
   return UserLocales(dir, "cUser_Name");
 }
 
+// -1 when the system database cannot be read.
 long CountAlertMessages(const std::string& dir) {
-  long count = -1;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(SystemDatabasePath(dir).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-      SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM UA_Message", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      count = sqlite3_column_int64(stmt, 0);
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return count;
+  const SqliteHandle db = OpenReadOnly(SystemDatabasePath(dir));
+  if (!db) return -1;
+  const SqliteStatement statement = PrepareStatement(db.get(), "SELECT count(*) FROM UA_Message");
+  if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) return -1;
+  return static_cast<long>(sqlite3_column_int64(statement.get(), 0));
 }
 
 void PrintLog(std::ostream& out, const char* title, const std::string& log,
