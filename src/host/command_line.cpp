@@ -54,6 +54,12 @@ constexpr const char* kUsage =
     "      locale without a catalog, an asset listed twice, an authority holder\n"
     "      without a user row, a missing account item 401, a period setting\n"
     "      that stops the run); writes, posts and sends nothing\n"
+    "  history FILE|- [--period N] [--operator ID] [--json] [--config FILE]\n"
+    "      show from the notice ledger ([delivery] once_per_period) who was told\n"
+    "      what for the account and year of the request in FILE: period,\n"
+    "      operator, channel, card, outcome, attempts, first and last attempt,\n"
+    "      reason; a table (tab-separated when not on a terminal), or one JSON\n"
+    "      object per line with --json; reads only\n"
     "  --help, --version\n"
     "\n"
     "settings: --config FILE, else $Q7FAALERT_CONFIG, else built-in defaults;\n"
@@ -93,6 +99,11 @@ int Dispatch(const std::string& command, int argc, char** argv) {
     Arguments args = ParseArguments(argc, argv, 2, {"config"});
     if (args.help) return std::cout << kUsage, kExitOk;
     return RunCheckCommand(args);
+  }
+  if (command == "history") {
+    Arguments args = ParseArguments(argc, argv, 2, {"config", "period", "operator"}, {"json"});
+    if (args.help) return std::cout << kUsage, kExitOk;
+    return RunHistoryCommand(args);
   }
   std::cerr << "q7faalert: unknown command " << command << "\n" << kUsage;
   return kExitUsage;

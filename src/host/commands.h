@@ -21,6 +21,7 @@ int RunAlertCommand(const Arguments& args);
 int RunInitCommand(const Arguments& args);
 int RunDemoCommand(const Arguments& args);
 int RunCheckCommand(const Arguments& args);
+int RunHistoryCommand(const Arguments& args);
 
 // Writes "q7faalert COMMAND: WHAT" and the usage text on stderr; returns
 // kExitUsage.

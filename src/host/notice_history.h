@@ -1,0 +1,39 @@
+#pragma once
+// What the notice ledger (ZKSystem..FA_NoticeLedger) holds for one account
+// and year: who was told what, when, on which channel, with what outcome.
+// Read by `q7faalert history`.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/database/connection.h"
+
+namespace q7 {
+
+struct NoticeRecord {
+  int32_t period = 0;
+  std::string operatorId;
+  std::string operatorName;  // from Ua_User; "" when the user row is gone
+  std::string channel;       // "sms", "mail"
+  std::string card;
+  std::string outcome;       // "sent", "not_sent"
+  int32_t attempts = 0;
+  std::string firstAttempt, lastAttempt;  // UTC, "yyyy-mm-ddThh:mm:ssZ"
+  std::string reason;                     // of the last attempt; "" when sent
+};
+
+struct HistoryQuery {
+  std::string account;
+  int32_t year = 0;
+  std::optional<int32_t> period;
+  std::optional<std::string> operatorId;
+};
+
+// The rows of `query`, by period, operator, channel and card, over the
+// account connection `cn` (which reaches the system database as ZKSystem).
+// Throws Error naming the table when the system database has no ledger, and
+// the database's own errors otherwise.
+std::vector<NoticeRecord> ReadNoticeHistory(Connection& cn, const HistoryQuery& query);
+
+}  // namespace q7
