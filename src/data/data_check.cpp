@@ -127,7 +127,7 @@ void CheckHoldersWithoutUser(Connection& cn, const std::string& account, int32_t
                   "WHERE h.cacc_id = ? AND h.iYear = ? AND h.iisuser = 1 AND ") +
       kAlertAuthorities +
       " AND NOT EXISTS (SELECT 1 FROM zksystem..Ua_User u WHERE u.cUser_Id = h.cUser_Id)"
-      " ORDER BY h.cUser_Id";
+      " ORDER BY cUser_Id";
   const std::string where = " of account " + account + ", year " + std::to_string(year);
   for (auto rs = cn.Execute(holders, -1, params); !rs->Eof(); rs->MoveNext()) {
     findings.push_back("ua_holdauth: user " + ToText(rs->Field("cUser_Id")) +
@@ -140,7 +140,7 @@ void CheckHoldersWithoutUser(Connection& cn, const std::string& account, int32_t
                   "zksystem..ua_holdauth WHERE cacc_id = ? AND iYear = ? AND iisuser = 0 AND ") +
       kAlertAuthorities +
       ") AND NOT EXISTS (SELECT 1 FROM zksystem..Ua_User u WHERE u.cUser_Id = r.cUser_Id)"
-      " ORDER BY r.cGroup_Id, r.cUser_Id";
+      " ORDER BY cGroup_Id, cUser_Id";
   for (auto rs = cn.Execute(members, -1, params); !rs->Eof(); rs->MoveNext()) {
     findings.push_back("UA_role: user " + ToText(rs->Field("cUser_Id")) + ", member of role " +
                        ToText(rs->Field("cGroup_Id")) + " which holds the alert authority" + where +

@@ -6,7 +6,8 @@
 // iLastPeriod is 0 or Null: ..."); none holds a password. The statements are
 // the run's own where the run has one, and otherwise parameterised and
 // written, as the run's are, in SQL Server's dialect, which the SQLite driver
-// rewrites.
+// rewrites (a DISTINCT selection is ordered by its own column names, as SQL
+// Server requires).
 #include <cstdint>
 #include <optional>
 #include <string>
