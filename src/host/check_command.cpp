@@ -93,8 +93,14 @@ void CheckRecipients(GetDatasMembers& m, Recordset& rsAlert, const ResourceCatal
 Findings CheckRun(GetDatasMembers& m, const ResourceCatalogs& catalogs) {
   Findings findings;
   Connection& cn = m.cn();
-  const std::optional<int16_t> period = CheckLastPeriod(cn, findings);
-  CheckWritableDate(cn, findings);
+  std::optional<int16_t> period;
+  try {
+    period = CheckLastPeriod(cn, findings);
+    CheckWritableDate(cn, findings);
+  } catch (const Error& e) {
+    // The run's first statement: what fails here fails the run.
+    findings.push_back("accinformation: the period settings" + RunFails(e));
+  }
   CheckAccountItem(m.login(), m.m_sAccount, m.m_sYear, findings);
   std::shared_ptr<Recordset> rsAlert = period ? ExpiringAssets(m, *period, findings) : nullptr;
   if (rsAlert) {

@@ -137,6 +137,9 @@ TEST_F(CheckCommandTest, EachFaultGivesItsLine) {
       {"a period without expiring assets", "UPDATE Ua_User SET cUserHand = '' WHERE cUser_Id = 'u01'",
        "UPDATE accinformation SET cValue = '11' WHERE cName = 'iLastPeriod'",
        "operator u01: cUserHand is empty: no SMS to this operator\n"},
+      {"no settings table", "", "DROP TABLE accinformation",
+       "accinformation: the period settings: error -2147217900: no such table: accinformation: "
+       "the run fails\n"},
       {"no writable date", "", "DELETE FROM accinformation WHERE cName = 'dWritableDate'",
        "accinformation: no dWritableDate row of csysid 'fa': the run stops and tells nobody\n"},
       {"item 401 missing",
