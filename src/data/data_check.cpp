@@ -1,6 +1,7 @@
 #include "data/data_check.h"
 
 #include <map>
+#include <set>
 
 #include "data/operators.h"
 #include "data/period_check.h"
@@ -145,6 +146,20 @@ void CheckHoldersWithoutUser(Connection& cn, const std::string& account, int32_t
     findings.push_back("UA_role: user " + ToText(rs->Field("cUser_Id")) + ", member of role " +
                        ToText(rs->Field("cGroup_Id")) + " which holds the alert authority" + where +
                        ", has no Ua_User row: the run does not tell them");
+  }
+}
+
+void CheckListedIdsWithoutUser(Connection& cn, const std::vector<std::string>& ids,
+                               Findings& findings) {
+  std::set<std::string> seen;
+  for (const std::string& id : ids) {
+    if (!seen.insert(id).second) continue;
+    const std::vector<Variant> params{id};
+    auto rs = cn.Execute("SELECT COUNT(*) AS n FROM ZKSystem..ua_user WHERE cUser_id = ?", -1, params);
+    if (ToLong(rs->Field("n")) == 0) {
+      findings.push_back("request: the listed id \"" + id +
+                         "\" has no Ua_User row: the run tells nobody under it");
+    }
   }
 }
 

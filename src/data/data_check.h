@@ -42,6 +42,12 @@ void CheckAccountItem(LoginComponent& login, const std::string& account, const s
 void CheckHoldersWithoutUser(Connection& cn, const std::string& account, int32_t year,
                              Findings& findings);
 
+// The ids of a list-mode request (`ids`, as SplitIds gives them) that name
+// no Ua_User row, compared as the operator statement compares them: the run
+// tells nobody under them.
+void CheckListedIdsWithoutUser(Connection& cn, const std::vector<std::string>& ids,
+                               Findings& findings);
+
 // Cards that the expiring-asset recordset `rsAlert` lists more than once,
 // with the count of their fa_DeprTransactions rows, which the statement joins
 // by card number alone. Leaves `rsAlert` on its first row.

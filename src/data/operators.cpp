@@ -20,16 +20,6 @@ std::string FilterCondition(const std::string& filter) {
   return filter.empty() ? std::string() : " And (" + filter + ")";
 }
 
-std::vector<std::string> SplitIds(const std::string& ids) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  for (size_t comma; (comma = ids.find(',', start)) != std::string::npos; start = comma + 1) {
-    pieces.push_back(ids.substr(start, comma - start));
-  }
-  pieces.push_back(ids.substr(start));
-  return pieces;
-}
-
 std::shared_ptr<Recordset> OpenClientSide(const std::string& sql, Connection& cn,
                                           const std::vector<Variant>& params) {
   auto rs = std::make_shared<Recordset>();
@@ -83,6 +73,16 @@ std::string AllModeOperatorSql(const std::string& filter) {
          "(SELECT DISTINCT cUser_Id FROM zksystem..UA_role WHERE cGroup_Id IN "
          "(SELECT DISTINCT cUser_Id FROM zksystem..ua_holdauth WHERE cacc_id = ? AND iYear = ? "
          "AND iisuser = 0 AND " + kAlertAuthorities + "))" + narrowed + ")";
+}
+
+std::vector<std::string> SplitIds(const std::string& ids) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (size_t comma; (comma = ids.find(',', start)) != std::string::npos; start = comma + 1) {
+    pieces.push_back(ids.substr(start, comma - start));
+  }
+  pieces.push_back(ids.substr(start));
+  return pieces;
 }
 
 std::string ListModeOperatorSql(size_t idCount) {

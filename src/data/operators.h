@@ -4,6 +4,7 @@
 // filter, or the request's explicit list of user ids.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/database/connection.h"
 #include "platform/database/recordset.h"
@@ -17,6 +18,9 @@ inline constexpr const char* kAlertAuthorities = "(cAuth_Id = 'FA18082' Or cAuth
 // The statement text of all mode; empty `filter` adds no condition. The
 // parameters are account, year, account, year.
 std::string AllModeOperatorSql(const std::string& filter);
+// The user ids of list mode's `ids`: every piece between commas, untrimmed,
+// empty pieces included.
+std::vector<std::string> SplitIds(const std::string& ids);
 // The statement text of list mode for `idCount` ids, one parameter each.
 std::string ListModeOperatorSql(size_t idCount);
 

@@ -84,9 +84,13 @@ void CheckRecipients(GetDatasMembers& m, Recordset& rsAlert, const ResourceCatal
   const std::vector<Channel*> on = SwitchedOnChannels(channels, dom);
   PrepareChannels(m, on, findings);
   CheckOperators(m, BuiltInFlags(on), *rsOperator, rsAlert, catalogs, findings);
-  // The operator statement took the year as a whole number in all mode.
+  // The operator statement took the year as a whole number in all mode, and
+  // found the ids attribute in list mode.
   if (NodeValue(dom.SelectSingleNode("//Notify/Object/@all")) == "checked") {
     CheckHoldersWithoutUser(m.cn(), m.m_sAccount, ToLong(Variant(m.m_sYear)), findings);
+  } else {
+    CheckListedIdsWithoutUser(
+        m.cn(), SplitIds(NodeValue(dom.SelectSingleNode("//Notify/Object/@ids"))), findings);
   }
 }
 

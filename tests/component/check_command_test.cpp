@@ -30,11 +30,13 @@ class CheckCommandTest : public AlertFixture {
   }
 
   // The request of a run with `notify` as the Notify element's attributes
-  // and `communication` (when given) as the Communication element's content.
+  // and `communication` and `object` (when given) as the Communication
+  // element's content and the Object element's attributes.
   std::string WriteRequest(const std::string& notify = kAllChannels,
-                           const char* communication = nullptr) {
+                           const char* communication = nullptr, const char* object = nullptr) {
     RequestParts parts;
     parts.notify = notify;
+    if (object) parts.object = object;
     parts.communication = communication ? communication : "<Sms server=\"file:" + dir_ + "/sms\"/>";
     const std::string path = dir_ + "/request.xml";
     std::ofstream(path) << Request(parts);
@@ -70,6 +72,7 @@ TEST_F(CheckCommandTest, EachFaultGivesItsLine) {
     std::string lines;
     const char* notify = kAllChannels;
     const char* communication = nullptr;
+    const char* object = nullptr;  // the Object element's attributes, when not all mode
   } cases[] = {
       {"Null locale", "UPDATE Ua_User SET localeid = NULL WHERE cUser_Id = 'u02'", "",
        std::string("operator u02: localeid is Null") + kRunFails + "\n"},
@@ -117,6 +120,11 @@ TEST_F(CheckCommandTest, EachFaultGivesItsLine) {
        "UA_role: user u10, member of role R1 which holds the alert authority of account 001, "
        "year 2026, has no Ua_User row: the run does not tell them\n"},
       {"holder of another year", "INSERT INTO ua_holdauth VALUES ('001', 2025, 'u09', 1, 'admin')", "", ""},
+      // A blank keeps an id apart, and two commas make an empty one.
+      {"listed ids without a user row", "", "",
+       "request: the listed id \" u02\" has no Ua_User row: the run tells nobody under it\n"
+       "request: the listed id \"\" has no Ua_User row: the run tells nobody under it\n",
+       kAllChannels, nullptr, "all=\"\" ids=\"u01, u02,,u01\""},
       {"no period row", "", "DELETE FROM accinformation WHERE cName = 'iLastPeriod'",
        "accinformation: no iLastPeriod row of csysid 'fa': the run stops and tells nobody\n"},
       {"period 0", "", "UPDATE accinformation SET cValue = '0' WHERE cName = 'iLastPeriod'",
@@ -158,7 +166,7 @@ TEST_F(CheckCommandTest, EachFaultGivesItsLine) {
     if (*c.systemSql) SystemSql(c.systemSql);
     if (*c.accountSql) AccountSql(c.accountSql);
     const std::string before = DatabaseBytes();
-    const HostOutcome o = Check(WriteRequest(c.notify, c.communication));
+    const HostOutcome o = Check(WriteRequest(c.notify, c.communication, c.object));
     EXPECT_EQ(o.out, c.lines) << o.err;
     EXPECT_EQ(o.exitCode, c.lines.empty() ? 0 : 4) << o.err;
     EXPECT_EQ(DatabaseBytes(), before);
