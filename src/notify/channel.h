@@ -57,6 +57,9 @@ class Channel {
   // only when at least one of those switched on has the operator's contact;
   // otherwise each logs its MissingContact note instead.
   virtual bool NeedsContact() const { return false; }
+  // True for a channel that tells each notice once per period when
+  // [delivery] once_per_period is on, through the run's notice ledger.
+  virtual bool KeepsLedger() const { return false; }
 
   // Reads from the request what the channel needs, before any side effect.
   virtual void Prepare(const RunContext&, const XmlDocument& /*request*/) {}

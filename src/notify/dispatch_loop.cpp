@@ -1,6 +1,7 @@
 #include "notify/dispatch_loop.h"
 
 #include <iostream>
+#include <optional>
 #include <utility>
 
 #include "data/operators.h"
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "notify/delivery_bounds.h"
+#include "notify/notice_ledger.h"
 #include "notify/row_check.h"
 #include "notify/run_context.h"
 #include "platform/conversions.h"
@@ -58,6 +60,46 @@ class ChannelsInUse {
   bool ended_ = false;
 };
 
+// The run's notice ledger, read before the first side effect, when
+// [delivery] once_per_period is on and a switched-on channel keeps it.
+std::optional<NoticeLedger> LoadLedger(const std::vector<Channel*>& on, const RunContext& run) {
+  if (!run.settings().delivery.once_per_period) return std::nullopt;
+  bool kept = false;
+  for (Channel* channel : on) kept = kept || channel->KeepsLedger();
+  if (!kept) return std::nullopt;
+  std::optional<NoticeLedger> ledger(
+      std::in_place, run.cn(), run.env.clock(),
+      LedgerPeriod{run.account, ToLong(Variant(run.year)), run.period},
+      run.settings().delivery.max_attempts);
+  ledger->Load();
+  return ledger;
+}
+
+// Commits the outcomes of the operator in hand when the turn ends, also when
+// an error ends it: what was sent before the error is not sent again. A
+// commit that fails on the error's way leaves those notices due.
+class OperatorOutcomes {
+ public:
+  explicit OperatorOutcomes(NoticeLedger* ledger) : ledger_(ledger) {}
+  ~OperatorOutcomes() {
+    if (!ledger_) return;
+    try {
+      ledger_->CommitOperator();
+    } catch (...) {
+    }
+  }
+  OperatorOutcomes(const OperatorOutcomes&) = delete;
+  OperatorOutcomes& operator=(const OperatorOutcomes&) = delete;
+
+  // The normal end of the turn: a failing commit ends the run.
+  void Commit() {
+    if (NoticeLedger* ledger = std::exchange(ledger_, nullptr)) ledger->CommitOperator();
+  }
+
+ private:
+  NoticeLedger* ledger_;
+};
+
 // The channels' Open in the order that keeps a failure harmless: those that
 // open a delivery library's session first, then those that change stored
 // data (the purge), so that a session that cannot open has deleted nothing.
@@ -87,9 +129,11 @@ class Run {
     }
     DeliveryBounds bounds(m_.env, std::cerr);
     BoundsInPlace boundsInPlace(m_, bounds);
-    const RunContext run = RunContextOf(m_);
+    RunContext run = RunContextOf(m_);
     ChannelsInUse channels(SwitchedOnChannels(channels_, dom_), run);
     ReadBeforeSending(channels.on(), run);
+    std::optional<NoticeLedger> ledger = LoadLedger(channels.on(), run);
+    run.ledger = ledger ? &*ledger : nullptr;
     if (plan_) return PlanEveryTurn(channels, run);
     if (bounds.StopRequested()) throw Error::UserInterrupt();
     // The purge commits on its own; each operator's posts commit before that
@@ -128,6 +172,9 @@ class Run {
       rsAlert_->MoveFirst();
       channel->Tell(run, *rsOperator_, *rsAlert_, logs_.*channel->Log());
     }
+    // The operator's SMS and mail outcomes are in the ledger before the next
+    // operator's first send.
+    OperatorOutcomes outcomes(run.ledger);
     std::vector<std::pair<Channel*, std::string>> notes;
     bool served = false;
     for (Channel* channel : on) {
@@ -144,6 +191,7 @@ class Run {
         channel->CountMissingContact(m_.tally);
       }
     }
+    outcomes.Commit();
     rsOperator_->MoveNext();
   }
 
@@ -189,6 +237,7 @@ class Run {
 
 Variant AlertForTermData(GetDatasMembers& members, const ChannelTable& channels, XmlDocument& dom,
                          RunLogs& logs, NoticePlan* plan) {
+  members.tally.keepsLedger = members.env.settings().delivery.once_per_period;
   std::shared_ptr<Recordset> rsAlert = OpenExpiringAssets(members);
   if (!rsAlert) return Variant();
   Run(members, channels, dom, logs, plan).Go(std::move(rsAlert));

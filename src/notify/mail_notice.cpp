@@ -3,7 +3,9 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "notify/channel.h"
 #include "notify/contact_mask.h"
@@ -12,6 +14,7 @@
 #include "notify/field_text.h"
 #include "notify/html_text.h"
 #include "notify/log_item.h"
+#include "notify/notice_ledger.h"
 #include "platform/conversions.h"
 #include "platform/number_format.h"
 #include "platform/text_codec.h"
@@ -140,8 +143,63 @@ int32_t Warn_NoFile(const RunContext& run, int32_t sendType, std::string sAddres
                                                   sTopic, sError);
 }
 
+namespace {
+
+// Why a mail was not sent, for the notice ledger (the mail library's
+// results, docs/delivery.md).
+std::string_view NotSentReason(int32_t result, bool started) {
+  if (!started) return kReasonHeldBack;
+  switch (result) {
+    case kMailConnectionFailed: return kReasonConnectionFailed;
+    case kMailNotSent: return "no address";
+    case 2: return kReasonRefused;
+    case 3: return "login refused";
+    default: return kReasonNotSent;
+  }
+}
+
+// The card numbers of the assets from the current row of `rsAlert` to its
+// end, as the ledger keys them (a Null card as ""), leaving `rsAlert` on its
+// first row.
+std::vector<std::string> LedgerCards(Recordset& rsAlert) {
+  std::vector<std::string> cards;
+  if (!rsAlert.Eof()) {
+    const size_t card = rsAlert.ColumnIndex("sCardNum");
+    for (; !rsAlert.Eof(); rsAlert.MoveNext()) {
+      const Variant& value = rsAlert.FieldAt(card);
+      cards.push_back(value.IsNull() ? std::string() : ToText(value));
+    }
+  }
+  rsAlert.MoveFirst();
+  return cards;
+}
+
+// With the ledger: whether the mail is to go, i.e. one of its cards is still
+// due for the operator (or it lists none). One that does not go counts as
+// already sent when each of its cards was mailed.
+bool MailDue(const RunContext& run, const std::string& operatorId,
+             const std::vector<std::string>& cards) {
+  bool sent = true;
+  for (const std::string& card : cards) {
+    if (run.ledger->IsDue(NoticeChannel::kMail, operatorId, card)) return true;
+    sent = sent && run.ledger->WasSent(NoticeChannel::kMail, operatorId, card);
+  }
+  if (cards.empty()) return true;
+  if (sent) ++run.tally.mailAlreadySent;
+  return false;
+}
+
+}  // namespace
+
 void SendMailTermData(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
                       std::string& MailString) {
+  std::string operatorId;
+  std::vector<std::string> cards;
+  if (run.ledger) {
+    operatorId = OperatorText(rsOperator, "cUser_id");
+    cards = LedgerCards(rsAlert);
+    if (!MailDue(run, operatorId, cards)) return;
+  }
   const std::string localeId = OperatorText(rsOperator, "localeid");
   std::string document = MailDocument(run, localeId, rsAlert);
   std::string address = OperatorText(rsOperator, "cUserEmail");
@@ -150,10 +208,16 @@ void SendMailTermData(const RunContext& run, Recordset& rsOperator, Recordset& r
   const bool hasContact = !address.empty();
   DeliveryBounds* bounds = run.bounds;
   int32_t result = kMailNotSent;
-  if (!bounds || bounds->MayStart(DeliveryChannel::kMail)) {
+  const bool started = !bounds || bounds->MayStart(DeliveryChannel::kMail);
+  if (started) {
     result = Warn_NoFile(run, 3, std::move(address), "text/html", std::move(document),
                          MailSubject(run, OperatorTitle(run, localeId)), "");
     if (bounds) bounds->Record(DeliveryChannel::kMail, result == kMailConnectionFailed);
+  }
+  // Every card the mail lists takes its outcome.
+  for (const std::string& card : cards) {
+    run.ledger->Note(NoticeChannel::kMail, operatorId, card, result == 1,
+                     NotSentReason(result, started));
   }
   AppendLogItem(MailString, OperatorText(rsOperator, "cUser_name"),
                 result == 1 ? kMailSentKey : kMailNotSentKey);
@@ -173,6 +237,7 @@ class MailChannel final : public Channel {
   DeliveryLibrary Library() const override { return DeliveryLibrary::kMail; }
   std::string RunLogs::*Log() const override { return &RunLogs::MailString; }
   bool NeedsContact() const override { return true; }
+  bool KeepsLedger() const override { return true; }
 
   void Open(const RunContext& run) override {
     MailLibrary& library = run.libraries.Mail();

@@ -30,6 +30,9 @@ std::string_view NoticeChannelName(NoticeChannel channel);
 // number or a secret.
 inline constexpr std::string_view kReasonConnectionFailed = "connection failed";
 inline constexpr std::string_view kReasonRefused = "refused";
+// Not started: a stop request, [delivery] max_run_s or max_consecutive_failures.
+inline constexpr std::string_view kReasonHeldBack = "held back";
+inline constexpr std::string_view kReasonNotSent = "not sent";
 
 // The account, year and period whose notices a ledger holds.
 struct LedgerPeriod {

@@ -23,6 +23,7 @@ RunContext RunContextOf(GetDatasMembers& members) {
       members.m_sSmsServer,
       members.tally,
       members.bounds,
+      nullptr,
   };
 }
 

@@ -18,6 +18,7 @@
 namespace q7 {
 
 class DeliveryBounds;
+class NoticeLedger;
 struct GetDatasMembers;
 
 struct RunContext {
@@ -37,6 +38,10 @@ struct RunContext {
   // The bounds of the dispatch loop's deliveries while it runs; none
   // outside it, where every delivery starts.
   DeliveryBounds* bounds;
+  // With [delivery] once_per_period and a channel that keeps it: the
+  // period's notice ledger, loaded before the first side effect; none
+  // otherwise, and then every notice goes.
+  NoticeLedger* ledger = nullptr;
 
   const Settings& settings() const { return env.settings(); }
   Connection& cn() const { return *connection(); }

@@ -9,6 +9,7 @@
 #include "notify/delivery_bounds.h"
 #include "notify/field_text.h"
 #include "notify/log_item.h"
+#include "notify/notice_ledger.h"
 #include "notify/operator_sms_text.h"
 #include "platform/conversions.h"
 #include "platform/outside/sms_gateway.h"
@@ -70,13 +71,55 @@ void CountSms(RunTally& tally, bool sent, bool hasContact) {
   if (!sent && hasContact) ++tally.undelivered;
 }
 
+// What became of one SMSCall: the library's result, and whether the call
+// was made at all.
+struct SmsAttempt {
+  int32_t result = kSmsNotSent;
+  bool started = false;
+};
+
 // SMSCall within the run's bounds: a message that may not start is not sent.
-int32_t CallSms(const RunContext& run, const std::string& message) {
+SmsAttempt CallSms(const RunContext& run, const std::string& message) {
   DeliveryBounds* bounds = run.bounds;
-  if (bounds && !bounds->MayStart(DeliveryChannel::kSms)) return kSmsNotSent;
+  if (bounds && !bounds->MayStart(DeliveryChannel::kSms)) return {};
   const int32_t raw = run.libraries.Sms().SMSCall(run.smsServer, message);
   if (bounds) bounds->Record(DeliveryChannel::kSms, raw == kSmsConnectionFailed);
-  return raw;
+  return {raw, true};
+}
+
+// Why a message was not sent, for the notice ledger (the SMS library's
+// results, docs/delivery.md).
+std::string_view NotSentReason(const SmsAttempt& attempt) {
+  if (!attempt.started) return kReasonHeldBack;
+  switch (attempt.result) {
+    case kSmsConnectionFailed: return kReasonConnectionFailed;
+    case kSmsNotSent: return "no number";
+    case 2: return kReasonRefused;
+    case 3: return "no transport";
+    case 4: return "not listed";
+    default: return kReasonNotSent;
+  }
+}
+
+// With the ledger: whether the operator is still to be told about `card`;
+// one that is not counts as already sent when it was sent (rather than
+// tried max_attempts times).
+bool SmsDue(const RunContext& run, const std::string& operatorId, const std::string& card) {
+  if (!run.ledger || run.ledger->IsDue(NoticeChannel::kSms, operatorId, card)) return true;
+  if (run.ledger->WasSent(NoticeChannel::kSms, operatorId, card)) ++run.tally.smsAlreadySent;
+  return false;
+}
+
+void NoteSms(const RunContext& run, const std::string& operatorId, const std::string& card,
+             const SmsAttempt& attempt, int16_t result) {
+  if (run.ledger) {
+    run.ledger->Note(NoticeChannel::kSms, operatorId, card, result == 1, NotSentReason(attempt));
+  }
+}
+
+// The operator's id, the ledger's key, read only when the ledger is kept.
+std::string LedgerOperatorId(const RunContext& run, Recordset& rsOperator) {
+  return run.ledger ? OperatorText(rsOperator, "cUser_id") : std::string();
 }
 
 // With [sms] per_operator: one message about every asset, and one log item
@@ -90,11 +133,27 @@ void SendOneSmsPerOperator(const RunContext& run, Recordset& rsOperator, Records
   const AssetColumn cardColumn = FindAssetColumn(rsAlert, "sCardnum");
   std::vector<std::string> cards;
   for (; !rsAlert.Eof(); rsAlert.MoveNext()) cards.push_back(AssetText(rsAlert, cardColumn, rsOperator));
+  // With the ledger, the one message goes when any of its cards is due, and
+  // every card is noted with its outcome.
+  const std::string operatorId = LedgerOperatorId(run, rsOperator);
+  if (run.ledger) {
+    bool due = false, sent = true;
+    for (const std::string& card : cards) {
+      due = due || run.ledger->IsDue(NoticeChannel::kSms, operatorId, card);
+      sent = sent && run.ledger->WasSent(NoticeChannel::kSms, operatorId, card);
+    }
+    if (!due) {
+      if (sent) ++run.tally.smsAlreadySent;
+      return;
+    }
+  }
   const Variant& hand = rsOperator.Field("cUserHand");
   std::string message = hand.IsNull() ? "" : ToText(hand);
   message += ',';
   message += OperatorSmsText(localeId, cards, run.account, run.period);
-  const int16_t result = ToInteger(Variant(CallSms(run, message)));
+  const SmsAttempt attempt = CallSms(run, message);
+  const int16_t result = ToInteger(Variant(attempt.result));
+  for (const std::string& card : cards) NoteSms(run, operatorId, card, attempt, result);
   const std::string name = OperatorText(rsOperator, "cUser_name");
   for (std::size_t i = 0; i < cards.size(); ++i) {
     AppendLogItem(SmsString, name,
@@ -133,16 +192,23 @@ void SendMsgTermData(const RunContext& run, Recordset& rsOperator, Recordset& rs
   const AssetColumn assetColumn = FindAssetColumn(rsAlert, "sAssetnum");
   const AssetColumn nameColumn = FindAssetColumn(rsAlert, "sAssetname");
   const Variant& hand = rsOperator.Field("cUserHand");
+  const std::string operatorId = LedgerOperatorId(run, rsOperator);
   while (!rsAlert.Eof()) {
     const std::string cardNum = AssetText(rsAlert, cardColumn, rsOperator);
     const std::string assetNum = AssetText(rsAlert, assetColumn, rsOperator);
     const std::string assetName = AssetText(rsAlert, nameColumn, rsOperator);
+    if (!SmsDue(run, operatorId, cardNum)) {
+      rsAlert.MoveNext();
+      continue;
+    }
     if (!labels) labels = LoadSmsLabels(localeId);
     message.clear();
     if (!hand.IsNull()) message += ToText(hand);
     message += ',';
     AppendSmsText(message, *labels, cardNum, assetNum, assetName, period);
-    const int16_t result = ToInteger(Variant(CallSms(run, message)));
+    const SmsAttempt attempt = CallSms(run, message);
+    const int16_t result = ToInteger(Variant(attempt.result));
+    NoteSms(run, operatorId, cardNum, attempt, result);
     AppendLogItem(SmsString, OperatorText(rsOperator, "cUser_name"),
                   result == 1 ? kSmsSentKey : kSmsNotSentKey);
     CountSms(run.tally, result == 1, hasContact);
@@ -159,6 +225,7 @@ class SmsChannel final : public Channel {
   DeliveryLibrary Library() const override { return DeliveryLibrary::kSms; }
   std::string RunLogs::*Log() const override { return &RunLogs::SmsString; }
   bool NeedsContact() const override { return true; }
+  bool KeepsLedger() const override { return true; }
 
   // The gateway object and the server text: a request without a server
   // fails here, before anything was deleted, posted or sent.

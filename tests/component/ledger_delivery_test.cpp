@@ -1,0 +1,111 @@
+// [delivery] once_per_period against real servers: after an SMTP server that
+// was down or refused a recipient, and a Kannel gateway that was down, the
+// next run delivers exactly what did not arrive, and the one after it
+// nothing. The delivery libraries are the real ones.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+
+#include "alert_fixture.h"
+#include "harness/kannel_harness.h"
+#include "harness/smtp_harness.h"
+
+namespace q7::test {
+namespace {
+
+class LedgerDeliveryTest : public AlertFixture {
+ protected:
+  void SetUp() override {
+    AlertFixture::SetUp();
+    AddExpiringAsset(1, "C1", "Desk");
+    AddExpiringAsset(2, "C2", "Chair");
+    AddOperator("u1", "Lee", "lee@example.org", "13800000001");
+    AddOperator("u2", "Wang", "wang@example.cn", "13800000002");
+    env_->settings().delivery.once_per_period = true;
+    env_->settings().mail.transport = "smtp";
+    env_->settings().mail.timeout_s = 2;
+    env_->settings().sms.timeout_s = 2;
+  }
+
+  std::string RunReal(const std::string& notify, const std::string& communication = "") {
+    RequestParts parts;
+    parts.notify = notify;
+    parts.communication = communication;
+    return std::make_shared<clsGetDatas>(*env_)->Alert(Request(parts), 0);
+  }
+
+  static std::map<std::string, int> PerRecipient(const std::vector<ReceivedMail>& mails) {
+    std::map<std::string, int> count;
+    for (const ReceivedMail& mail : mails) {
+      for (const std::string& to : mail.recipients) ++count[to];
+    }
+    return count;
+  }
+};
+
+TEST_F(LedgerDeliveryTest, AfterAnSmtpOutageTheRerunMailsOnlyWhatDidNotGo) {
+  SmtpServer smtp;
+  ASSERT_TRUE(smtp.Start());
+  smtp.Stop();
+  env_->settings().mail.url = smtp.Url();
+  RunReal("mail=\"checked\"");
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE cOutcome = 'not_sent' AND "
+                        "cLastReason = 'connection failed'"),
+            4);
+
+  ASSERT_TRUE(smtp.Start());
+  EXPECT_EQ(Attribute(RunReal("mail=\"checked\""), "success"), "1");
+  EXPECT_EQ(PerRecipient(smtp.Received()),
+            (std::map<std::string, int>{{"lee@example.org", 1}, {"wang@example.cn", 1}}));
+  RunReal("mail=\"checked\"");
+  EXPECT_EQ(smtp.Received().size(), 2u) << "the third run mails nobody";
+}
+
+TEST_F(LedgerDeliveryTest, AfterARefusedRecipientTheRerunMailsOnlyThatOne) {
+  SmtpServer refusing(SmtpServerOptions{"", "", {"lee@example.org"}, false});
+  ASSERT_TRUE(refusing.Start());
+  env_->settings().mail.url = refusing.Url();
+  RunReal("mail=\"checked\"");
+  EXPECT_EQ(PerRecipient(refusing.Received()), (std::map<std::string, int>{{"wang@example.cn", 1}}));
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE cUser_Id = 'u1' AND "
+                        "cOutcome = 'not_sent' AND cLastReason = 'refused'"),
+            2);
+
+  SmtpServer accepting;
+  ASSERT_TRUE(accepting.Start());
+  env_->settings().mail.url = accepting.Url();
+  RunReal("mail=\"checked\"");
+  EXPECT_EQ(PerRecipient(accepting.Received()), (std::map<std::string, int>{{"lee@example.org", 1}}));
+}
+
+TEST_F(LedgerDeliveryTest, AfterAGatewayOutageTheRerunSendsOnlyWhatDidNotGo) {
+  if (!KannelHarness::IsInstalled()) GTEST_SKIP() << "Kannel is not installed";
+  KannelHarness kannel;
+  ASSERT_TRUE(kannel.Start());
+  env_->settings().sms.username = kannel.username();
+  env_->settings().sms.password = kannel.password();
+  const auto runTo = [&](const std::string& url) {
+    env_->settings().sms.gateways = {url};
+    RunReal("sms=\"checked\"", "<Sms server=\"" + url + "\"/>");
+  };
+  // Nothing listens at the first gateway any more.
+  const std::string gone = kannel.SendsmsUrl();
+  kannel.Stop();
+  runTo(gone);
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE cOutcome = 'not_sent' AND "
+                        "cLastReason = 'connection failed'"),
+            4);
+
+  ASSERT_TRUE(kannel.Start());
+  runTo(kannel.SendsmsUrl());
+  ASSERT_EQ(kannel.WaitForReceived(4, std::chrono::seconds(30)).size(), 4u);
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE cOutcome = 'sent' AND "
+                        "iAttempts = 2 AND cLastReason = ''"),
+            4);
+  runTo(kannel.SendsmsUrl());
+  EXPECT_EQ(kannel.WaitForReceived(5, std::chrono::seconds(2)).size(), 4u) << "the third run sends nothing";
+}
+
+}  // namespace
+}  // namespace q7::test

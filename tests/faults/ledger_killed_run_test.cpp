@@ -1,0 +1,114 @@
+// A run with [delivery] once_per_period ended by a signal in the middle, then
+// run again to its end: every operator gets each notice at least once, and
+// only the operator in hand when a SIGKILL came gets some twice. A SIGTERM
+// lets that operator's send in hand finish and notes the rest as not sent,
+// so after it nothing goes twice.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "fault_fixture.h"
+#include "host/database_files.h"
+
+namespace q7::test {
+namespace {
+
+constexpr int kOperators = 600;
+constexpr int kAssets = 3;
+
+class LedgerKilledRunTest : public FaultFixture {
+ protected:
+  // SMS per operator in the outbox file, by the operator's number's tail
+  // (GiveMobiles numbers user N as 1380013N).
+  std::map<std::string, int> SmsPerUser(const std::string& outbox) {
+    std::map<std::string, int> count;
+    std::ifstream in(outbox + "/sms.jsonl");
+    static const std::regex to(R"re("to":"1380013(\d+)")re");
+    std::smatch match;
+    for (std::string line; std::getline(in, line);) {
+      if (std::regex_search(line, match, to)) ++count["user" + match[1].str()];
+    }
+    return count;
+  }
+  std::map<std::string, int> MailsPerUser(const std::string& maildir) {
+    std::map<std::string, int> count;
+    for (const std::string& mail : FilesIn(maildir + "/new")) {
+      const std::string address = RecipientOf(mail);
+      ++count[address.substr(0, address.find('@'))];
+    }
+    return count;
+  }
+};
+
+TEST_F(LedgerKilledRunTest, ARerunAfterASignalRepeatsAtMostTheOperatorInHand) {
+  struct Case {
+    int signal;
+    const char* name;
+    size_t repeatedAtMost;
+  };
+  for (const Case c : {Case{SIGKILL, "SIGKILL", 1}, Case{SIGTERM, "SIGTERM", 0}}) {
+    SCOPED_TRACE(c.name);
+    const std::string data = dir_ + "/data-" + c.name, maildir = dir_ + "/maildir-" + c.name,
+                      outbox = dir_ + "/outbox-" + c.name;
+    std::filesystem::create_directories(outbox);
+    MakeData(data, kOperators, kAssets);
+    GiveMobiles(data);
+    const std::string request =
+        WriteSmsRun(data, maildir, outbox, c.name, "[delivery]\nonce_per_period = true\n");
+    const std::string out = dir_ + "/" + c.name + ".out";
+    const pid_t pid = Start(request, out);
+    ASSERT_GT(pid, 0);
+    bool finished = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (FilesIn(maildir + "/new").size() < 20 && std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        finished = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(finished) << "the run ended before the signal: " << ReadFile(out + ".err");
+    kill(pid, c.signal);
+    EXPECT_EQ(Wait(pid), 128 + c.signal) << ReadFile(out + ".err");
+    const size_t mailedBefore = FilesIn(maildir + "/new").size();
+    EXPECT_LT(mailedBefore, static_cast<size_t>(kOperators)) << "the run stopped early";
+
+    const HostRun rerun = Run(request);
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+    const auto mails = MailsPerUser(maildir);
+    const auto sms = SmsPerUser(outbox);
+    EXPECT_EQ(mails.size(), static_cast<size_t>(kOperators)) << "every operator mailed";
+    EXPECT_EQ(sms.size(), static_cast<size_t>(kOperators)) << "every operator sent SMS";
+    std::set<std::string> repeated;
+    for (const auto& [user, count] : mails) {
+      if (count > 1) repeated.insert(user);
+    }
+    for (const auto& [user, count] : sms) {
+      EXPECT_GE(count, kAssets) << user;
+      if (count > kAssets) repeated.insert(user);
+    }
+    std::cout << c.name << ": mailed before " << mailedBefore << ", repeated " << repeated.size() << "\n";
+    EXPECT_LE(repeated.size(), c.repeatedAtMost)
+        << "repeated: " << (repeated.empty() ? "" : *repeated.begin());
+    for (const std::string& user : repeated) {
+      EXPECT_LE(mails.at(user), 2) << user;
+      EXPECT_LE(sms.at(user), 2 * kAssets) << user;
+    }
+    // A third run tells nobody anything.
+    const HostRun third = Run(request);
+    EXPECT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_EQ(SmsPerUser(outbox), sms);
+    EXPECT_EQ(MailsPerUser(maildir), mails);
+  }
+}
+
+}  // namespace
+}  // namespace q7::test
