@@ -79,6 +79,13 @@ run_hidden() {
   # The metrics file as node_exporter's textfile collector takes it.
   grep -q '^q7faalert_last_success_timestamp_seconds{account="001",year="2026"} ' "$work/run.prom"
   promtool check metrics <"$work/run.prom"
+  # The data check of the same request reads the installed catalogs and the
+  # same databases: the demo's operators without a mobile number are findings.
+  local checked=0
+  "$program" check "$work/request.xml" --config "$work/q7faalert.toml" >"$work/check.txt" \
+    2>/dev/null || checked=$?
+  [[ $checked -eq 4 ]]
+  grep -qx 'operator bob: cUserHand is Null: no SMS to this operator' "$work/check.txt"
 
   # A host built against the package's header and pkg-config file runs the
   # alert in its own process, twice on one instance.
