@@ -14,6 +14,7 @@
 #include "notify/field_text.h"
 #include "notify/html_text.h"
 #include "notify/log_item.h"
+#include "notify/ledger_plan.h"
 #include "notify/notice_ledger.h"
 #include "platform/conversions.h"
 #include "platform/number_format.h"
@@ -253,6 +254,10 @@ class MailChannel final : public Channel {
     PlannedNotice notice = Channel::Preview(run, rsOperator, rsAlert);
     const Variant& address = rsOperator.Field("cUserEmail");
     if (!address.IsNull()) notice.contact = MaskAddress(ToText(address));
+    if (run.ledger) {
+      PlanWithLedger(*run.ledger, NoticeChannel::kMail, OperatorText(rsOperator, "cUser_id"),
+                     false, notice);
+    }
     return notice;
   }
   void Tell(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,

@@ -9,6 +9,7 @@
 #include "notify/delivery_bounds.h"
 #include "notify/field_text.h"
 #include "notify/log_item.h"
+#include "notify/ledger_plan.h"
 #include "notify/notice_ledger.h"
 #include "notify/operator_sms_text.h"
 #include "platform/conversions.h"
@@ -242,6 +243,10 @@ class SmsChannel final : public Channel {
     PlannedNotice notice = Channel::Preview(run, rsOperator, rsAlert);
     const Variant& hand = rsOperator.Field("cUserHand");
     if (!hand.IsNull()) notice.contact = MaskNumber(ToText(hand));
+    if (run.ledger) {
+      PlanWithLedger(*run.ledger, NoticeChannel::kSms, OperatorText(rsOperator, "cUser_id"),
+                     !run.settings().sms.per_operator, notice);
+    }
     return notice;
   }
   void Tell(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,

@@ -7,6 +7,7 @@
 #include "alert_fixture.h"
 #include "data/run_tally.h"
 #include "host/database_files.h"
+#include "notify/notice_plan.h"
 #include "platform/database/database_errors.h"
 
 namespace q7::test {
@@ -195,6 +196,26 @@ TEST_F(LedgerRunTest, AnErrorAfterSomeSendsKeepsWhatWasSent) {
   EXPECT_EQ(Rows(), 1) << "the message whose result was lost is not noted";
   sms_->results.clear();
   EXPECT_EQ(Run(smsOnly).smsCalls, 3u);
+}
+
+TEST_F(LedgerRunTest, ADryRunShowsWhatTheLedgerLeavesToTell) {
+  sms_->results = {1, kRefused, 1, 1};
+  env_->settings().delivery.max_attempts = 2;
+  Run();
+  // Kim's mail was tried max_attempts times without going out.
+  SystemSql("UPDATE FA_NoticeLedger SET cOutcome = 'not_sent', iAttempts = 2 "
+            "WHERE cUser_Id = 'u2' AND cChannel = 'mail'");
+  auto getDatas = NewGetDatas();
+  getDatas->Preview(Request(SmsAndMail()));
+  std::vector<std::string> plan;
+  for (const PlannedNotice& notice : getDatas->last_plan()) {
+    std::string cards;
+    for (const std::string& card : notice.cards) cards += card + " ";
+    plan.push_back(notice.operatorId + " " + notice.channel + " " + cards + notice.action);
+  }
+  EXPECT_EQ(plan, (std::vector<std::string>{"u1 sms C2 send", "u1 mail C1 C2 already sent",
+                                            "u2 sms C1 C2 already sent", "u2 mail C1 C2 given up"}));
+  EXPECT_EQ(sms_->calls.size(), 4u);
 }
 
 TEST_F(LedgerRunTest, WithoutItsTableTheRunStopsBeforeAnySideEffect) {
