@@ -107,10 +107,10 @@ void CheckTokens(std::string_view text, const Lexing& lexing, StatementRoute rou
       i = SkipTo(text, i + 1, '\'');
     } else if (IsOneOf(c, lexing.parameterMarks)) {
       Refuse("a parameter marker is not allowed");
-    } else if (lexing.startsWord(c)) {
+    } else if (lexing.wordStarts.Has(c)) {
       const size_t start = i;
       do ++i;
-      while (i < text.size() && lexing.continuesWord(text[i]));
+      while (i < text.size() && lexing.wordBytes.Has(text[i]));
       CheckWord(text, start, i);
     } else if (lexing.pastNumber && IsDigit(c)) {
       i = lexing.pastNumber(text, i);

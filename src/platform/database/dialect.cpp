@@ -6,15 +6,15 @@
 namespace q7 {
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+constexpr bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // SQLite takes '_', '$' and every byte of a multi-byte UTF-8 character as part
 // of a name, so a look-alike quote such as U+2019 is a letter to it. Names and
 // numbers run on over the same bytes (a number followed by a letter is no
 // token SQLite accepts).
-bool IsSqliteNameByte(char c) {
+constexpr bool IsSqliteNameByte(char c) {
   return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '$' ||
          static_cast<unsigned char>(c) >= 0x80;
 }
@@ -22,8 +22,10 @@ bool IsSqliteNameByte(char c) {
 // SQL Server's names and variables start with a letter, '_', '@' or '#'.
 // Letters beyond ASCII end a word here: a word is then read shorter than the
 // server may read it, which can only refuse more.
-bool IsTransactSqlWordStart(char c) { return IsAsciiLetter(c) || c == '_' || c == '@' || c == '#'; }
-bool IsTransactSqlWordByte(char c) { return IsTransactSqlWordStart(c) || IsDigit(c) || c == '$'; }
+constexpr bool IsTransactSqlWordStart(char c) {
+  return IsAsciiLetter(c) || c == '_' || c == '@' || c == '#';
+}
+constexpr bool IsTransactSqlWordByte(char c) { return IsTransactSqlWordStart(c) || IsDigit(c) || c == '$'; }
 
 // SQL Server ends a number where a letter begins (`1select` is 1 and SELECT),
 // so only what a number may hold is taken: 0x and hexadecimal digits, or
@@ -57,8 +59,8 @@ constexpr Dialect kSqlite{
                .blobLiterals = true,
                .parameterMarks = "?:@#$",
                .odbcEscapeMarks = "{",
-               .startsWord = IsSqliteNameByte,
-               .continuesWord = IsSqliteNameByte,
+               .wordStarts = ByteSet(IsSqliteNameByte),
+               .wordBytes = ByteSet(IsSqliteNameByte),
                .pastNumber = nullptr},
     .rewrite = RewriteTsql,
     .odbc = {.wideText = false,
@@ -79,8 +81,8 @@ constexpr Dialect kTransactSql{
                .blobLiterals = false,
                .parameterMarks = "?",
                .odbcEscapeMarks = "{}",
-               .startsWord = IsTransactSqlWordStart,
-               .continuesWord = IsTransactSqlWordByte,
+               .wordStarts = ByteSet(IsTransactSqlWordStart),
+               .wordBytes = ByteSet(IsTransactSqlWordByte),
                .pastNumber = PastTransactSqlNumber},
     .rewrite = nullptr,
     .odbc = {.wideText = true,

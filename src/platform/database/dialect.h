@@ -8,11 +8,24 @@
 // DialectOfDbms for an ODBC data source), and code that would differ between
 // the engines reads the rules of that Dialect instead of asking which engine
 // it has.
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace q7 {
+
+// A set of bytes, made from a test of a byte once, when the program is built.
+class ByteSet {
+ public:
+  constexpr explicit ByteSet(bool (*has)(char c)) {
+    for (size_t i = 0; i < members_.size(); ++i) members_[i] = has(static_cast<char>(i));
+  }
+  constexpr bool Has(char c) const { return members_[static_cast<unsigned char>(c)]; }
+
+ private:
+  std::array<bool, 256> members_{};
+};
 
 // Names a dialect: the SQLite engine, or SQL Server's Transact-SQL.
 enum class SqlDialect { kSqlite, kTransactSql };
@@ -32,10 +45,10 @@ struct Lexing {
   // Characters of the ODBC layer's escapes, refused outside literals on an
   // ODBC route: a driver rewrites the escape before the engine reads it.
   std::string_view odbcEscapeMarks;
-  // Whether a character starts a word (a keyword, name or variable), and
-  // whether it goes on with one.
-  bool (*startsWord)(char c);
-  bool (*continuesWord)(char c);
+  // The bytes that start a word (a keyword, name or variable), and those
+  // that go on with one.
+  ByteSet wordStarts;
+  ByteSet wordBytes;
   // The index just past the number that starts with a digit at `start`;
   // null where a number is read as a word.
   size_t (*pastNumber)(std::string_view text, size_t start);
