@@ -953,8 +953,10 @@ TEST_F(SmsKannel, WrongPasswordIsRefused) {
   EXPECT_EQ(received[0].to, "13800000002");
 }
 
+// The bound is generous: the first message must not time out on a busy
+// machine, and the stopped gateway refuses the connection at once.
 TEST_F(SmsKannel, StoppedGatewayIsATransportFailure) {
-  ASSERT_EQ(library_.Configure("timeout_s", "2"), 1);
+  ASSERT_EQ(library_.Configure("timeout_s", "30"), 1);
   EXPECT_EQ(library_.Send(kannel_.SendsmsUrl(), "13800000001,before"), kSent);
   kannel_.Stop();
   EXPECT_EQ(library_.Send(kannel_.SendsmsUrl(), "13800000001,after"), kTransportFailure);
