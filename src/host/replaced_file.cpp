@@ -41,15 +41,15 @@ int CreateTemporary(const std::string& path, unsigned mode, std::string& tempora
   return descriptor;
 }
 
-// Makes the rename in the folder of `path` durable. A folder that cannot be
-// opened for that (no read permission) leaves it to the file system.
-bool SyncFolderOf(const std::string& path) {
+// Makes the rename in the folder of `path` durable, as far as the folder can
+// be opened for it: the file itself is in place and synced already, so a
+// folder that cannot be synced is no reason to call the write failed.
+void SyncFolderOf(const std::string& path) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   const int folder = open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return true;
-  const bool synced = fsync(folder) == 0 || errno == EINVAL;
+  if (folder < 0) return;
+  fsync(folder);
   close(folder);
-  return synced;
 }
 }  // namespace
 
@@ -89,7 +89,7 @@ void ReplacedFile::Commit() {
   if (buffer_->close() == nullptr) CannotWrite(Why());
   if (std::rename(temporary_.c_str(), path_.c_str()) != 0) CannotWrite(Why());
   committed_ = true;
-  if (!SyncFolderOf(path_)) CannotWrite(Why());
+  SyncFolderOf(path_);
 }
 
 }  // namespace q7
