@@ -2,10 +2,12 @@
 # The Debian package, checked as a site would meet it:
 #   package_test.sh build  BUILD_DIR OUT   cpack the build tree into OUT/*.deb
 #   package_test.sh run    OUT SOURCE_DIR BUILD_DIR
-#       unpack it into a temporary root and run --help, init, a whole alert
-#       (with --metrics) and the demo from there, and a C host built with the package's
-#       pkg-config file, with the source and build folders hidden behind
-#       empty read-only file systems (a private mount namespace)
+#       unpack it into a temporary root and run --help, init, the demo, a
+#       whole alert (with --metrics) twice with the shipped settings (the
+#       second sends nothing again) and history from there, and a C host
+#       built with the package's pkg-config file, with the source and build
+#       folders hidden behind empty read-only file systems (a private mount
+#       namespace)
 #   package_test.sh lintian OUT            lintian reports no error
 #   package_test.sh units  OUT             systemd-analyze verify on both units
 #   package_test.sh hardening OUT          every ELF file is linked -z relro -z now
@@ -86,6 +88,21 @@ run_hidden() {
     2>/dev/null || checked=$?
   [[ $checked -eq 4 ]]
   grep -qx 'operator bob: cUserHand is Null: no SMS to this operator' "$work/check.txt"
+  # The shipped settings keep the notice ledger, for the daily timer: a second
+  # run sends no SMS or mail again, its metrics count them as already sent,
+  # and history lists what the first run sent.
+  local sms_lines mails
+  sms_lines=$(wc -l <"$state/outbox/sms/sms.jsonl")
+  mails=$(find "$state/outbox/maildir/new" -type f | wc -l)
+  "$program" alert "$work/request.xml" --config "$work/q7faalert.toml" --error-exit \
+    --metrics "$work/run.prom" >/dev/null
+  [[ $(wc -l <"$state/outbox/sms/sms.jsonl") -eq $sms_lines ]]
+  [[ $(find "$state/outbox/maildir/new" -type f | wc -l) -eq $mails ]]
+  grep -Eq '^q7faalert_last_run_messages\{account="001",year="2026",channel="sms",outcome="already_sent"\} [1-9]' \
+    "$work/run.prom"
+  "$program" history "$work/request.xml" --config "$work/q7faalert.toml" --json >"$work/history.jsonl"
+  grep -q '"channel":"sms","card":"[^"]*","outcome":"sent"' "$work/history.jsonl"
+  grep -q '"channel":"mail","card":"[^"]*","outcome":"sent"' "$work/history.jsonl"
 
   # A host built against the package's header and pkg-config file runs the
   # alert in its own process, twice on one instance.
