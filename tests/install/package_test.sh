@@ -4,7 +4,7 @@
 #   package_test.sh run    OUT SOURCE_DIR BUILD_DIR
 #       unpack it into a temporary root and run --help, init, the demo, a
 #       whole alert (with --metrics) twice with the shipped settings (the
-#       second sends nothing again) and history from there, and a C host
+#       second sends nothing again), check and history from there, and a C host
 #       built with the package's pkg-config file, with the source and build
 #       folders hidden behind empty read-only file systems (a private mount
 #       namespace)
