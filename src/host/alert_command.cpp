@@ -140,7 +140,11 @@ int RunAlertCommand(const Arguments& args) {
     // Everything the run depends on is checked before it starts: the
     // settings, the request, the libraries its channels use and the logs and
     // metrics files.
-    auto env = MakeHostEnv(LoadHostSettings(args.Option("config")));
+    Settings settings = LoadHostSettings(args.Option("config"));
+    // The service's daily timer is safe only with the ledger: its unit turns
+    // it on here, whatever a kept older settings file says.
+    if (args.Flag("once-per-period")) settings.delivery.once_per_period = true;
+    auto env = MakeHostEnv(std::move(settings));
     BoundSqliteMemory(env->settings());
     const std::string request = ReadRequest(
         args.positional.empty() ? "-" : args.positional[0], env->settings().xml.max_text_bytes);

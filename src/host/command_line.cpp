@@ -22,7 +22,7 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  alert [FILE|-] [--config FILE] [--logs FILE] [--metrics FILE] [--summary]\n"
-    "        [--error-exit] [--dry-run]\n"
+    "        [--error-exit] [--dry-run] [--once-per-period]\n"
     "      run one alert for the request document in FILE (or standard input)\n"
     "      and print the result document\n"
     "      --logs FILE   write the run's three log strings as one JSON object\n"
@@ -40,7 +40,8 @@ constexpr const char* kUsage =
     "                    what the run would do per operator and channel and the\n"
     "                    result it would answer; nothing is purged, posted, sent\n"
     "                    or written, and no delivery library is loaded\n"
-    "  init DIR [--account A --year Y] [--config FILE]\n"
+    "      --once-per-period  keep the notice ledger for this run, as\n"
+    "                    [delivery] once_per_period = true does\n"    "  init DIR [--account A --year Y] [--config FILE]\n"
     "      create DIR/ZKSystem.db (with the login user of the settings) and,\n"
     "      with account and year, an empty DIR/ZKDATA_A_Y.db; never overwrites.\n"
     "      A is letters, digits, _ and -; Y is four digits\n"
@@ -81,7 +82,7 @@ int Dispatch(const std::string& command, int argc, char** argv) {
   if (command == "alert") {
     Arguments args =
         ParseArguments(argc, argv, 2, {"config", "logs", "metrics"},
-                       {"summary", "error-exit", "dry-run"});
+                       {"summary", "error-exit", "dry-run", "once-per-period"});
     if (args.help) return std::cout << kUsage, kExitOk;
     return RunAlertCommand(args);
   }
