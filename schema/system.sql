@@ -80,4 +80,4 @@ CREATE TABLE IF NOT EXISTS FA_NoticeLedger (
   dLastAttempt  TEXT NOT NULL,     -- UTC 'yyyy-mm-ddThh:mm:ssZ'
   cLastReason   TEXT NOT NULL DEFAULT '',  -- why the last attempt was not sent; '' when sent
   PRIMARY KEY (cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, sCardNum)
-);
+) WITHOUT ROWID;  -- the rows live in the key's own tree: one write per notice, not two

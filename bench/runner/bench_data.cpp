@@ -139,6 +139,7 @@ void BenchData::WriteConfig(const Delivery& delivery) const {
   text += "[sms]\nusername = \"" + delivery.smsUser + "\"\npassword = \"" + delivery.smsPassword +
           "\"\ngateways = " + TomlList(delivery.kannelUrl) + "\noutbox_dirs = " +
           TomlList(SmsOutbox()) + "\n";
+  if (delivery.oncePerPeriod) text += "\n[delivery]\nonce_per_period = true\n";
   WriteText(Config(), text);
 }
 

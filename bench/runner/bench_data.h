@@ -27,6 +27,7 @@ struct Delivery {
   std::string kannelUrl;  // also the one gateway allowed
   std::string smsUser;
   std::string smsPassword;
+  bool oncePerPeriod = false;  // [delivery] once_per_period: the notice ledger
 };
 
 inline constexpr char kAccount[] = "001";

@@ -1,7 +1,7 @@
 // `make bench`: every row runs the real host (build-bench/q7faalert) on
 // generated data and its floor, interleaved, and the medians end up in one
 // table on stdout; progress goes to stderr.
-//   q7bench [--reps N] [--rows fixed,password,mc,sms,mail,odbc,parse,rewrite]
+//   q7bench [--reps N] [--rows fixed,password,mc,sms,mail,ledger,odbc,parse,rewrite]
 //           [--no-callgrind] [--work DIR [--keep]]
 // --keep leaves the generated folders in DIR, for profiling a row's run.
 #include <unistd.h>
@@ -27,8 +27,9 @@ const std::map<std::string, void (*)(Bench&)> kRows = {
     {"sms", q7::bench::SmsRows},        {"mail", q7::bench::MailRows},
     {"parse", q7::bench::ParseRows},    {"rewrite", q7::bench::RewriteRows},
     {"password", q7::bench::PasswordRow}, {"odbc", q7::bench::OdbcRow},
+    {"ledger", q7::bench::LedgerRows},
 };
-const char* const kOrder[] = {"fixed", "password", "mc", "sms", "mail", "odbc", "parse", "rewrite"};
+const char* const kOrder[] = {"fixed", "password", "mc", "sms", "mail", "ledger", "odbc", "parse", "rewrite"};
 
 std::set<std::string> Split(const std::string& list) {
   std::set<std::string> names;
@@ -41,7 +42,7 @@ std::set<std::string> Split(const std::string& list) {
 }
 
 int Usage() {
-  std::cerr << "usage: q7bench [--reps N] [--rows fixed,password,mc,sms,mail,odbc,parse,rewrite]"
+  std::cerr << "usage: q7bench [--reps N] [--rows fixed,password,mc,sms,mail,ledger,odbc,parse,rewrite]"
                " [--no-callgrind] [--work DIR [--keep]]\n";
   return 2;
 }

@@ -46,5 +46,6 @@ void ParseRows(Bench& bench);
 void PasswordRow(Bench& bench);
 void OdbcRow(Bench& bench);
 void RewriteRows(Bench& bench);
+void LedgerRows(Bench& bench);
 
 }  // namespace q7::bench

@@ -1,7 +1,9 @@
 #include "notify/notice_ledger.h"
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include "platform/conversions.h"
 #include "platform/database/database_errors.h"
@@ -15,10 +17,15 @@ namespace {
 constexpr const char* kLoadSql =
     "SELECT cUser_Id, cChannel, sCardNum, cOutcome, iAttempts FROM ZKSystem..FA_NoticeLedger "
     "WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ?";
-constexpr const char* kInsertSql =
+constexpr const char* kInsertHead =
     "INSERT INTO ZKSystem..FA_NoticeLedger (cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, "
-    "sCardNum, cOutcome, iAttempts, dFirstAttempt, dLastAttempt, cLastReason) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?)";
+    "sCardNum, cOutcome, iAttempts, dFirstAttempt, dLastAttempt, cLastReason) VALUES ";
+constexpr const char* kInsertRow = "(?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?)";
+constexpr size_t kInsertParams = 10;
+// New notices go in statements of up to this many rows: one statement per
+// card would cost more than the rows themselves. 1,000 parameters stay
+// below the limits of SQLite (32,766) and SQL Server (2,100).
+constexpr size_t kRowsPerInsert = 100;
 constexpr const char* kUpdateSql =
     "UPDATE ZKSystem..FA_NoticeLedger SET cOutcome = ?, iAttempts = iAttempts + 1, "
     "dLastAttempt = ?, cLastReason = ? WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ? "
@@ -32,6 +39,18 @@ std::string TextOf(const Variant& value) { return value.IsNull() ? std::string()
 NoticeChannel ChannelOf(const std::string& name) {
   return name == NoticeChannelName(NoticeChannel::kMail) ? NoticeChannel::kMail
                                                          : NoticeChannel::kSms;
+}
+
+// The key of an operator's notices on a channel.
+std::string OperatorKey(NoticeChannel channel, const std::string& operatorId) {
+  std::string key(1, channel == NoticeChannel::kSms ? 's' : 'm');
+  return key.append(operatorId);
+}
+
+std::string InsertSql(size_t rows) {
+  std::string sql = kInsertHead;
+  for (size_t i = 0; i < rows; ++i) sql.append(i ? ", " : "").append(kInsertRow);
+  return sql;
 }
 
 }  // namespace
@@ -53,12 +72,34 @@ NoticeLedger::NoticeLedger(Connection& cn, const Clock& clock, LedgerPeriod peri
                            int maxAttempts)
     : cn_(cn), clock_(clock), period_(std::move(period)), maxAttempts_(maxAttempts) {}
 
-std::string NoticeLedger::Key(NoticeChannel channel, const std::string& operatorId,
-                              const std::string& card) {
-  // The operator id's length keeps "a"+"bc" apart from "ab"+"c".
-  std::string key(1, channel == NoticeChannel::kSms ? 's' : 'm');
-  key.append(std::to_string(operatorId.size())).append(1, ':').append(operatorId).append(card);
-  return key;
+const NoticeLedger::OperatorNotices* NoticeLedger::FindOperator(
+    NoticeChannel channel, const std::string& operatorId) const {
+  if (last_ && last_->channel == channel && last_->operatorId == operatorId) return last_;
+  const auto found = operators_.find(OperatorKey(channel, operatorId));
+  if (found == operators_.end()) return nullptr;
+  return last_ = &found->second;
+}
+
+NoticeLedger::OperatorNotices& NoticeLedger::Notices(NoticeChannel channel,
+                                                     const std::string& operatorId) {
+  if (const OperatorNotices* found = FindOperator(channel, operatorId)) {
+    // operators_ is this object's own, not const.
+    return const_cast<OperatorNotices&>(*found);
+  }
+  OperatorNotices& made = operators_[OperatorKey(channel, operatorId)];
+  made.channel = channel;
+  made.operatorId = operatorId;
+  last_ = &made;
+  return made;
+}
+
+const NoticeLedger::Notice* NoticeLedger::Find(NoticeChannel channel,
+                                               const std::string& operatorId,
+                                               const std::string& card) const {
+  const OperatorNotices* notices = FindOperator(channel, operatorId);
+  if (!notices) return nullptr;
+  const auto found = notices->cards.find(card);
+  return found == notices->cards.end() ? nullptr : &found->second;
 }
 
 void NoticeLedger::Load() {
@@ -78,92 +119,107 @@ void NoticeLedger::Load() {
                card = rows->ColumnIndex("sCardNum"), outcome = rows->ColumnIndex("cOutcome"),
                attempts = rows->ColumnIndex("iAttempts");
   for (; !rows->Eof(); rows->MoveNext()) {
-    Stored& entry = stored_[Key(ChannelOf(TextOf(rows->FieldAt(channel))),
-                                TextOf(rows->FieldAt(user)), TextOf(rows->FieldAt(card)))];
-    entry.sent = TextOf(rows->FieldAt(outcome)) == kSent;
+    Notice& notice = Notices(ChannelOf(TextOf(rows->FieldAt(channel))), TextOf(rows->FieldAt(user)))
+                         .cards[TextOf(rows->FieldAt(card))];
+    notice.stored = true;
+    notice.sent = TextOf(rows->FieldAt(outcome)) == kSent;
     const Variant& count = rows->FieldAt(attempts);
-    entry.attempts = count.IsNull() ? 0 : ToLong(count);
+    notice.attempts = count.IsNull() ? 0 : ToLong(count);
   }
   rows->Close();
 }
 
 bool NoticeLedger::IsDue(NoticeChannel channel, const std::string& operatorId,
                          const std::string& card) const {
-  const std::string key = Key(channel, operatorId, card);
-  if (auto at = pendingAt_.find(key); at != pendingAt_.end() && pending_[at->second].sent) {
-    return false;
-  }
-  const auto found = stored_.find(key);
-  if (found == stored_.end()) return true;
-  return !found->second.sent && found->second.attempts < maxAttempts_;
+  const Notice* notice = Find(channel, operatorId, card);
+  if (!notice) return true;
+  if (notice->noted && notice->notedSent) return false;
+  return !notice->sent && notice->attempts < maxAttempts_;
 }
 
 bool NoticeLedger::WasSent(NoticeChannel channel, const std::string& operatorId,
                            const std::string& card) const {
-  const std::string key = Key(channel, operatorId, card);
-  if (auto at = pendingAt_.find(key); at != pendingAt_.end() && pending_[at->second].sent) {
-    return true;
-  }
-  const auto found = stored_.find(key);
-  return found != stored_.end() && found->second.sent;
+  const Notice* notice = Find(channel, operatorId, card);
+  return notice && (notice->sent || (notice->noted && notice->notedSent));
 }
 
 void NoticeLedger::Note(NoticeChannel channel, const std::string& operatorId,
                         const std::string& card, bool sent, std::string_view reason) {
-  const std::string key = Key(channel, operatorId, card);
-  if (!sent) {
-    const auto found = stored_.find(key);
-    if (found != stored_.end() && found->second.sent) return;
+  OperatorNotices& notices = Notices(channel, operatorId);
+  auto [at, made] = notices.cards.try_emplace(card);
+  Notice& notice = at->second;
+  if (!sent && notice.sent) return;
+  if (notice.noted) {
+    if (notice.notedSent) return;
+  } else {
+    notice.noted = true;
+    noted_.push_back({&notices, &at->first, &notice});
   }
-  if (auto at = pendingAt_.find(key); at != pendingAt_.end()) {
-    Pending& note = pending_[at->second];
-    if (note.sent) return;
-    note.sent = sent;
-    note.reason = sent ? std::string() : std::string(reason);
-    return;
-  }
-  pendingAt_.emplace(key, pending_.size());
-  pending_.push_back({channel, operatorId, card, sent, sent ? std::string() : std::string(reason)});
+  notice.notedSent = sent;
+  notice.reason.assign(sent ? std::string_view() : reason);
 }
 
-void NoticeLedger::Write(const Pending& note, const std::string& now) {
-  const Variant outcome(std::string(note.sent ? kSent : kNotSent));
-  const Variant channel(std::string(NoticeChannelName(note.channel)));
-  const auto found = stored_.find(Key(note.channel, note.operatorId, note.card));
-  if (found != stored_.end()) {
-    const Variant params[] = {outcome,
-                              Variant(now),
-                              Variant(note.reason),
-                              Variant(period_.account),
-                              Variant(period_.year),
-                              Variant(period_.period),
-                              Variant(note.operatorId),
-                              channel,
-                              Variant(note.card)};
-    cn_.ExecuteNoRecords(kUpdateSql, params);
-  } else {
-    const Variant params[] = {Variant(period_.account), Variant(period_.year),
-                              Variant(period_.period),  Variant(note.operatorId),
-                              channel,                  Variant(note.card),
-                              outcome,                  Variant(now),
-                              Variant(now),             Variant(note.reason)};
-    cn_.ExecuteNoRecords(kInsertSql, params);
+void NoticeLedger::Insert(std::span<const Noted> notes, const std::string& now) {
+  std::vector<Variant> params;
+  params.reserve(notes.size() * kInsertParams);
+  for (const Noted& note : notes) {
+    params.emplace_back(period_.account);
+    params.emplace_back(period_.year);
+    params.emplace_back(period_.period);
+    params.emplace_back(note.of->operatorId);
+    params.emplace_back(std::string(NoticeChannelName(note.of->channel)));
+    params.emplace_back(*note.card);
+    params.emplace_back(std::string(note.notice->notedSent ? kSent : kNotSent));
+    params.emplace_back(now);
+    params.emplace_back(now);
+    params.emplace_back(note.notice->reason);
   }
+  cn_.ExecuteNoRecords(InsertSql(notes.size()), params);
+}
+
+void NoticeLedger::Update(const Noted& note, const std::string& now) {
+  const Variant params[] = {Variant(std::string(note.notice->notedSent ? kSent : kNotSent)),
+                            Variant(now),
+                            Variant(note.notice->reason),
+                            Variant(period_.account),
+                            Variant(period_.year),
+                            Variant(period_.period),
+                            Variant(note.of->operatorId),
+                            Variant(std::string(NoticeChannelName(note.of->channel))),
+                            Variant(*note.card)};
+  cn_.ExecuteNoRecords(kUpdateSql, params);
 }
 
 void NoticeLedger::CommitOperator() {
-  if (pending_.empty()) return;
-  std::vector<Pending> notes = std::move(pending_);
-  pending_.clear();
-  pendingAt_.clear();
+  if (noted_.empty()) return;
+  std::vector<Noted> notes = std::move(noted_);
+  noted_.clear();
+  // The notes are dropped whatever becomes of the commit.
+  struct Unnote {
+    std::vector<Noted>& notes;
+    ~Unnote() {
+      for (const Noted& note : notes) note.notice->noted = false;
+    }
+  } unnote{notes};
+  std::vector<Noted> fresh;
   const std::string now = LedgerTimeText(clock_.Now());
   Transaction transaction(cn_);
-  for (const Pending& note : notes) Write(note, now);
+  for (const Noted& note : notes) {
+    if (note.notice->stored) {
+      Update(note, now);
+    } else {
+      fresh.push_back(note);
+    }
+  }
+  for (size_t at = 0; at < fresh.size(); at += kRowsPerInsert) {
+    Insert(std::span<const Noted>(fresh).subspan(at, std::min(kRowsPerInsert, fresh.size() - at)), now);
+  }
   transaction.Commit();
-  for (const Pending& note : notes) {
-    Stored& entry = stored_[Key(note.channel, note.operatorId, note.card)];
-    entry.sent = entry.sent || note.sent;
-    ++entry.attempts;
+  for (const Noted& note : notes) {
+    Notice& notice = *note.notice;
+    notice.stored = true;
+    notice.sent = notice.sent || notice.notedSent;
+    ++notice.attempts;
   }
 }
 

@@ -11,6 +11,7 @@
 // repeats at most the notices of the operator in hand.
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,28 +78,47 @@ class NoticeLedger {
   void CommitOperator();
 
  private:
-  struct Stored {
+  // One notice: what the table holds (or this run committed) and what was
+  // noted since the last commit.
+  struct Notice {
+    bool stored = false;  // a row exists
     bool sent = false;
     int32_t attempts = 0;
-  };
-  struct Pending {
-    NoticeChannel channel;
-    std::string operatorId, card;
-    bool sent;
+    bool noted = false;
+    bool notedSent = false;
     std::string reason;
   };
+  // One operator's notices on one channel, by card. A channel tells one
+  // operator at a time, so these stay small and the lookups near.
+  struct OperatorNotices {
+    NoticeChannel channel;
+    std::string operatorId;
+    std::unordered_map<std::string, Notice> cards;
+  };
+  struct Noted {
+    const OperatorNotices* of;
+    const std::string* card;
+    Notice* notice;
+  };
 
-  static std::string Key(NoticeChannel channel, const std::string& operatorId,
-                         const std::string& card);
-  void Write(const Pending& note, const std::string& now);
+  // The operator's notices, made when there are none yet.
+  OperatorNotices& Notices(NoticeChannel channel, const std::string& operatorId);
+  // The notice, or nullptr when nothing is known of it.
+  const Notice* Find(NoticeChannel channel, const std::string& operatorId,
+                     const std::string& card) const;
+  const OperatorNotices* FindOperator(NoticeChannel channel, const std::string& operatorId) const;
+  void Insert(std::span<const Noted> notes, const std::string& now);
+  void Update(const Noted& note, const std::string& now);
 
   Connection& cn_;
   const Clock& clock_;
   const LedgerPeriod period_;
   const int maxAttempts_;
-  std::unordered_map<std::string, Stored> stored_;
-  std::vector<Pending> pending_;
-  std::unordered_map<std::string, size_t> pendingAt_;  // key -> index in pending_
+  // By channel and operator id. Node-based, so the Noted pointers stay
+  // valid as it grows.
+  std::unordered_map<std::string, OperatorNotices> operators_;
+  mutable const OperatorNotices* last_ = nullptr;  // the one found last
+  std::vector<Noted> noted_;
 };
 
 }  // namespace q7

@@ -114,6 +114,18 @@ TEST_F(NoticeLedgerTest, CommitInsertsNewNoticesAndCountsAnotherAttemptOnStoredO
   EXPECT_TRUE(next.IsDue(NoticeChannel::kSms, "u1", "C2"));
 }
 
+TEST_F(NoticeLedgerTest, AnOperatorsManyNewNoticesAreAllWritten) {
+  // More new notices than one statement takes, and a stored one among them.
+  AddRow("001", 2026, 12, "u1", "mail", "C7", "not_sent", 1);
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  for (int i = 0; i < 250; ++i) ledger.Note(NoticeChannel::kMail, "u1", "C" + std::to_string(i), true, "");
+  ledger.CommitOperator();
+  EXPECT_EQ(Rows("cOutcome = 'sent'"), 250);
+  EXPECT_EQ(Rows("sCardNum = 'C7' AND iAttempts = 2"), 1);
+  EXPECT_EQ(Rows("sCardNum = 'C249' AND iAttempts = 1"), 1);
+}
+
 TEST_F(NoticeLedgerTest, OneNoticeNotedTwiceIsOneAttemptAndASentNoticeStaysSent) {
   AddRow("001", 2026, 12, "u1", "mail", "C-told", "sent", 1);
   NoticeLedger ledger = Ledger();
