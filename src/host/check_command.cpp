@@ -6,14 +6,13 @@
 #include <memory>
 #include <optional>
 
-#include "component/login_and_connection.h"
 #include "data/data_check.h"
 #include "data/get_datas_members.h"
 #include "data/operators.h"
 #include "data/term_data_sql.h"
 #include "host/commands.h"
 #include "host/operator_check.h"
-#include "host/request_file.h"
+#include "host/request_set_up.h"
 #include "hosting/host_env.h"
 #include "notify/channel_table.h"
 #include "notify/run_context.h"
@@ -126,16 +125,11 @@ int RunCheckCommand(const Arguments& args) {
     auto env = MakeHostEnv(LoadHostSettings(args.Option("config")));
     const Settings& settings = env->settings();
     BoundSqliteMemory(settings);
-    const std::string request = ReadRequest(args.positional[0], settings.xml.max_text_bytes);
     // The catalogs that the run's resource reader would load.
     const ResourceCatalogs catalogs =
         ResourceCatalogs::Load(CatalogsFolder(settings.resources), settings.resources.default_locale);
     GetDatasMembers members(*env);
-    if (!members.dom().LoadXml(request)) {
-      throw Error(errnum::kInvalidArgument,
-                  "the request " + args.positional[0] + " is not a well-formed XML document");
-    }
-    const std::string setUp = GetLoginAndConnection(members);
+    const std::string setUp = SetUpFromRequest(members, args.positional[0]);
     if (!setUp.empty()) {
       std::cerr << "q7faalert check: set-up: " << setUp << "\n";
       return kExitFailed;

@@ -8,13 +8,12 @@
 #include <iostream>
 #include <optional>
 
-#include "component/login_and_connection.h"
 #include "data/get_datas_members.h"
 #include "host/commands.h"
 #include "host/history_table.h"
 #include "hosting/host_env.h"
 #include "host/notice_history.h"
-#include "host/request_file.h"
+#include "host/request_set_up.h"
 #include "platform/conversions.h"
 #include "platform/database/sqlite_memory.h"
 #include "platform/error.h"
@@ -68,13 +67,8 @@ int RunHistoryCommand(const Arguments& args) {
   try {
     auto env = MakeHostEnv(LoadHostSettings(args.Option("config")));
     BoundSqliteMemory(env->settings());
-    const std::string request = ReadRequest(args.positional[0], env->settings().xml.max_text_bytes);
     GetDatasMembers members(*env);
-    if (!members.dom().LoadXml(request)) {
-      throw Error(errnum::kInvalidArgument,
-                  "the request " + args.positional[0] + " is not a well-formed XML document");
-    }
-    const std::string setUp = GetLoginAndConnection(members);
+    const std::string setUp = SetUpFromRequest(members, args.positional[0]);
     if (!setUp.empty()) {
       std::cerr << "q7faalert history: set-up: " << setUp << "\n";
       return kExitFailed;

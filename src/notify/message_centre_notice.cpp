@@ -10,6 +10,7 @@
 #include "notify/log_item.h"
 #include "platform/conversions.h"
 #include "platform/database/connection.h"
+#include "platform/database/transaction.h"
 #include "platform/outside/message_centre.h"
 
 namespace q7 {
@@ -78,35 +79,6 @@ void AppendOperatorItems(std::string& log, const std::string& items, size_t oper
   log += items;
 }
 
-// One operator's posts as one transaction on m_cn. Commit stores them; any
-// other way out rolls them back, so that no transaction outlives the call.
-class OperatorPosts {
- public:
-  explicit OperatorPosts(Connection& cn) : cn_(cn) { cn_.BeginTrans(); }
-  ~OperatorPosts() {
-    if (!open_) return;
-    try {
-      cn_.RollbackTrans();
-    } catch (...) {
-      // Closing the connection rolls back what the rollback could not.
-      try {
-        cn_.Close();
-      } catch (...) {
-      }
-    }
-  }
-  OperatorPosts(const OperatorPosts&) = delete;
-  OperatorPosts& operator=(const OperatorPosts&) = delete;
-
-  void Commit() {
-    cn_.CommitTrans();
-    open_ = false;
-  }
-
- private:
-  Connection& cn_;
-  bool open_ = true;
-};
 
 // The operator's language for the title, read only when the title follows it.
 // The message centre needs no language otherwise, so a Null one is no error
@@ -127,7 +99,9 @@ void SendInfoTermData(const RunContext& run, Recordset& rsOperator, Recordset& r
   Variant connection(std::shared_ptr<Object>(run.connection()));
   // An item stands for a stored row: the items wait for the commit.
   std::string items;
-  OperatorPosts posts(cn);
+  // One operator's posts are one transaction: committed together, or rolled
+  // back on any other way out.
+  Transaction posts(cn);
   // The operator's texts are the same for every asset: each is read once,
   // where it was first needed, so that a Null still ends the run there. The
   // arguments are fresh copies for every message, as SendMessage may change

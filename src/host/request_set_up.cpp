@@ -1,0 +1,18 @@
+#include "host/request_set_up.h"
+
+#include "component/login_and_connection.h"
+#include "host/request_file.h"
+#include "platform/error.h"
+
+namespace q7 {
+
+std::string SetUpFromRequest(GetDatasMembers& members, const std::string& source) {
+  const std::string request = ReadRequest(source, members.env.settings().xml.max_text_bytes);
+  if (!members.dom().LoadXml(request)) {
+    throw Error(errnum::kInvalidArgument,
+                "the request " + source + " is not a well-formed XML document");
+  }
+  return GetLoginAndConnection(members);
+}
+
+}  // namespace q7
