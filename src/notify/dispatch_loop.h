@@ -24,6 +24,10 @@ namespace q7 {
 // not start is logged as not sent. When the Env's stop request comes, the
 // operator in hand is finished that way, no further operator is taken, the
 // run closes what it opened as on its normal path and throws Error 18.
+// With [delivery] once_per_period (and SMS or mail on), the period's notice
+// ledger is read before the first side effect, and each operator's SMS and
+// mail outcomes are committed at the end of that operator's turn, also when
+// an error ends it, before the next operator's first post or send.
 // With `plan`, a dry run: everything up to the first side effect (the period
 // check, both statements, what each channel reads of the request, the row
 // check), then one PlannedNotice per operator and switched-on channel into

@@ -148,8 +148,7 @@ namespace {
 
 // Why a mail was not sent, for the notice ledger (the mail library's
 // results, docs/delivery.md).
-std::string_view NotSentReason(int32_t result, bool started) {
-  if (!started) return kReasonHeldBack;
+std::string_view NotSentReason(int32_t result) {
   switch (result) {
     case kMailConnectionFailed: return kReasonConnectionFailed;
     case kMailNotSent: return "no address";
@@ -217,8 +216,11 @@ void SendMailTermData(const RunContext& run, Recordset& rsOperator, Recordset& r
   }
   // Every card the mail lists takes its outcome.
   for (const std::string& card : cards) {
-    run.ledger->Note(NoticeChannel::kMail, operatorId, card, result == 1,
-                     NotSentReason(result, started));
+    if (started) {
+      run.ledger->Note(NoticeChannel::kMail, operatorId, card, result == 1, NotSentReason(result));
+    } else {
+      run.ledger->NoteHeldBack(NoticeChannel::kMail, operatorId, card);
+    }
   }
   AppendLogItem(MailString, OperatorText(rsOperator, "cUser_name"),
                 result == 1 ? kMailSentKey : kMailNotSentKey);

@@ -25,7 +25,9 @@ int32_t Warn_NoFile(const RunContext& run, int32_t sendType, std::string sAddres
 
 // Sends the operator on the current row of `rsOperator` one mail about the
 // assets from the current row of `rsAlert` to its end (left at EOF) and appends
-// one log item to `MailString`. Throws 94 for a Null locale, address or name.
+// one log item to `MailString`. With the run's notice ledger, the mail goes
+// only when one of its cards is due, and every card it lists is noted with
+// its outcome. Throws 94 for a Null locale, address or name.
 void SendMailTermData(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
                       std::string& MailString);
 

@@ -20,17 +20,18 @@ constexpr const char* kLoadSql =
 constexpr const char* kInsertHead =
     "INSERT INTO ZKSystem..FA_NoticeLedger (cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, "
     "sCardNum, cOutcome, iAttempts, dFirstAttempt, dLastAttempt, cLastReason) VALUES ";
-constexpr const char* kInsertRow = "(?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?)";
-constexpr size_t kInsertParams = 10;
+constexpr const char* kInsertRow = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr size_t kInsertParams = 11;
 // New notices go in statements of up to this many rows: one statement per
 // card would cost more than the rows themselves. 1,000 parameters stay
 // below the limits of SQLite (32,766) and SQL Server (2,100).
 constexpr size_t kRowsPerInsert = 100;
 constexpr const char* kUpdateSql =
-    "UPDATE ZKSystem..FA_NoticeLedger SET cOutcome = ?, iAttempts = iAttempts + 1, "
+    "UPDATE ZKSystem..FA_NoticeLedger SET cOutcome = ?, iAttempts = iAttempts + ?, "
     "dLastAttempt = ?, cLastReason = ? WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ? "
     "AND cUser_Id = ? AND cChannel = ? AND sCardNum = ?";
 
+constexpr std::string_view kHeldBack = "held back";
 constexpr std::string_view kSent = "sent";
 constexpr std::string_view kNotSent = "not_sent";
 
@@ -156,7 +157,21 @@ void NoticeLedger::Note(NoticeChannel channel, const std::string& operatorId,
     noted_.push_back({&notices, &at->first, &notice});
   }
   notice.notedSent = sent;
+  notice.notedAttempt = true;
   notice.reason.assign(sent ? std::string_view() : reason);
+}
+
+void NoticeLedger::NoteHeldBack(NoticeChannel channel, const std::string& operatorId,
+                                const std::string& card) {
+  OperatorNotices& notices = Notices(channel, operatorId);
+  auto [at, made] = notices.cards.try_emplace(card);
+  Notice& notice = at->second;
+  if (notice.sent || notice.noted) return;
+  notice.noted = true;
+  noted_.push_back({&notices, &at->first, &notice});
+  notice.notedSent = false;
+  notice.notedAttempt = false;
+  notice.reason.assign(kHeldBack);
 }
 
 void NoticeLedger::Insert(std::span<const Noted> notes, const std::string& now) {
@@ -170,6 +185,7 @@ void NoticeLedger::Insert(std::span<const Noted> notes, const std::string& now) 
     params.emplace_back(std::string(NoticeChannelName(note.of->channel)));
     params.emplace_back(*note.card);
     params.emplace_back(std::string(note.notice->notedSent ? kSent : kNotSent));
+    params.emplace_back(note.notice->notedAttempt ? 1 : 0);
     params.emplace_back(now);
     params.emplace_back(now);
     params.emplace_back(note.notice->reason);
@@ -179,6 +195,7 @@ void NoticeLedger::Insert(std::span<const Noted> notes, const std::string& now) 
 
 void NoticeLedger::Update(const Noted& note, const std::string& now) {
   const Variant params[] = {Variant(std::string(note.notice->notedSent ? kSent : kNotSent)),
+                            Variant(note.notice->notedAttempt ? 1 : 0),
                             Variant(now),
                             Variant(note.notice->reason),
                             Variant(period_.account),
@@ -219,7 +236,7 @@ void NoticeLedger::CommitOperator() {
     Notice& notice = *note.notice;
     notice.stored = true;
     notice.sent = notice.sent || notice.notedSent;
-    ++notice.attempts;
+    if (notice.notedAttempt) ++notice.attempts;
   }
 }
 

@@ -31,8 +31,6 @@ std::string_view NoticeChannelName(NoticeChannel channel);
 // number or a secret.
 inline constexpr std::string_view kReasonConnectionFailed = "connection failed";
 inline constexpr std::string_view kReasonRefused = "refused";
-// Not started: a stop request, [delivery] max_run_s or max_consecutive_failures.
-inline constexpr std::string_view kReasonHeldBack = "held back";
 inline constexpr std::string_view kReasonNotSent = "not sent";
 
 // The account, year and period whose notices a ledger holds.
@@ -69,10 +67,17 @@ class NoticeLedger {
   // it again) does not unsay it and is not written.
   void Note(NoticeChannel channel, const std::string& operatorId, const std::string& card,
             bool sent, std::string_view reason);
+  // Records that a delivery of the notice did not start (a stop request,
+  // [delivery] max_run_s or max_consecutive_failures): written as not sent
+  // with the reason "held back" and no attempt counted, so that bounds met
+  // run after run never use up max_attempts. An outcome noted for it in the
+  // same commit wins.
+  void NoteHeldBack(NoticeChannel channel, const std::string& operatorId, const std::string& card);
 
   // Writes the notes since the last commit in one transaction: a new row
-  // (one attempt, first and last attempt now) or, for a row that exists,
-  // attempts + 1, the last attempt, outcome and reason. Without notes it
+  // (one attempt or, held back, none; first and last attempt now) or, for a
+  // row that exists, attempts + 1 (+ 0 held back), the last attempt, outcome
+  // and reason. Without notes it
   // does nothing. When it throws, the transaction is rolled back and the
   // notes are dropped.
   void CommitOperator();
@@ -86,6 +91,7 @@ class NoticeLedger {
     int32_t attempts = 0;
     bool noted = false;
     bool notedSent = false;
+    bool notedAttempt = false;  // false: held back
     std::string reason;
   };
   // One operator's notices on one channel, by card. A channel tells one

@@ -90,9 +90,8 @@ SmsAttempt CallSms(const RunContext& run, const std::string& message) {
 
 // Why a message was not sent, for the notice ledger (the SMS library's
 // results, docs/delivery.md).
-std::string_view NotSentReason(const SmsAttempt& attempt) {
-  if (!attempt.started) return kReasonHeldBack;
-  switch (attempt.result) {
+std::string_view NotSentReason(int32_t result) {
+  switch (result) {
     case kSmsConnectionFailed: return kReasonConnectionFailed;
     case kSmsNotSent: return "no number";
     case 2: return kReasonRefused;
@@ -113,8 +112,11 @@ bool SmsDue(const RunContext& run, const std::string& operatorId, const std::str
 
 void NoteSms(const RunContext& run, const std::string& operatorId, const std::string& card,
              const SmsAttempt& attempt, int16_t result) {
-  if (run.ledger) {
-    run.ledger->Note(NoticeChannel::kSms, operatorId, card, result == 1, NotSentReason(attempt));
+  if (!run.ledger) return;
+  if (attempt.started) {
+    run.ledger->Note(NoticeChannel::kSms, operatorId, card, result == 1, NotSentReason(result));
+  } else {
+    run.ledger->NoteHeldBack(NoticeChannel::kSms, operatorId, card);
   }
 }
 

@@ -18,7 +18,9 @@ std::string SmsText(const std::string& localeId, const std::string& cardNum,
 // Sends one message per asset of `rsAlert` (moved to its first row, left at
 // EOF) to the operator on the current row of `rsOperator`, and appends one
 // log item per message to `SmsString`; with [sms] per_operator, one message
-// about all the assets (OperatorSmsText) and one log item per asset. The run's SMS server text takes what the library
+// about all the assets (OperatorSmsText) and one log item per asset. With the
+// run's notice ledger, a card that is not due is skipped without a log item
+// (the one message goes when any card is due) and each outcome is noted. The run's SMS server text takes what the library
 // leaves in its server argument after every call. Throws 94 for a Null text
 // field (a Null mobile number is no error), 6 for a result outside 16 bits,
 // and the library loader's errors.

@@ -145,6 +145,27 @@ TEST_F(NoticeLedgerTest, OneNoticeNotedTwiceIsOneAttemptAndASentNoticeStaysSent)
   EXPECT_TRUE(ledger.WasSent(NoticeChannel::kMail, "u1", "C-told"));
 }
 
+TEST_F(NoticeLedgerTest, AHeldBackNoticeIsWrittenButUsesUpNoAttempt) {
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  for (int run = 0; run < kMaxAttempts + 1; ++run) {
+    ledger.NoteHeldBack(NoticeChannel::kSms, "u1", "C1");
+    ledger.CommitOperator();
+  }
+  EXPECT_EQ(Rows("sCardNum = 'C1' AND cOutcome = 'not_sent' AND iAttempts = 0 AND "
+                 "cLastReason = 'held back'"),
+            1);
+  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u1", "C1"));
+  // An outcome of the same commit wins over held back, in either order.
+  ledger.NoteHeldBack(NoticeChannel::kSms, "u1", "C1");
+  ledger.Note(NoticeChannel::kSms, "u1", "C1", true, "");
+  ledger.Note(NoticeChannel::kSms, "u1", "C2", false, kReasonRefused);
+  ledger.NoteHeldBack(NoticeChannel::kSms, "u1", "C2");
+  ledger.CommitOperator();
+  EXPECT_EQ(Rows("sCardNum = 'C1' AND cOutcome = 'sent' AND iAttempts = 1 AND cLastReason = ''"), 1);
+  EXPECT_EQ(Rows("sCardNum = 'C2' AND iAttempts = 1 AND cLastReason = 'refused'"), 1);
+}
+
 TEST_F(NoticeLedgerTest, AFailingWriteRollsBackTheOperatorsNotesAndLeavesNoTransaction) {
   SystemSql("CREATE TRIGGER refuse_bad BEFORE INSERT ON FA_NoticeLedger WHEN NEW.sCardNum = 'BAD' "
             "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END");
