@@ -187,5 +187,22 @@ TEST_F(OdbcAlertTest, ErrorsOfARunThroughOdbcCarryTheirNumbers) {
             std::string::npos) << result;
 }
 
+// The notice ledger through ODBC: written there, read back by either route.
+TEST_F(OdbcAlertTest, ThroughOdbcTheLedgerTellsEachNoticeOnce) {
+  env_->settings().delivery.once_per_period = true;
+  const RunOutcome first = Run(odbcText_);
+  EXPECT_EQ(std::count(first.sms.begin(), first.sms.end(), '\n'), 4);
+  EXPECT_EQ(first.mails.size(), 2u);
+  // Two operators, two cards, two channels; Nobody, without contacts, is not told.
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE cOutcome = 'sent' AND "
+                        "iAttempts = 1 AND iYear = 2026 AND iPeriod = 12"),
+            8);
+  for (const std::string& route : {odbcText_, ConnString()}) {
+    const RunOutcome again = Run(route);
+    EXPECT_EQ(again.sms, "") << route;
+    EXPECT_TRUE(again.mails.empty()) << route;
+  }
+}
+
 }  // namespace
 }  // namespace q7::test
