@@ -175,18 +175,13 @@ std::vector<std::string> LedgerCards(Recordset& rsAlert) {
 }
 
 // With the ledger: whether the mail is to go, i.e. one of its cards is still
-// due for the operator (or it lists none). One that does not go counts as
-// already sent when each of its cards was mailed.
+// due for the operator. One that does not go counts as already sent when
+// each of its cards was mailed.
 bool MailDue(const RunContext& run, const std::string& operatorId,
              const std::vector<std::string>& cards) {
-  bool sent = true;
-  for (const std::string& card : cards) {
-    if (run.ledger->IsDue(NoticeChannel::kMail, operatorId, card)) return true;
-    sent = sent && run.ledger->WasSent(NoticeChannel::kMail, operatorId, card);
-  }
-  if (cards.empty()) return true;
-  if (sent) ++run.tally.mailAlreadySent;
-  return false;
+  const NoticeState state = run.ledger->StateOf(NoticeChannel::kMail, operatorId, cards);
+  if (state == NoticeState::kAlreadySent) ++run.tally.mailAlreadySent;
+  return state == NoticeState::kDue;
 }
 
 }  // namespace

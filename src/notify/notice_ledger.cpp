@@ -144,6 +144,17 @@ bool NoticeLedger::WasSent(NoticeChannel channel, const std::string& operatorId,
   return notice && (notice->sent || (notice->noted && notice->notedSent));
 }
 
+NoticeState NoticeLedger::StateOf(NoticeChannel channel, const std::string& operatorId,
+                                 std::span<const std::string> cards) const {
+  bool sent = true;
+  for (const std::string& card : cards) {
+    if (IsDue(channel, operatorId, card)) return NoticeState::kDue;
+    sent = sent && WasSent(channel, operatorId, card);
+  }
+  if (cards.empty()) return NoticeState::kDue;
+  return sent ? NoticeState::kAlreadySent : NoticeState::kGivenUp;
+}
+
 void NoticeLedger::Note(NoticeChannel channel, const std::string& operatorId,
                         const std::string& card, bool sent, std::string_view reason) {
   OperatorNotices& notices = Notices(channel, operatorId);

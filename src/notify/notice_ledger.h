@@ -33,6 +33,13 @@ inline constexpr std::string_view kReasonConnectionFailed = "connection failed";
 inline constexpr std::string_view kReasonRefused = "refused";
 inline constexpr std::string_view kReasonNotSent = "not sent";
 
+// What the ledger says of a notice about one or more cards.
+enum class NoticeState {
+  kDue,          // to be told
+  kAlreadySent,  // every card was sent
+  kGivenUp,      // nothing due, but not every card was sent: max_attempts used up
+};
+
 // The account, year and period whose notices a ledger holds.
 struct LedgerPeriod {
   std::string account;
@@ -60,6 +67,10 @@ class NoticeLedger {
   bool IsDue(NoticeChannel channel, const std::string& operatorId, const std::string& card) const;
   // Whether the notice was sent, in an earlier run or in this one.
   bool WasSent(NoticeChannel channel, const std::string& operatorId, const std::string& card) const;
+  // For one message about `cards` (an SMS per card, or one mail or SMS
+  // about them all): due when any card is due or there are none.
+  NoticeState StateOf(NoticeChannel channel, const std::string& operatorId,
+                      std::span<const std::string> cards) const;
 
   // Records an attempt's outcome, to be written by CommitOperator. Noting one
   // notice twice before a commit counts one attempt, sent when either was. A

@@ -1,6 +1,7 @@
 #include "notify/sms_notice.h"
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -101,13 +102,15 @@ std::string_view NotSentReason(int32_t result) {
   }
 }
 
-// With the ledger: whether the operator is still to be told about `card`;
-// one that is not counts as already sent when it was sent (rather than
-// tried max_attempts times).
-bool SmsDue(const RunContext& run, const std::string& operatorId, const std::string& card) {
-  if (!run.ledger || run.ledger->IsDue(NoticeChannel::kSms, operatorId, card)) return true;
-  if (run.ledger->WasSent(NoticeChannel::kSms, operatorId, card)) ++run.tally.smsAlreadySent;
-  return false;
+// With the ledger: whether the message about `cards` is to go; one that
+// does not counts as already sent when each card was sent (rather than tried
+// max_attempts times).
+bool SmsDue(const RunContext& run, const std::string& operatorId,
+            std::span<const std::string> cards) {
+  if (!run.ledger) return true;
+  const NoticeState state = run.ledger->StateOf(NoticeChannel::kSms, operatorId, cards);
+  if (state == NoticeState::kAlreadySent) ++run.tally.smsAlreadySent;
+  return state == NoticeState::kDue;
 }
 
 void NoteSms(const RunContext& run, const std::string& operatorId, const std::string& card,
@@ -139,17 +142,7 @@ void SendOneSmsPerOperator(const RunContext& run, Recordset& rsOperator, Records
   // With the ledger, the one message goes when any of its cards is due, and
   // every card is noted with its outcome.
   const std::string operatorId = LedgerOperatorId(run, rsOperator);
-  if (run.ledger) {
-    bool due = false, sent = true;
-    for (const std::string& card : cards) {
-      due = due || run.ledger->IsDue(NoticeChannel::kSms, operatorId, card);
-      sent = sent && run.ledger->WasSent(NoticeChannel::kSms, operatorId, card);
-    }
-    if (!due) {
-      if (sent) ++run.tally.smsAlreadySent;
-      return;
-    }
-  }
+  if (!SmsDue(run, operatorId, cards)) return;
   const Variant& hand = rsOperator.Field("cUserHand");
   std::string message = hand.IsNull() ? "" : ToText(hand);
   message += ',';
@@ -200,7 +193,7 @@ void SendMsgTermData(const RunContext& run, Recordset& rsOperator, Recordset& rs
     const std::string cardNum = AssetText(rsAlert, cardColumn, rsOperator);
     const std::string assetNum = AssetText(rsAlert, assetColumn, rsOperator);
     const std::string assetName = AssetText(rsAlert, nameColumn, rsOperator);
-    if (!SmsDue(run, operatorId, cardNum)) {
+    if (!SmsDue(run, operatorId, std::span<const std::string>(&cardNum, 1))) {
       rsAlert.MoveNext();
       continue;
     }
