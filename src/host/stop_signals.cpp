@@ -29,13 +29,13 @@ void Install(int number, struct sigaction& previous) {
 
 StopSignals::StopSignals() {
   signalReceived = 0;
-  Install(SIGTERM, previousTerm_);
-  Install(SIGINT, previousInt_);
+  Install(SIGTERM, previous_term_);
+  Install(SIGINT, previous_int_);
 }
 
 StopSignals::~StopSignals() {
-  sigaction(SIGTERM, &previousTerm_, nullptr);
-  sigaction(SIGINT, &previousInt_, nullptr);
+  sigaction(SIGTERM, &previous_term_, nullptr);
+  sigaction(SIGINT, &previous_int_, nullptr);
 }
 
 int StopSignals::Signal() const { return signalReceived.load(); }

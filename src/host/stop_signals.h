@@ -27,8 +27,8 @@ class StopSignals : public StopRequest {
   int Signal() const;
 
  private:
-  struct sigaction previousTerm_ {};
-  struct sigaction previousInt_ {};
+  struct sigaction previous_term_ {};
+  struct sigaction previous_int_ {};
 };
 
 }  // namespace q7

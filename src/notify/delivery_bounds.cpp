@@ -19,8 +19,8 @@ DeliveryBounds::ChannelState& DeliveryBounds::StateOf(DeliveryChannel channel) {
 bool DeliveryBounds::MayStart(DeliveryChannel channel) {
   ChannelState& state = StateOf(channel);
   if (state.cutOff) return false;
-  if (!pastDeadline_ && env_.clock().Now() >= deadline_) pastDeadline_ = true;
-  if (pastDeadline_ || StopRequested()) {
+  if (!past_deadline_ && env_.clock().Now() >= deadline_) past_deadline_ = true;
+  if (past_deadline_ || StopRequested()) {
     ++state.heldBack;
     return false;
   }
@@ -43,7 +43,7 @@ void DeliveryBounds::Record(DeliveryChannel channel, bool connectionFailed) {
 void DeliveryBounds::ReportHeldBack() {
   if (sms_.heldBack == 0 && mail_.heldBack == 0) return;
   notes_ << "q7faalert: "
-         << (pastDeadline_ ? "the run passed [delivery] max_run_s = " +
+         << (past_deadline_ ? "the run passed [delivery] max_run_s = " +
                                  std::to_string(env_.settings().delivery.max_run_s) + " s"
                            : std::string("the run was told to stop"))
          << "; not started, so not sent: SMS " << sms_.heldBack << ", mail " << mail_.heldBack

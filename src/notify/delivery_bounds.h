@@ -51,7 +51,7 @@ class DeliveryBounds {
   const Env& env_;
   std::ostream& notes_;
   const std::chrono::system_clock::time_point deadline_;
-  bool pastDeadline_ = false;
+  bool past_deadline_ = false;
   ChannelState sms_, mail_;
 };
 

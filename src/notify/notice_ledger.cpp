@@ -71,7 +71,7 @@ std::string LedgerTimeText(std::chrono::system_clock::time_point t) {
 
 NoticeLedger::NoticeLedger(Connection& cn, const Clock& clock, LedgerPeriod period,
                            int maxAttempts)
-    : cn_(cn), clock_(clock), period_(std::move(period)), maxAttempts_(maxAttempts) {}
+    : cn_(cn), clock_(clock), period_(std::move(period)), max_attempts_(maxAttempts) {}
 
 const NoticeLedger::OperatorNotices* NoticeLedger::FindOperator(
     NoticeChannel channel, const std::string& operatorId) const {
@@ -135,7 +135,7 @@ bool NoticeLedger::IsDue(NoticeChannel channel, const std::string& operatorId,
   const Notice* notice = Find(channel, operatorId, card);
   if (!notice) return true;
   if (notice->noted && notice->notedSent) return false;
-  return !notice->sent && notice->attempts < maxAttempts_;
+  return !notice->sent && notice->attempts < max_attempts_;
 }
 
 bool NoticeLedger::WasSent(NoticeChannel channel, const std::string& operatorId,

@@ -130,7 +130,7 @@ class NoticeLedger {
   Connection& cn_;
   const Clock& clock_;
   const LedgerPeriod period_;
-  const int maxAttempts_;
+  const int max_attempts_;
   // By channel and operator id. Node-based, so the Noted pointers stay
   // valid as it grows.
   std::unordered_map<std::string, OperatorNotices> operators_;

@@ -54,7 +54,7 @@ class RowCheck {
         server_(members.m_sSmsServer),
         rsOperator_(rsOperator),
         rsAlert_(rsAlert),
-        assetNulls_(FindAssetNulls(rsAlert)) {}
+        asset_nulls_(FindAssetNulls(rsAlert)) {}
 
   void Run(std::vector<std::string>& badRows) {
     std::optional<size_t> firstOperator;
@@ -84,13 +84,13 @@ class RowCheck {
   // The first asset row in [from, to) where the message centre, or the SMS
   // channel, would meet a Null.
   std::optional<Fault> CentreAsset(size_t from, size_t to) const {
-    for (const AssetNulls& a : assetNulls_) {
+    for (const AssetNulls& a : asset_nulls_) {
       if (a.row >= from && a.row < to && a.card) return Fault{"sCardNum", a.row};
     }
     return std::nullopt;
   }
   std::optional<Fault> SmsAsset(size_t from, size_t to) const {
-    for (const AssetNulls& a : assetNulls_) {
+    for (const AssetNulls& a : asset_nulls_) {
       if (a.row < from || a.row >= to) continue;
       if (a.card) return Fault{"sCardnum", a.row};
       if (a.number) return Fault{"sAssetnum", a.row};
@@ -135,7 +135,7 @@ class RowCheck {
     if (flags_.infoCentre) read.insert(read.end(), {"cUser_id", "cUser_Name"});
     if (SmsNote() || MailNote()) read.push_back("cUser_Name");
     if (Served()) {
-      anyServedSms_ = anyServedSms_ || flags_.sms;
+      any_served_sms_ = any_served_sms_ || flags_.sms;
       if (flags_.sms || flags_.mail) read.insert(read.end(), {"localeid", "cUser_Name"});
       if (flags_.mail) read.push_back("cUserEmail");
     }
@@ -156,14 +156,14 @@ class RowCheck {
 
   // Every asset column that some operator's turn reads as text and that is Null.
   void ListAssets(std::vector<std::string>& badRows) {
-    for (const AssetNulls& a : assetNulls_) {
+    for (const AssetNulls& a : asset_nulls_) {
       std::string columns;
       auto add = [&columns](bool isNull, const char* column) {
         if (isNull) columns += (columns.empty() ? "" : ", ") + std::string(column);
       };
-      add((flags_.infoCentre || anyServedSms_) && a.card, "sCardNum");
-      add(anyServedSms_ && a.number, "sAssetNum");
-      add(anyServedSms_ && a.name, "sAssetName");
+      add((flags_.infoCentre || any_served_sms_) && a.card, "sCardNum");
+      add(any_served_sms_ && a.number, "sAssetNum");
+      add(any_served_sms_ && a.name, "sAssetName");
       if (columns.empty()) continue;
       const std::string which = a.card ? "in row " + std::to_string(a.row + 1) : ToText(a.cardValue);
       badRows.push_back("expiring asset " + which + ": " + columns +
@@ -193,8 +193,8 @@ class RowCheck {
   const std::string& server_;
   Recordset& rsOperator_;
   Recordset& rsAlert_;
-  const std::vector<AssetNulls> assetNulls_;
-  bool anyServedSms_ = false;
+  const std::vector<AssetNulls> asset_nulls_;
+  bool any_served_sms_ = false;
 };
 
 }  // namespace

@@ -75,9 +75,9 @@ SuiteLogin::SuiteLogin(Env& env) : env_(env), methods_(BuildMethods()) {}
 bool SuiteLogin::Login(std::string& /*subsystem*/, std::string& account, std::string& year,
                        std::string& user, std::string& password, std::string& /*date*/,
                        std::string& server, std::string& /*serial*/) {
-  loggedIn_ = false;
-  accountItems_.clear();
-  refusal_ = failureReason_ = "the login check did not complete";
+  logged_in_ = false;
+  account_items_.clear();
+  refusal_ = failure_reason_ = "the login check did not complete";
   Connection cn(env_.settings());
   try {
     cn.SetConnectionString(server + "Initial CATALOG=ZKSystem");
@@ -85,7 +85,7 @@ bool SuiteLogin::Login(std::string& /*subsystem*/, std::string& account, std::st
   } catch (const Error& e) {
     // A folder where a connection text belongs is the likeliest slip.
     const bool noKeywords = server.find('=') == std::string::npos;
-    failureReason_ = "system database not found or not opened: " + e.description() +
+    failure_reason_ = "system database not found or not opened: " + e.description() +
                      (noKeywords ? " (AppServer is a connection text: Provider=SQLite;Data Source=DIR;)"
                                  : "");
     throw;
@@ -108,26 +108,26 @@ bool SuiteLogin::CheckAndLoad(Connection& cn, const std::string& account, const 
   if (items.empty()) {
     return Refuse(kUnknownAccount, "no such account or year in UA_AccountInfo: " + account + ", " + year);
   }
-  accountItems_ = std::move(items);
+  account_items_ = std::move(items);
   refusal_.clear();
-  failureReason_.clear();
-  loggedIn_ = true;
+  failure_reason_.clear();
+  logged_in_ = true;
   return true;
 }
 
 bool SuiteLogin::Refuse(std::string refusal, std::string reason) {
   refusal_ = std::move(refusal);
-  failureReason_ = std::move(reason);
+  failure_reason_ = std::move(reason);
   return false;
 }
 
 bool SuiteLogin::GetAccountInfo(int32_t item, std::string& value) {
-  if (!loggedIn_) {
+  if (!logged_in_) {
     throw Error(kLoginNotLoggedIn, "Login component: not logged in (" + refusal_ + ")");
   }
-  const auto it = accountItems_.find(item);
-  value = it == accountItems_.end() ? std::string() : it->second;
-  return it != accountItems_.end();
+  const auto it = account_items_.find(item);
+  value = it == account_items_.end() ? std::string() : it->second;
+  return it != account_items_.end();
 }
 
 Variant SuiteLogin::Invoke(std::string_view name, std::span<Variant> args) {

@@ -45,13 +45,13 @@ class SuiteLogin final : public LoginComponent {
   // Logged in: `value` = the item's text and true, or "" and false when the
   // account has no such item. Not logged in: throws kLoginNotLoggedIn.
   bool GetAccountInfo(int32_t item, std::string& value) override;
-  bool IsLoggedIn() const override { return loggedIn_; }
+  bool IsLoggedIn() const override { return logged_in_; }
   // Why the instance is not logged in, for the person who runs the system
   // ("wrong password", "no such user in UA_Login", "no such account or year
   // ...", "system database not found ..."); "" when it is. The error of
   // GetAccountInfo says less: it does not tell which user names exist. Never
   // holds a password.
-  std::string FailureReason() const override { return failureReason_; }
+  std::string FailureReason() const override { return failure_reason_; }
 
   // Login (8 texts), GetAccountInfo (item, value written back), IsLoggedIn.
   std::vector<std::string_view> Methods() const override { return methods_.Names(); }
@@ -66,10 +66,10 @@ class SuiteLogin final : public LoginComponent {
   MethodTable BuildMethods();
 
   Env& env_;
-  bool loggedIn_ = false;
+  bool logged_in_ = false;
   std::string refusal_ = "Login was not called";
-  std::string failureReason_ = "Login was not called";
-  AccountItems accountItems_;
+  std::string failure_reason_ = "Login was not called";
+  AccountItems account_items_;
   MethodTable methods_;
 };
 

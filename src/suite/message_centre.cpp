@@ -32,20 +32,20 @@ std::shared_ptr<Object> ObjectArgument(const Variant& v) {
 }  // namespace
 
 SuiteMessageCentre::SuiteMessageCentre(const Env& env)
-    : env_(env), insertSql_(kInsertMessageSql), methods_(BuildMethods()) {}
+    : env_(env), insert_sql_(kInsertMessageSql), methods_(BuildMethods()) {}
 
 void SuiteMessageCentre::SetLogin(const std::shared_ptr<Object>& login) {
   login_ = login;
-  loginComponent_ = dynamic_cast<LoginComponent*>(login_.get());
+  login_component_ = dynamic_cast<LoginComponent*>(login_.get());
 }
 
 int32_t SuiteMessageCentre::MessageTypeNumber(const std::string& msgType) {
-  if (!msgTypeParsed_ || msgType != msgTypeText_) {
-    msgTypeNumber_ = ToLong(Variant(msgType));
-    msgTypeText_ = msgType;
-    msgTypeParsed_ = true;
+  if (!msg_type_parsed_ || msgType != msg_type_text_) {
+    msg_type_number_ = ToLong(Variant(msgType));
+    msg_type_text_ = msgType;
+    msg_type_parsed_ = true;
   }
-  return msgTypeNumber_;
+  return msg_type_number_;
 }
 
 bool SuiteMessageCentre::SendMessage(Variant& connection, std::string& msgType,
@@ -63,8 +63,8 @@ bool SuiteMessageCentre::SendMessage(Variant& connection, std::string& msgType,
   SetText(row_[5], authId);
   SetText(row_[6], extra);
   SetText(row_[7], param);
-  SetText(row_[8], sendTime_.For(env_.clock().Now()));
-  cn->ExecuteNoRecords(insertSql_, row_);
+  SetText(row_[8], send_time_.For(env_.clock().Now()));
+  cn->ExecuteNoRecords(insert_sql_, row_);
   return true;
 }
 

@@ -43,19 +43,19 @@ class SuiteMessageCentre final : public MessageCentre {
   Variant Invoke(std::string_view name, std::span<Variant> args) override;
 
  private:
-  bool HasLoggedInLogin() const { return loginComponent_ && loginComponent_->IsLoggedIn(); }
+  bool HasLoggedInLogin() const { return login_component_ && login_component_->IsLoggedIn(); }
   // The number of `msgType`; throws 13 (or 6) as ToLong does.
   int32_t MessageTypeNumber(const std::string& msgType);
   MethodTable BuildMethods();
 
   const Env& env_;
   std::shared_ptr<Object> login_;
-  LoginComponent* loginComponent_ = nullptr;  // login_ when it is a login component
-  std::string msgTypeText_;                   // the last message type parsed, and its number
-  int32_t msgTypeNumber_ = 0;
-  bool msgTypeParsed_ = false;
-  SendTimeText sendTime_;
-  const std::string insertSql_;
+  LoginComponent* login_component_ = nullptr;  // login_ when it is a login component
+  std::string msg_type_text_;                   // the last message type parsed, and its number
+  int32_t msg_type_number_ = 0;
+  bool msg_type_parsed_ = false;
+  SendTimeText send_time_;
+  const std::string insert_sql_;
   // The parameters of the insert, kept so that their texts' buffers are reused.
   std::array<Variant, 9> row_;
   MethodTable methods_;

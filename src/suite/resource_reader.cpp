@@ -184,7 +184,7 @@ bool SameMethodName(std::string_view a, std::string_view b) {
 
 ResourceCatalogs ResourceCatalogs::Load(const std::string& dir, const std::string& defaultLocale) {
   ResourceCatalogs loaded;
-  loaded.defaultLocale_ = NormalisedLocale(defaultLocale.empty() ? kFallbackLocale : defaultLocale);
+  loaded.default_locale_ = NormalisedLocale(defaultLocale.empty() ? kFallbackLocale : defaultLocale);
   std::map<std::string, fs::path> sourceOf;
   for (const fs::path& file : CatalogFiles(dir)) {
     const std::string locale = NormalisedLocale(file.stem().string());
@@ -198,7 +198,7 @@ ResourceCatalogs ResourceCatalogs::Load(const std::string& dir, const std::strin
 }
 
 const std::string* ResourceCatalogs::Find(const std::string& key, std::string_view localeId) const {
-  for (const std::string& locale : LookupOrder(localeId, defaultLocale_)) {
+  for (const std::string& locale : LookupOrder(localeId, default_locale_)) {
     const auto catalog = catalogs_.find(locale);
     if (catalog == catalogs_.end()) continue;
     const auto text = catalog->second.find(key);
@@ -208,7 +208,7 @@ const std::string* ResourceCatalogs::Find(const std::string& key, std::string_vi
 }
 
 const std::string* ResourceCatalogs::FindDefault(const std::string& key) const {
-  return Find(key, defaultLocale_);
+  return Find(key, default_locale_);
 }
 
 bool ResourceCatalogs::HasOwnCatalog(std::string_view localeId) const {

@@ -49,7 +49,7 @@ class ResourceCatalogs {
  private:
   using Catalog = std::map<std::string, std::string, std::less<>>;
   std::map<std::string, Catalog, std::less<>> catalogs_;  // by normalised locale id
-  std::string defaultLocale_ = "en-us";
+  std::string default_locale_ = "en-us";
 };
 
 // The catalogs folder that a reader with `settings` loads: the setting, or

@@ -54,12 +54,12 @@ class ReaderOnDemand {
 class LocalResourceService final : public TabledObject {
  public:
   explicit LocalResourceService(std::string defaultLocale)
-      : localeId_(defaultLocale.empty() ? "en-US" : std::move(defaultLocale)) {
-    methods_.Add("GetLocaleId", 0, [this](std::span<Variant>) { return Variant(localeId_); });
+      : locale_id_(defaultLocale.empty() ? "en-US" : std::move(defaultLocale)) {
+    methods_.Add("GetLocaleId", 0, [this](std::span<Variant>) { return Variant(locale_id_); });
   }
 
  private:
-  std::string localeId_;
+  std::string locale_id_;
 };
 
 class ResourceService final : public TabledObject {

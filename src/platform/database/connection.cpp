@@ -12,12 +12,12 @@ Connection::~Connection() = default;
 
 void Connection::SetConnectionString(std::string text) {
   if (session_) throw ObjectOpenError();
-  connectionString_ = std::move(text);
+  connection_string_ = std::move(text);
 }
 
 void Connection::Open(const std::string& user, const std::string& password, int32_t /*options*/) {
   if (session_) throw ObjectOpenError();
-  ConnectionProperties properties = ParseConnectionString(connectionString_);
+  ConnectionProperties properties = ParseConnectionString(connection_string_);
   // As ADO does, the arguments of Open stand above the same keys of the text.
   if (!user.empty()) properties["user id"] = user;
   if (!password.empty()) properties["password"] = password;

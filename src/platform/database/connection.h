@@ -25,7 +25,7 @@ class Connection : public Object {
 
   // Throws 3705 when the connection is open.
   void SetConnectionString(std::string text);
-  const std::string& ConnectionString() const { return connectionString_; }
+  const std::string& ConnectionString() const { return connection_string_; }
 
   // Opens on the connection text. Throws 3705 when already open, 3001 for an
   // ambiguous text, 3706 for an unknown provider, and the driver's error when
@@ -63,7 +63,7 @@ class Connection : public Object {
 
  private:
   const Settings& settings_;
-  std::string connectionString_;
+  std::string connection_string_;
   std::unique_ptr<DriverSession> session_;
 };
 

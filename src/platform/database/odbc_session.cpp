@@ -31,7 +31,7 @@ OdbcSession::OdbcSession(OdbcHandle environment, std::unique_ptr<OdbcConnectionH
 
 OdbcSession::~OdbcSession() {
   statements_.Clear();
-  if (inTransaction_) SQLEndTran(SQL_HANDLE_DBC, connection_->get(), SQL_ROLLBACK);
+  if (in_transaction_) SQLEndTran(SQL_HANDLE_DBC, connection_->get(), SQL_ROLLBACK);
 }
 
 ResultSet OdbcSession::Run(const std::string& sql, std::span<const Variant> params) {
@@ -49,31 +49,31 @@ void OdbcSession::SetAutocommit(bool on) {
 }
 
 void OdbcSession::BeginTransaction() {
-  if (inTransaction_) {
+  if (in_transaction_) {
     throw DatabaseError(DatabaseErrorClass::kGeneral,
                         "cannot start a transaction within a transaction");
   }
   SetAutocommit(false);
-  inTransaction_ = true;
+  in_transaction_ = true;
 }
 
 void OdbcSession::Commit() {
-  if (!inTransaction_) {
+  if (!in_transaction_) {
     throw DatabaseError(DatabaseErrorClass::kGeneral, "cannot commit - no transaction is active");
   }
   CheckOdbc(SQLEndTran(SQL_HANDLE_DBC, connection_->get(), SQL_COMMIT), SQL_HANDLE_DBC,
             connection_->get(), Context());
-  inTransaction_ = false;
+  in_transaction_ = false;
   SetAutocommit(true);
 }
 
 void OdbcSession::Rollback() {
-  if (!inTransaction_) {
+  if (!in_transaction_) {
     throw DatabaseError(DatabaseErrorClass::kGeneral, "cannot rollback - no transaction is active");
   }
   const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, connection_->get(), SQL_ROLLBACK);
   CheckOdbc(rc, SQL_HANDLE_DBC, connection_->get(), Context());
-  inTransaction_ = false;
+  in_transaction_ = false;
   SetAutocommit(true);
 }
 

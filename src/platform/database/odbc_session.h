@@ -52,7 +52,7 @@ class OdbcSession : public DriverSession {
   OdbcSessionOptions options_;
   // q7::, as the member function Dialect hides the type.
   const q7::Dialect* dialect_ = &DialectOf(SqlDialect::kTransactSql);
-  bool inTransaction_ = false;
+  bool in_transaction_ = false;
   OdbcStatementCache statements_;  // declared last: freed before the connection
 };
 

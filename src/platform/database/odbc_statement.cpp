@@ -66,13 +66,13 @@ OdbcStatement::OdbcStatement(SQLHDBC connection, const std::string& sql, int tim
   }
   BoundTime(statement, timeoutS, context);
   CheckOdbc(Prepare(statement, sql, context.dialect->odbc), SQL_HANDLE_STMT, statement, context);
-  CheckOdbc(SQLNumParams(statement, &parameterCount_), SQL_HANDLE_STMT, statement, context);
+  CheckOdbc(SQLNumParams(statement, &parameter_count_), SQL_HANDLE_STMT, statement, context);
 }
 
 ResultSet OdbcStatement::Run(std::span<const Variant> params, const OdbcErrorContext& context) {
   SQLHSTMT statement = handle_.get();
   CloseAfterRun close(statement);
-  parameters_.Bind(statement, parameterCount_, params, context);
+  parameters_.Bind(statement, parameter_count_, params, context);
   const SQLRETURN rc = SQLExecute(statement);
   // SQL_NO_DATA: an UPDATE or DELETE that met no row.
   if (rc != SQL_NO_DATA) CheckOdbc(rc, SQL_HANDLE_STMT, statement, context);

@@ -26,7 +26,7 @@ class OdbcStatement {
 
  private:
   OdbcHandle handle_;
-  SQLSMALLINT parameterCount_ = 0;
+  SQLSMALLINT parameter_count_ = 0;
   OdbcParameters parameters_;
 };
 

@@ -26,8 +26,8 @@ class Recordset : public Object {
   // An open recordset over rows already fetched.
   explicit Recordset(ResultSet rows);
 
-  void SetCursorLocation(int32_t location) { cursorLocation_ = location; }
-  int32_t CursorLocation() const { return cursorLocation_; }
+  void SetCursorLocation(int32_t location) { cursor_location_ = location; }
+  int32_t CursorLocation() const { return cursor_location_; }
 
   // Runs `source` on `cn` and positions on the first row. Throws 3705 when this
   // recordset is open, 3704 when `cn` is closed, and the driver's error.
@@ -60,7 +60,7 @@ class Recordset : public Object {
   void RequireOpen() const;
 
   bool open_ = false;
-  int32_t cursorLocation_ = 2;  // server side, as ADO starts
+  int32_t cursor_location_ = 2;  // server side, as ADO starts
   ResultSet result_;
   size_t position_ = 0;
 };

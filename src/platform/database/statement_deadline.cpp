@@ -16,18 +16,18 @@ constexpr int kStepsPerCheck = 4096;
 }  // namespace
 
 StatementDeadline::StatementDeadline(sqlite3* db, int timeoutSeconds)
-    : db_(db), timeoutSeconds_(timeoutSeconds) {
-  if (timeoutSeconds_ > 0) sqlite3_progress_handler(db_, kStepsPerCheck, &OnProgress, this);
+    : db_(db), timeout_seconds_(timeoutSeconds) {
+  if (timeout_seconds_ > 0) sqlite3_progress_handler(db_, kStepsPerCheck, &OnProgress, this);
 }
 
 StatementDeadline::~StatementDeadline() {
-  if (timeoutSeconds_ > 0) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  if (timeout_seconds_ > 0) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
 }
 
 void StatementDeadline::Start() {
   armed_ = true;
   expired_ = false;
-  deadline_ = Clock::now() + std::chrono::seconds(timeoutSeconds_);
+  deadline_ = Clock::now() + std::chrono::seconds(timeout_seconds_);
 }
 
 int StatementDeadline::OnProgress(void* self) {
@@ -40,7 +40,7 @@ int StatementDeadline::OnProgress(void* self) {
 Error StatementDeadline::TimeoutError(const char* sqliteText) const {
   return SqliteError(SQLITE_INTERRUPT, std::string(sqliteText) +
                                            ": the statement ran longer than the command timeout "
-                                           "of " + std::to_string(timeoutSeconds_) +
+                                           "of " + std::to_string(timeout_seconds_) +
                                            " s ([database] command_timeout_s)");
 }
 

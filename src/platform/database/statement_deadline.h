@@ -46,7 +46,7 @@ class StatementDeadline {
   void Stop() { armed_ = false; }
 
   sqlite3* db_;
-  int timeoutSeconds_;
+  int timeout_seconds_;
   bool armed_ = false;
   bool expired_ = false;
   Clock::time_point deadline_{};

@@ -218,9 +218,9 @@ class Rewriter {
   // The bracket that opens at `pos`; every "(" outside opaque text has one.
   // The brackets are matched at the first Convert: most statements have none.
   const Bracket& BracketAt(size_t pos) {
-    if (!bracketsMatched_) {
+    if (!brackets_matched_) {
       brackets_ = MatchBrackets(sql_);
-      bracketsMatched_ = true;
+      brackets_matched_ = true;
     }
     return *std::lower_bound(brackets_.begin(), brackets_.end(), pos,
                              [](const Bracket& b, size_t at) { return b.open < at; });
@@ -266,7 +266,7 @@ class Rewriter {
 
   std::string_view sql_;
   std::vector<Bracket> brackets_;
-  bool bracketsMatched_ = false;
+  bool brackets_matched_ = false;
   size_t pos_ = 0;
   std::string out_;
   std::vector<OpenConvert> converts_;  // the Converts around pos_, innermost last
