@@ -21,6 +21,10 @@ struct RunTally {
   bool keepsLedger = false;
   long smsAlreadySent = 0;
   long mailAlreadySent = 0;
+  // Not tried again: each card was tried [delivery] max_attempts times in
+  // this period without being sent.
+  long smsGivenUp = 0;
+  long mailGivenUp = 0;
 };
 
 }  // namespace q7

@@ -50,7 +50,7 @@ RunMetrics MetricsOf(const std::string& result, const clsGetDatas* run,
   for (const std::shared_ptr<Channel>& channel : run ? run->channels() : BuiltInChannels()) {
     const ChannelFigures figures = channel->Figures(tally);
     metrics.channels.push_back({std::string(channel->Name()), figures.done, figures.notDone,
-                                figures.alreadySent.value_or(0)});
+                                figures.alreadySent.value_or(0), figures.givenUp.value_or(0)});
   }
   return metrics;
 }

@@ -132,6 +132,7 @@ void WriteRunMetrics(std::ostream& out, const RunMetrics& run, const MetricsTime
     Sample(out, kMessages, channel + "\"sent\"", std::to_string(c.sent));
     Sample(out, kMessages, channel + "\"not_sent\"", std::to_string(c.notSent));
     Sample(out, kMessages, channel + "\"already_sent\"", std::to_string(c.alreadySent));
+    Sample(out, kMessages, channel + "\"given_up\"", std::to_string(c.givenUp));
   }
 }
 

@@ -28,6 +28,7 @@ struct ChannelOutcomes {
   long sent = 0;
   long notSent = 0;
   long alreadySent = 0;
+  long givenUp = 0;
 };
 
 struct RunMetrics {

@@ -26,6 +26,7 @@ nlohmann::ordered_json Tally(const ChannelFigures& figures) {
   tally[std::string(figures.doneName)] = figures.done;
   tally[std::string(figures.notDoneName)] = figures.notDone;
   if (figures.alreadySent) tally["already_sent"] = *figures.alreadySent;
+  if (figures.givenUp) tally["given_up"] = *figures.givenUp;
   return tally;
 }
 

@@ -35,6 +35,8 @@ struct ChannelFigures {
   // Skipped because a notice went out before (the ledger); none for a
   // channel that keeps no ledger.
   std::optional<long> alreadySent;
+  // Not tried again after max_attempts (the ledger); with alreadySent.
+  std::optional<long> givenUp;
   // The channel's log items per key, as they were counted.
   std::vector<std::pair<std::string_view, long>> items;
 };

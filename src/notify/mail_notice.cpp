@@ -181,6 +181,7 @@ bool MailDue(const RunContext& run, const std::string& operatorId,
              const std::vector<std::string>& cards) {
   const NoticeState state = run.ledger->StateOf(NoticeChannel::kMail, operatorId, cards);
   if (state == NoticeState::kAlreadySent) ++run.tally.mailAlreadySent;
+  if (state == NoticeState::kGivenUp) ++run.tally.mailGivenUp;
   return state == NoticeState::kDue;
 }
 
@@ -271,9 +272,16 @@ class MailChannel final : public Channel {
   }
 
   ChannelFigures Figures(const RunTally& tally) const override {
-    ChannelFigures figures{"mail", "sent", tally.mailSent, "not_sent",
-                           tally.mailNotSent + tally.noAddress, std::nullopt, {}};
-    if (tally.keepsLedger) figures.alreadySent = tally.mailAlreadySent;
+    ChannelFigures figures;
+    figures.name = "mail";
+    figures.doneName = "sent";
+    figures.done = tally.mailSent;
+    figures.notDoneName = "not_sent";
+    figures.notDone = tally.mailNotSent + tally.noAddress;
+    if (tally.keepsLedger) {
+      figures.alreadySent = tally.mailAlreadySent;
+      figures.givenUp = tally.mailGivenUp;
+    }
     figures.items = {{kMailSentKey, tally.mailSent}, {kMailNotSentKey, tally.mailNotSent},
                      {kNoEmailKey, tally.noAddress}};
     return figures;

@@ -157,7 +157,12 @@ class MessageCentreChannel final : public Channel {
   }
 
   ChannelFigures Figures(const RunTally& tally) const override {
-    ChannelFigures figures{"rows", "posted", tally.posted, "not_posted", tally.notPosted, std::nullopt, {}};
+    ChannelFigures figures;
+    figures.name = "rows";
+    figures.doneName = "posted";
+    figures.done = tally.posted;
+    figures.notDoneName = "not_posted";
+    figures.notDone = tally.notPosted;
     figures.items = {{kPostedKey, tally.posted}, {kNotPostedKey, tally.notPosted}};
     return figures;
   }

@@ -110,6 +110,7 @@ bool SmsDue(const RunContext& run, const std::string& operatorId,
   if (!run.ledger) return true;
   const NoticeState state = run.ledger->StateOf(NoticeChannel::kSms, operatorId, cards);
   if (state == NoticeState::kAlreadySent) ++run.tally.smsAlreadySent;
+  if (state == NoticeState::kGivenUp) ++run.tally.smsGivenUp;
   return state == NoticeState::kDue;
 }
 
@@ -259,8 +260,16 @@ class SmsChannel final : public Channel {
   }
 
   ChannelFigures Figures(const RunTally& tally) const override {
-    ChannelFigures figures{"sms", "sent", tally.smsSent, "not_sent", tally.smsNotSent + tally.noMobile, std::nullopt, {}};
-    if (tally.keepsLedger) figures.alreadySent = tally.smsAlreadySent;
+    ChannelFigures figures;
+    figures.name = "sms";
+    figures.doneName = "sent";
+    figures.done = tally.smsSent;
+    figures.notDoneName = "not_sent";
+    figures.notDone = tally.smsNotSent + tally.noMobile;
+    if (tally.keepsLedger) {
+      figures.alreadySent = tally.smsAlreadySent;
+      figures.givenUp = tally.smsGivenUp;
+    }
     figures.items = {{kSmsSentKey, tally.smsSent}, {kSmsNotSentKey, tally.smsNotSent},
                      {kNoMobileKey, tally.noMobile}};
     return figures;

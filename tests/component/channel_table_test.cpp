@@ -59,8 +59,14 @@ class PagerChannel final : public Channel {
   void Abandon(const RunContext&) noexcept override { calls.push_back("Abandon"); }
 
   ChannelFigures Figures(const RunTally&) const override {
-    return {"pager", "paged", pages, "not_paged", noPager, std::nullopt,
-            {{kPaged, pages}, {kNoPager, noPager}}};
+    ChannelFigures figures;
+    figures.name = "pager";
+    figures.doneName = "paged";
+    figures.done = pages;
+    figures.notDoneName = "not_paged";
+    figures.notDone = noPager;
+    figures.items = {{kPaged, pages}, {kNoPager, noPager}};
+    return figures;
   }
 };
 

@@ -154,6 +154,7 @@ TEST_F(LedgerRunTest, MaxAttemptsStopsRetries) {
   EXPECT_EQ(third.smsCalls, 0u);
   EXPECT_EQ(third.logs.SmsString, "");
   EXPECT_EQ(third.tally.smsAlreadySent, 0) << "given up is not already sent";
+  EXPECT_EQ(third.tally.smsGivenUp, 4) << "each card, given up, is counted as such";
   EXPECT_EQ(Rows("cOutcome = 'not_sent' AND iAttempts = 2 AND cLastReason = 'refused'"), 4);
 }
 
