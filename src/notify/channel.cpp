@@ -18,4 +18,21 @@ PlannedNotice Channel::Preview(const RunContext&, Recordset&, Recordset& rsAlert
   return notice;
 }
 
+ChannelFigures ContactChannelFigures(std::string_view name, const ContactChannelCounts& counts,
+                                     const ContactChannelKeys& keys, bool keepsLedger) {
+  ChannelFigures figures;
+  figures.name = name;
+  figures.doneName = "sent";
+  figures.done = counts.sent;
+  figures.notDoneName = "not_sent";
+  figures.notDone = counts.notSent + counts.noContact;
+  if (keepsLedger) {
+    figures.alreadySent = counts.alreadySent;
+    figures.givenUp = counts.givenUp;
+  }
+  figures.items = {{keys.sent, counts.sent}, {keys.notSent, counts.notSent},
+                   {keys.noContact, counts.noContact}};
+  return figures;
+}
+
 }  // namespace q7

@@ -41,6 +41,18 @@ struct ChannelFigures {
   std::vector<std::pair<std::string_view, long>> items;
 };
 
+// The figures of a channel that sends to a contact of the operator's: sent,
+// not sent (an operator without the contact included), with the ledger
+// already sent and given up, and its three log items.
+struct ContactChannelCounts {
+  long sent, notSent, noContact, alreadySent, givenUp;
+};
+struct ContactChannelKeys {
+  std::string_view sent, notSent, noContact;
+};
+ChannelFigures ContactChannelFigures(std::string_view name, const ContactChannelCounts& counts,
+                                     const ContactChannelKeys& keys, bool keepsLedger);
+
 class Channel {
  public:
   virtual ~Channel() = default;
@@ -84,8 +96,9 @@ class Channel {
   virtual PlannedNotice Preview(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert);
   // The run's normal end: closes what Open opened.
   virtual void End(const RunContext&) {}
-  // An error ends the run: releases what the channel holds, never throws.
-  virtual void Abandon(const RunContext&) noexcept {}
+  // An error ends the run: releases what the channel holds. What it throws
+  // is dropped, since the run's own error is the one that counts.
+  virtual void Abandon(const RunContext&) {}
 
   virtual ChannelFigures Figures(const RunTally& tally) const = 0;
 };

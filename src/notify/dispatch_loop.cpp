@@ -42,7 +42,7 @@ class ChannelsInUse {
   ChannelsInUse(std::vector<Channel*> on, const RunContext& run) : on_(std::move(on)), run_(run) {}
   ~ChannelsInUse() {
     if (!ended_) {
-      for (Channel* channel : on_) channel->Abandon(run_);
+      for (Channel* channel : on_) AbandonQuietly(*channel);
     }
   }
   ChannelsInUse(const ChannelsInUse&) = delete;
@@ -55,6 +55,15 @@ class ChannelsInUse {
   }
 
  private:
+  // The run's own error is what counts: a failing release must not
+  // replace it.
+  void AbandonQuietly(Channel& channel) noexcept {
+    try {
+      channel.Abandon(run_);
+    } catch (...) {
+    }
+  }
+
   std::vector<Channel*> on_;
   const RunContext& run_;
   bool ended_ = false;

@@ -263,28 +263,13 @@ class MailChannel final : public Channel {
     SendMailTermData(run, rsOperator, rsAlert, log);
   }
   void End(const RunContext&) override { Close(); }
-  // The run's own error is what counts: a failing close must not replace it.
-  void Abandon(const RunContext&) noexcept override {
-    try {
-      Close();
-    } catch (...) {
-    }
-  }
+  void Abandon(const RunContext&) override { Close(); }
 
   ChannelFigures Figures(const RunTally& tally) const override {
-    ChannelFigures figures;
-    figures.name = "mail";
-    figures.doneName = "sent";
-    figures.done = tally.mailSent;
-    figures.notDoneName = "not_sent";
-    figures.notDone = tally.mailNotSent + tally.noAddress;
-    if (tally.keepsLedger) {
-      figures.alreadySent = tally.mailAlreadySent;
-      figures.givenUp = tally.mailGivenUp;
-    }
-    figures.items = {{kMailSentKey, tally.mailSent}, {kMailNotSentKey, tally.mailNotSent},
-                     {kNoEmailKey, tally.noAddress}};
-    return figures;
+    return ContactChannelFigures(
+        "mail",
+        {tally.mailSent, tally.mailNotSent, tally.noAddress, tally.mailAlreadySent, tally.mailGivenUp},
+        {kMailSentKey, kMailNotSentKey, kNoEmailKey}, tally.keepsLedger);
   }
 
  private:

@@ -252,27 +252,13 @@ class SmsChannel final : public Channel {
   // The library's connection and outbox files close with the run, so that a
   // host that keeps the component between runs holds nothing open between.
   void End(const RunContext& run) override { Release(run); }
-  void Abandon(const RunContext& run) noexcept override {
-    try {
-      Release(run);
-    } catch (...) {
-    }
-  }
+  void Abandon(const RunContext& run) override { Release(run); }
 
   ChannelFigures Figures(const RunTally& tally) const override {
-    ChannelFigures figures;
-    figures.name = "sms";
-    figures.doneName = "sent";
-    figures.done = tally.smsSent;
-    figures.notDoneName = "not_sent";
-    figures.notDone = tally.smsNotSent + tally.noMobile;
-    if (tally.keepsLedger) {
-      figures.alreadySent = tally.smsAlreadySent;
-      figures.givenUp = tally.smsGivenUp;
-    }
-    figures.items = {{kSmsSentKey, tally.smsSent}, {kSmsNotSentKey, tally.smsNotSent},
-                     {kNoMobileKey, tally.noMobile}};
-    return figures;
+    return ContactChannelFigures(
+        "sms",
+        {tally.smsSent, tally.smsNotSent, tally.noMobile, tally.smsAlreadySent, tally.smsGivenUp},
+        {kSmsSentKey, kSmsNotSentKey, kNoMobileKey}, tally.keepsLedger);
   }
 
  private:
