@@ -1,5 +1,6 @@
 #pragma once
-// The command-line host: `q7faalert alert|init|demo|check ...`.
+// The command-line host: `q7faalert COMMAND ...`, the commands of
+// host/command_table.h.
 namespace q7 {
 // Runs the command and returns the process exit code.
 int RunCommandLine(int argc, char** argv);
