@@ -20,36 +20,31 @@ namespace {
 constexpr const char* kPostedKey = "Q7.nb.nbalert.clssendmsg.00005";
 constexpr const char* kNotPostedKey = "Q7.nb.nbalert.clssendmsg.00006";
 
-// `text` as a LIKE pattern that matches only itself, with '\\' as the escape
-// character; '[' is a wildcard to SQL Server.
-std::string LikeLiteral(std::string_view text) {
-  std::string pattern;
-  for (char c : text) {
-    if (c == '%' || c == '_' || c == '[' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
-
 }  // namespace
 
-std::string PurgeAlertMessagesSql() {
+std::string PurgeAlertMessagesSql(const Dialect& dialect) {
+  const TextPattern& match = dialect.textPattern;
+  const std::string test = "cParam " + std::string(match.op) + " ?" + std::string(match.escape);
   return std::string("delete from ZKSystem..UA_Message where nMsgType = ") + kAlertMessageType +
-         " and cParam like ? escape '\\'";
+         " and (" + test + " or " + test + ")";
 }
 
-std::string PurgeParamPattern(const RunContext& run) {
-  // The parameter text ends with the account and the year (MessageParamText).
-  return "%\ta:" + LikeLiteral(run.account) + "\ty:" + LikeLiteral(run.year);
-}
-
-std::string PurgeParamPattern(GetDatasMembers& members) {
-  return PurgeParamPattern(RunContextOf(members));
+std::vector<std::string> PurgeParamPatterns(const Dialect& dialect, std::string_view account,
+                                            std::string_view year) {
+  const TextPattern& match = dialect.textPattern;
+  std::string fields = "\ta:";
+  fields.append(account).append("\ty:").append(year);
+  const std::string any(1, match.anyText);
+  const std::string literal = match.literal(fields);
+  return {any + literal, any + literal + match.literal("\t") + any};
 }
 
 void PurgeAlertMessages(const RunContext& run) {
-  const Variant pattern(PurgeParamPattern(run));
-  run.cn().ExecuteNoRecords(PurgeAlertMessagesSql(), std::span<const Variant>(&pattern, 1));
+  Connection& cn = run.cn();
+  const Dialect& dialect = DialectOf(cn.Dialect());
+  const std::vector<std::string> patterns = PurgeParamPatterns(dialect, run.account, run.year);
+  const Variant params[] = {Variant(patterns[0]), Variant(patterns[1])};
+  cn.ExecuteNoRecords(PurgeAlertMessagesSql(dialect), params);
 }
 
 void PurgeAlertMessages(GetDatasMembers& members) { PurgeAlertMessages(RunContextOf(members)); }

@@ -2,27 +2,35 @@
 // The message-centre channel: the purge of earlier alert messages, once per
 // run, and one message per operator and asset through the suite's message
 // centre.
-#include <string>
-
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/get_datas_members.h"
 #include "notify/channel.h"
 #include "notify/run_context.h"
+#include "platform/database/dialect.h"
 #include "platform/database/recordset.h"
 
 namespace q7 {
 
 inline constexpr const char* kAlertMessageType = "312058";
 
-// The purge statement: the messages of the alert's type, of every user, whose
-// parameter text matches the one parameter, a LIKE pattern with '\\' as escape.
-std::string PurgeAlertMessagesSql();
-// The pattern that keeps the purge to the messages of this run's account and
-// year: their parameter text ends with "\ta:ACCOUNT\ty:YEAR". Another
-// account's or year's messages on the same system database stay.
-std::string PurgeParamPattern(const RunContext& run);
-std::string PurgeParamPattern(GetDatasMembers& members);
+// The purge statement in `dialect`: the messages of the alert's type, of
+// every user, whose parameter text matches one of the two parameters,
+// patterns of the dialect's TextPattern.
+std::string PurgeAlertMessagesSql(const Dialect& dialect);
+// The patterns that keep the purge to the messages of this run's account and
+// year: those whose parameter text holds the fields "a:ACCOUNT" and "y:YEAR"
+// side by side, last ("...\ta:ACCOUNT\ty:YEAR", as MessageParamText writes
+// it) or followed by more fields, compared letter for letter (on SQL Server,
+// as the column's collation compares). Another account's or year's messages
+// on the same system database stay, and so does a message of the type that
+// does not say whose it is: a Null parameter text, or one without those two
+// fields together.
+std::vector<std::string> PurgeParamPatterns(const Dialect& dialect, std::string_view account,
+                                            std::string_view year);
 // Runs the purge on the run's connection.
 void PurgeAlertMessages(const RunContext& run);
 void PurgeAlertMessages(GetDatasMembers& members);

@@ -59,6 +59,11 @@ TEST_F(MessageCentreNoticeTest, PurgeRemovesOnlyThisAccountAndYearsAlertMessages
       {312058, "longer-account", "a:0001\ty:2026", false},
       {312058, "account-prefix", "a:001x\ty:2026", false},
       {312058, "year-prefix", "a:001\ty:20261", false},
+      // Another writer's text with a field after the year still says whose
+      // message it is; fields apart or in another order do not.
+      {312058, "more-fields", "a:001\ty:2026\tz:9", true},
+      {312058, "fields-apart", "a:001\tz:9\ty:2026", false},
+      {312058, "year-first", "y:2026\ta:001", false},
       {312058, "no-param", nullptr, false},
       {100, "other-type", "a:001\ty:2026", false},
   };
@@ -81,18 +86,38 @@ TEST_F(MessageCentreNoticeTest, PurgeRemovesOnlyThisAccountAndYearsAlertMessages
   EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE cReceiver = 'u1'"), 3) << "the new ones";
 }
 
-TEST_F(MessageCentreNoticeTest, PurgeTakesWildcardsInTheAccountAndYearLiterally) {
-  SystemSql("INSERT INTO UA_Message (nMsgType, cReceiver, cParam) VALUES "
-            "(312058, 'x', 'T' || char(9) || 'a:001' || char(9) || 'y:2026'), "
-            "(312058, 'y', 'T' || char(9) || 'a:0_1%' || char(9) || 'y:[2]\\')");
+TEST_F(MessageCentreNoticeTest, PurgeComparesTheAccountAndYearLetterForLetter) {
+  struct Case {
+    const char* account;
+    const char* year;
+    const char* stored;  // the account and year fields of a stored message
+    bool purged;
+  } cases[] = {
+      {"abc", "2026", "a:abc\ty:2026", true},
+      // SQLite's LIKE would take these for the run's own.
+      {"abc", "2026", "a:ABC\ty:2026", false},
+      {"ABC", "2026", "a:abc\ty:2026", false},
+      // As wildcards of LIKE or GLOB these would match the stored 001 or 2026.
+      {"0_1%", "[2]\\", "a:001\ty:2026", false},
+      {"0_1%", "[2]\\", "a:0_1%\ty:[2]\\", true},
+      {"0?1*", "202[0-9]", "a:001\ty:2026", false},
+      {"0?1*", "202[0-9]", "a:0?1*\ty:202[0-9]", true},
+  };
   GetDatasMembers members(*env_);
   members.cn().SetConnectionString(ConnString() + "Initial Catalog=ZKDATA_001_2026");
   members.cn().Open();
-  members.m_sAccount = "0_1%";  // as wildcards, '_' and '%' would match 001
-  members.m_sYear = "[2]\\";
-  PurgeAlertMessages(members);
-  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE cReceiver = 'x'"), 1);
-  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message WHERE cReceiver = 'y'"), 0);
+  for (const Case& c : cases) {
+    SystemSql("DELETE FROM UA_Message");
+    const Variant param(std::string("T\tC1\tFA18082\t\t") + c.stored);
+    members.cn().ExecuteNoRecords(
+        "INSERT INTO ZKSystem..UA_Message (nMsgType, cReceiver, cParam) VALUES (312058, 'x', ?)",
+        std::span<const Variant>(&param, 1));
+    members.m_sAccount = c.account;
+    members.m_sYear = c.year;
+    PurgeAlertMessages(members);
+    EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), c.purged ? 0 : 1)
+        << c.account << " " << c.year << " against " << c.stored;
+  }
 }
 
 // A message centre that refuses chosen sends and records the rest.

@@ -47,6 +47,31 @@ size_t PastTransactSqlNumber(std::string_view text, size_t start) {
   return i;
 }
 
+// GLOB's wildcards are '*', '?' and '[...]'; a bracket of one wildcard stands
+// for that character.
+std::string GlobLiteral(std::string_view text) {
+  std::string pattern;
+  for (char c : text) {
+    if (c == '*' || c == '?' || c == '[') {
+      pattern.append(1, '[').append(1, c).append(1, ']');
+    } else {
+      pattern += c;
+    }
+  }
+  return pattern;
+}
+
+// LIKE's wildcards are '%' and '_', and SQL Server's also '[...]'; each is
+// taken literally behind the escape character '\\'.
+std::string LikeLiteral(std::string_view text) {
+  std::string pattern;
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '[' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
 // SQLite's tokenizer: "...", `...` and [...] names (the last with no escape),
 // X'...' blobs, and parameters that start with '?', ':', '@', '#' or '$' (a
 // '$' name may swallow a parenthesised suffix, so none is let through). Its
@@ -62,6 +87,7 @@ constexpr Dialect kSqlite{
                .wordStarts = ByteSet(IsSqliteNameByte),
                .wordBytes = ByteSet(IsSqliteNameByte),
                .pastNumber = nullptr},
+    .textPattern = {.op = "GLOB", .escape = "", .anyText = '*', .literal = GlobLiteral},
     .rewrite = RewriteTsql,
     .odbc = {.wideText = false,
              .datesAsText = true,
@@ -84,6 +110,7 @@ constexpr Dialect kTransactSql{
                .wordStarts = ByteSet(IsTransactSqlWordStart),
                .wordBytes = ByteSet(IsTransactSqlWordByte),
                .pastNumber = PastTransactSqlNumber},
+    .textPattern = {.op = "LIKE", .escape = " ESCAPE '\\'", .anyText = '%', .literal = LikeLiteral},
     .rewrite = nullptr,
     .odbc = {.wideText = true,
              .datesAsText = false,

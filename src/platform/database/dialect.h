@@ -75,9 +75,26 @@ struct OdbcForm {
   bool catalogIsFile;
 };
 
+// How a statement matches text against a pattern letter for letter, as the
+// purge of the alert's messages does. SQLite's LIKE ignores the case of ASCII
+// letters, so SQLite matches with GLOB, which does not; SQL Server's LIKE
+// compares as the column's collation does, the same rule by which the server
+// tells its databases' names apart.
+struct TextPattern {
+  // The operator between the text and the pattern, and what follows the
+  // pattern ("" or an ESCAPE clause).
+  std::string_view op;
+  std::string_view escape;
+  // The wildcard for any text, zero or more characters.
+  char anyText;
+  // `text` as a pattern that matches only itself.
+  std::string (*literal)(std::string_view text);
+};
+
 struct Dialect {
   SqlDialect id;
   Lexing lexing;
+  TextPattern textPattern;
   // What a statement written in T-SQL becomes before this engine reads it;
   // null: it is sent as written.
   std::string (*rewrite)(std::string_view sql);
