@@ -8,7 +8,7 @@
 //   q7faalert_last_run_duration_seconds{account,year}
 //   q7faalert_last_run_messages{account,year,channel,outcome}
 //       channel "infocenter", "sms", "mail"; outcome "sent", "not_sent",
-//       "already_sent"
+//       "already_sent", "given_up"
 //
 // The timestamps of the other accounts and years in the replaced file stay as
 // they were, so that a file that several requests share keeps each one's.

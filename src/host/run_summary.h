@@ -5,7 +5,7 @@
 //    "rows":{"posted":N,"not_posted":N},"sms":{"sent":N,"not_sent":N},
 //    "mail":{"sent":N,"not_sent":N},"undelivered":N,"duration_ms":N}
 // "rows" are the message-centre rows; with [delivery] once_per_period, "sms"
-// and "mail" also count "already_sent"; an operator without a mobile number or
+// and "mail" also count "already_sent" and "given_up"; an operator without a mobile number or
 // an address counts as not sent on that channel. "undelivered" counts the
 // rows not posted and the SMS and mails not sent to an operator who has that
 // contact. Every figure comes from the run's own counters, never from the

@@ -1,7 +1,5 @@
 #include "hosting/host_env.h"
 
-#include <iostream>
-
 #include "component/cls_ret_term_datas.h"
 #include "hosting/settings_file.h"
 #include "suite/register_suite.h"
@@ -16,9 +14,7 @@ void RegisterAllClasses(ClassRegistry& registry) {
 Settings LoadHostSettings(const std::string& configPath) {
   const std::string path = SettingsPath(configPath);
   if (path.empty()) return Settings{};
-  LoadedSettings loaded = LoadSettingsFile(path);
-  for (const std::string& warning : loaded.warnings) std::cerr << "q7faalert: " << warning << "\n";
-  return loaded.settings;
+  return LoadSettingsFile(path);
 }
 
 std::unique_ptr<Env> MakeHostEnv(Settings settings) {

@@ -12,9 +12,9 @@ namespace q7 {
 // `registry`.
 void RegisterAllClasses(ClassRegistry& registry);
 
-// Settings from `configPath` (or $Q7FAALERT_CONFIG, or the defaults), with
-// warnings about unknown keys written to stderr. Throws Error for a settings
-// file that cannot be read or parsed.
+// Settings from `configPath` (or $Q7FAALERT_CONFIG, or the defaults). Throws
+// Error for a settings file that cannot be read or parsed, or that holds an
+// unknown key or a value out of range.
 Settings LoadHostSettings(const std::string& configPath);
 
 std::unique_ptr<Env> MakeHostEnv(Settings settings);

@@ -175,7 +175,7 @@ void RequireReadableFile(const std::string& path) {
 
 }  // namespace
 
-LoadedSettings LoadSettingsFile(const std::string& path) {
+Settings LoadSettingsFile(const std::string& path) {
   RequireReadableFile(path);
   toml::table table;
   try {
@@ -183,7 +183,7 @@ LoadedSettings LoadSettingsFile(const std::string& path) {
   } catch (const toml::parse_error& e) {
     throw Error(errnum::kInvalidArgument, "settings file " + path + ": " + std::string(e.description()));
   }
-  LoadedSettings loaded;
+  Settings settings;
   const std::vector<std::string> sections = Sections();
   // A mistyped name would leave its default in force without a word: every
   // unknown section and key is named, and the file refused.
@@ -206,7 +206,7 @@ LoadedSettings LoadSettingsFile(const std::string& path) {
           unknown.push_back(UnknownName(name, KeysOf(sectionName)));
           continue;
         }
-        Bind(*known, value, loaded.settings);
+        Bind(*known, value, settings);
       }
     }
     if (!unknown.empty()) {
@@ -215,11 +215,11 @@ LoadedSettings LoadSettingsFile(const std::string& path) {
       throw Error(errnum::kInvalidArgument,
                   std::string(unknown.size() == 1 ? "unknown setting " : "unknown settings ") + names);
     }
-    CheckTogether(loaded.settings);
+    CheckTogether(settings);
   } catch (const Error& e) {
     throw Error(errnum::kInvalidArgument, "settings file " + path + ": " + e.description());
   }
-  return loaded;
+  return settings;
 }
 
 std::string SettingsPath(const std::string& configured) {
