@@ -91,13 +91,13 @@ std::vector<SettingKey> MakeTable() {
       Key<&S::login, &S::Login::password>("login", "password", T::kText,
           "its password; the system database keeps only a salted hash"),
       Key<&S::resources, &S::Resources::dir>("resources", "dir", T::kText,
-          "the folder of the text catalogs; empty: the shipped ones")
+          "the folder of the text catalogs; empty: the shipped ones (installing.md)")
           .RuleWhenSet(ExpectFolder),
       Key<&S::resources, &S::Resources::default_locale>("resources", "default_locale", T::kText,
           "the locale of texts that belong to no operator, and the fall-back")
           .Rule(ExpectLocaleId),
       Key<&S::mail, &S::Mail::library>("mail", "library", T::kText,
-          "the mail library to load; empty: libq7postlink.so beside the program"),
+          "the mail library to load; empty: libq7postlink.so beside the program, else ../lib/q7faalert/"),
       Key<&S::mail, &S::Mail::transport>("mail", "transport", T::kText,
           "\"maildir\" writes each mail into a Maildir, \"smtp\" sends it to url")
           .Choices({"maildir", "smtp"})
@@ -107,10 +107,10 @@ std::vector<SettingKey> MakeTable() {
           .Rule(ExpectNotEmpty)
           .To("mail"),
       Key<&S::mail, &S::Mail::url>("mail", "url", T::kText,
-          "the SMTP server, smtp://host:587 or smtps://host:465")
+          "the SMTP server, smtp://host:587 (STARTTLS when offered) or smtps://host:465")
           .To("mail"),
       Key<&S::mail, &S::Mail::from>("mail", "from", T::kText,
-          "the sender: one mailbox, a display name allowed")
+          "the sender: one mailbox, e.g. \"Fixed assets <fixed-assets@acme.example>\"; use a real domain")
           .Rule(ExpectMailbox)
           .To("mail"),
       Key<&S::mail, &S::Mail::message_id_domain>("mail", "message_id_domain", T::kText,
@@ -129,7 +129,7 @@ std::vector<SettingKey> MakeTable() {
           .Range(1, kLongestDeliveryTimeoutS)
           .To("mail"),
       Key<&S::sms, &S::Sms::library>("sms", "library", T::kText,
-          "the SMS library to load; empty: libq7smsclient.so beside the program"),
+          "the SMS library to load; empty: libq7smsclient.so beside the program, else ../lib/q7faalert/"),
       Key<&S::sms, &S::Sms::username>("sms", "username", T::kText,
           "a sendsms user of the Kannel smsbox")
           .To("sms"),
@@ -137,7 +137,7 @@ std::vector<SettingKey> MakeTable() {
           "its password")
           .To("sms"),
       Key<&S::sms, &S::Sms::sender>("sms", "sender", T::kText,
-          "the sender a gateway is given; empty: the gateway's own")
+          "sent as the SMS sender (\"from\"); empty: the gateway's global-sender")
           .Rule(ExpectOneLine)
           .To("sms"),
       Key<&S::sms, &S::Sms::timeout_s>("sms", "timeout_s", T::kInteger,
@@ -145,50 +145,50 @@ std::vector<SettingKey> MakeTable() {
           .Range(1, kLongestDeliveryTimeoutS)
           .To("sms"),
       Key<&S::sms, &S::Sms::gateways>("sms", "gateways", T::kTextList,
-          "the only Kannel sendsms URLs a request may name")
+          "the only Kannel sendsms URLs a request may name, e.g. [\"http://127.0.0.1:13013/cgi-bin/sendsms\"]")
           .Rule(ExpectHttpUrl)
           .To("sms"),
       Key<&S::sms, &S::Sms::outbox_dirs>("sms", "outbox_dirs", T::kTextList,
-          "the only folders (and what lies below them) a request may name as SMS outbox")
+          "the only folders (and what lies below them) a request's file:DIR may name as SMS outbox")
           .Rule(ExpectOutboxFolder)
           .EntriesShown()
           .To("sms"),
       Key<&S::sms, &S::Sms::per_operator>("sms", "per_operator", T::kBoolean,
-          "true: one SMS per operator instead of one per asset"),
+          "true: one SMS per operator (count, account, the card numbers that fit one part), not one per asset"),
       Key<&S::text, &S::Text::title_in_operator_language>("text", "title_in_operator_language",
           T::kBoolean, "true: each operator's subject, heading and title in that operator's language"),
       Key<&S::text, &S::Text::subject_suffix>("text", "subject_suffix", T::kText,
-          "appended to the mail subject, {account}, {year} and {period} replaced")
+          "appended to the mail subject; {account}, {year} and {period} replaced")
           .Rule(ExpectSubjectSuffix),
       Key<&S::regional, &S::Regional::locale>("regional", "locale", T::kText,
-          "a POSIX locale whose number symbols the mail uses; empty: \",\" and \".\"")
+          "a POSIX locale whose number symbols the mail uses, e.g. \"de_DE.UTF-8\"; empty: \",\" and \".\"")
           .Rule(ExpectPosixLocale),
       Key<&S::regional, &S::Regional::ansi_code_page>("regional", "ansi_code_page", T::kText,
-          "the code page SMS texts cross in")
+          "the code page SMS texts cross in, e.g. \"GBK\"")
           .Rule(ExpectCodePage)
           .To("sms", "charset"),
       Key<&S::database, &S::Database::busy_timeout_ms>("database", "busy_timeout_ms", T::kInteger,
           "how long a statement waits for a lock, and a run for another of its account and year")
           .Range(0, 3'600'000),
       Key<&S::database, &S::Database::command_timeout_s>("database", "command_timeout_s", T::kInteger,
-          "a statement that runs longer ends with the busy error")
+          "a statement that runs longer ends with the timeout error")
           .Range(1, 86'400),
       Key<&S::database, &S::Database::max_memory_mb>("database", "max_memory_mb", T::kInteger,
-          "the memory SQLite may use in one run")
+          "the heap SQLite may use in the whole process; one value may take up to half of it")
           .Range(1, 1'048'576),
       Key<&S::delivery, &S::Delivery::max_consecutive_failures>("delivery", "max_consecutive_failures",
-          T::kInteger, "connection errors or time-outs in a row after which a channel stops")
+          T::kInteger, "connection errors or time-outs in a row at a channel's server after which its remaining messages are not sent")
           .Range(1, 1'000'000),
       Key<&S::delivery, &S::Delivery::max_run_s>("delivery", "max_run_s", T::kInteger,
-          "past this many seconds of a run no new SMS or mail delivery starts")
+          "past this many seconds of a run no new SMS or mail delivery starts; the rest are not sent")
           .Range(1, 604'800),
       Key<&S::delivery, &S::Delivery::once_per_period>("delivery", "once_per_period", T::kBoolean,
-          "true: each SMS and mail notice once per period, failed ones again in later runs"),
+          "true: each SMS and mail notice once per period, failed ones again in later runs (docs/ledger.md)"),
       Key<&S::delivery, &S::Delivery::max_attempts>("delivery", "max_attempts", T::kInteger,
           "with once_per_period: the runs that try a notice that was not sent")
           .Range(1, 1000),
       Key<&S::odbc, &S::Odbc::sqlserver_driver>("odbc", "sqlserver_driver", T::kText,
-          "the ODBC driver for Provider=SQLOLEDB and kin")
+          "the odbcinst.ini driver for Provider=SQLOLEDB, SQLNCLI11 and MSOLEDBSQL")
           .Rule(ExpectNotEmpty),
       Key<&S::odbc, &S::Odbc::password>("odbc", "password", T::kText,
           "the password of a connection text's User ID when the text has none"),
@@ -196,7 +196,7 @@ std::vector<SettingKey> MakeTable() {
           "the only SQL Servers a connection may reach; none when empty")
           .Rule(ExpectSqlServer),
       Key<&S::xml, &S::Xml::max_text_bytes>("xml", "max_text_bytes", T::kInteger,
-          "a longer request is refused as not well-formed")
+          "a longer request, or an element with more than 1,024 attributes, is refused as not well-formed")
           .Range(1, int64_t{1} << 30),
   };
   return {rows.begin(), rows.end()};

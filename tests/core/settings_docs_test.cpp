@@ -4,6 +4,7 @@
 // differs, is a finding here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -228,6 +229,25 @@ std::vector<std::string> MarkdownFiles() {
   return files;
 }
 
+// The reference block of docs/settings.md as the table makes it: every
+// key with its default and its description, section by section.
+std::string ReferenceBlock() {
+  constexpr size_t kCommentColumn = 25;
+  std::string block, section;
+  for (const SettingKey& key : SettingKeys()) {
+    if (key.section != section) {
+      section = std::string(key.section);
+      block += (block.empty() ? "[" : "\n[") + section + "]\n";
+    }
+    std::string line = std::string(key.name) + " = " + DefaultOf(key);
+    line += std::string(line.size() < kCommentColumn ? kCommentColumn - line.size() : 2, ' ');
+    block += line + "# " + std::string(key.description) + "\n";
+  }
+  return block;
+}
+
+const char* const kSettingsDoc = "docs/settings.md";
+
 const char* const kManPage = "packaging/man/q7faalert.toml.5";
 const char* const kSampleFile = "packaging/q7faalert.toml";
 
@@ -237,6 +257,24 @@ TEST(SettingsDocsTest, TheShippedDocsAgreeWithTheTable) {
   for (const std::string& file : MarkdownFiles()) {
     EXPECT_EQ(MarkdownFindings(ReadSource(file), file), Findings{});
   }
+}
+
+// The descriptions have one source: docs/settings.md's reference block is
+// the table's. After a change to the table, rewrite it and review the diff:
+//   Q7_UPDATE_DOCS=1 build/q7tests_core --gtest_filter='SettingsDocsTest.*'
+TEST(SettingsDocsTest, TheReferenceBlockIsTheTables) {
+  const std::string doc = ReadSource(kSettingsDoc);
+  const std::string opening = "```toml\n[" + std::string(SettingKeys().front().section) + "]";
+  const size_t start = doc.find(opening);
+  ASSERT_NE(start, std::string::npos) << kSettingsDoc << " has no reference block";
+  const size_t body = start + 8, end = doc.find("```", body);
+  ASSERT_NE(end, std::string::npos);
+  if (std::getenv("Q7_UPDATE_DOCS")) {
+    std::ofstream(std::string(Q7_SOURCE_DIR) + "/" + kSettingsDoc)
+        << doc.substr(0, body) + ReferenceBlock() + doc.substr(end);
+    return;
+  }
+  EXPECT_EQ(doc.substr(body, end - body), ReferenceBlock());
 }
 
 // The checks themselves: each change to a shipped text is found.
