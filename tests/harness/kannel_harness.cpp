@@ -33,6 +33,9 @@ const char kFakeSmsc[] = "/usr/lib/kannel/test/fakesmsc";
 constexpr auto kStartBound = std::chrono::seconds(30);
 constexpr auto kStopBound = std::chrono::seconds(10);
 constexpr auto kPollPause = std::chrono::milliseconds(100);
+// Kannel's own logs and what each program wrote to its output.
+const char* const kLogs[] = {"bearerbox.log", "bearerbox.out", "smsbox.log", "smsbox.out",
+                             "fakesmsc.out"};
 
 std::string MakeFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "q7kannel-XXXXXX").string();
@@ -309,30 +312,99 @@ KannelHarness::Program* KannelHarness::ExitedProgram() {
   return nullptr;
 }
 
-// smsbox and fakesmsc give up when bearerbox is not listening yet; they are
-// started again until it is.
-::testing::AssertionResult KannelHarness::WaitUntilReady() {
-  const std::string bearerbox_log = folder_ + "/bearerbox.log";
-  for (auto deadline = Clock::now() + kStartBound; Clock::now() < deadline;) {
-    while (Program* exited = ExitedProgram()) {
-      if (exited->name == "bearerbox") {
-        return ::testing::AssertionFailure()
-               << "bearerbox exited at start; see " << folder_ << "/bearerbox.out";
-      }
-      auto relaunched = Launch(*exited);
-      if (!relaunched) return relaunched;
+void KannelHarness::MarkLogs() {
+  for (const char* log : kLogs) {
+    std::error_code missing;
+    const std::uintmax_t size = std::filesystem::file_size(folder_ + "/" + log, missing);
+    log_marks_[log] = missing ? 0 : size;
+  }
+}
+
+std::string KannelHarness::SinceStart(const std::string& log) const {
+  std::ifstream in(folder_ + "/" + log, std::ios::binary);
+  const auto mark = log_marks_.find(log);
+  if (mark != log_marks_.end()) in.seekg(static_cast<std::streamoff>(mark->second));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string KannelHarness::MissingEvidence() const {
+  const std::string smsbox_connected =
+      "Connected to bearerbox at 127.0.0.1 port " + std::to_string(ports_.smsbox) + ".";
+  if (SinceStart("smsbox.log").find(smsbox_connected) == std::string::npos) {
+    return "smsbox has not connected to bearerbox";
+  }
+  const std::string bearerbox_log = SinceStart("bearerbox.log");
+  if (bearerbox_log.find("Client connected from <127.0.0.1>") == std::string::npos) {
+    return "bearerbox has not taken smsbox's connection";
+  }
+  if (bearerbox_log.find("Fakesmsc client connected") == std::string::npos) {
+    return "the fake SMS centre has not connected to bearerbox";
+  }
+  if (!LoopbackPortAnswers(ports_.sendsms)) return "smsbox's sendsms port does not answer";
+  return "";
+}
+
+std::string KannelHarness::KeptLogs() const {
+  constexpr size_t kLastLines = 20;
+  std::ostringstream kept;
+  for (const char* log : kLogs) {
+    std::vector<std::string> lines;
+    std::istringstream text(SinceStart(log));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    kept << "--- " << log << " since this start (last " << kLastLines << " lines):\n";
+    for (size_t at = lines.size() > kLastLines ? lines.size() - kLastLines : 0; at < lines.size(); ++at) {
+      kept << lines[at] << "\n";
     }
-    if (LoopbackPortAnswers(ports_.sendsms) &&
-        ReadFile(bearerbox_log).find("Fakesmsc client connected") != std::string::npos) {
-      return ::testing::AssertionSuccess();
-    }
+  }
+  return kept.str();
+}
+
+::testing::AssertionResult KannelHarness::StartFailed(const std::string& what) {
+  // The logs are read before Stop, which makes the programs log their end.
+  std::string logs = KeptLogs();
+  Stop();
+  return ::testing::AssertionFailure() << what << " (smsbox or fakesmsc started again " << relaunches_
+                                       << " times); logs kept in " << folder_ << "\n"
+                                       << logs;
+}
+
+// smsbox gives up at once ("Couldn't connect to the bearerbox") when
+// bearerbox is not listening yet, so it is started only once bearerbox's box
+// port listens. The port is looked up in the socket table: bearerbox would
+// take a probe's connection for a box of its own.
+::testing::AssertionResult KannelHarness::AwaitBoxPort(Deadline deadline) {
+  while (Clock::now() < deadline) {
+    if (ExitedProgram() != nullptr) return StartFailed("bearerbox exited at start");
+    if (PortListens(ports_.smsbox)) return ::testing::AssertionSuccess();
     std::this_thread::sleep_for(kPollPause);
   }
-  return ::testing::AssertionFailure() << "Kannel did not come up; logs in " << folder_;
+  return StartFailed("bearerbox's box port did not listen in time");
+}
+
+// smsbox and fakesmsc can still give up (bearerbox's SMS centre port opens
+// on its own, and a slow machine may let a connection time out); either is
+// started again until this start's evidence is there.
+::testing::AssertionResult KannelHarness::WaitUntilReady(Deadline deadline) {
+  std::string missing = "nothing checked yet";
+  while (Clock::now() < deadline) {
+    while (Program* exited = ExitedProgram()) {
+      if (exited->name == "bearerbox") return StartFailed("bearerbox exited at start");
+      auto relaunched = Launch(*exited);
+      if (!relaunched) return StartFailed(relaunched.message());
+      ++relaunches_;
+    }
+    missing = MissingEvidence();
+    if (missing.empty()) return ::testing::AssertionSuccess();
+    std::this_thread::sleep_for(kPollPause);
+  }
+  return StartFailed("Kannel did not come up in time: " + missing);
 }
 
 ::testing::AssertionResult KannelHarness::Start() {
   if (folder_.empty()) return ::testing::AssertionFailure() << "no temporary folder";
+  const Deadline deadline = Clock::now() + kStartBound;
   std::vector<int> ports = FreeLoopbackPorts(4);
   ports_ = {ports[0], ports[1], ports[2], ports[3]};
   for (int port : ports) {
@@ -340,6 +412,8 @@ KannelHarness::Program* KannelHarness::ExitedProgram() {
   }
   const std::string config = folder_ + "/kannel.conf";
   std::ofstream(config) << ConfigText();
+  MarkLogs();
+  relaunches_ = 0;
   // fakesmsc must be given one message to generate; -m 0 sends none of it.
   programs_ = {
       {"bearerbox", {kBearerbox, "-v", "1", config}},
@@ -348,11 +422,15 @@ KannelHarness::Program* KannelHarness::ExitedProgram() {
        {kFakeSmsc, "-H", "127.0.0.1", "-r", std::to_string(ports_.smsc), "-m", "0",
         "0 0 text unused"}},
   };
-  for (Program& program : programs_) {
-    auto launched = Launch(program);
-    if (!launched) return launched;
+  auto launched = Launch(programs_[0]);
+  if (!launched) return StartFailed(launched.message());
+  auto listening = AwaitBoxPort(deadline);
+  if (!listening) return listening;
+  for (size_t boxes = 1; boxes < programs_.size(); ++boxes) {
+    launched = Launch(programs_[boxes]);
+    if (!launched) return StartFailed(launched.message());
   }
-  return WaitUntilReady();
+  return WaitUntilReady(deadline);
 }
 
 void KannelHarness::Stop() {

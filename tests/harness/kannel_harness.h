@@ -8,6 +8,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,9 +37,12 @@ class KannelHarness {
   // skip otherwise.
   static bool IsInstalled();
 
-  // Writes the config, starts the three programs and waits (bounded) until
-  // the sendsms port answers and the fake SMS centre is connected. A failure
-  // says what did not come up.
+  // Writes the config, starts bearerbox, then (once its box port listens)
+  // smsbox and fakesmsc, and waits (bounded) until this start's own logs show
+  // smsbox connected to bearerbox and the fake SMS centre connected, and the
+  // sendsms port answers. smsbox or fakesmsc ending before that is started
+  // again. A failure says what did not come up, with what each program logged
+  // since this start.
   ::testing::AssertionResult Start();
 
   // Stops every program started here: SIGTERM to each process group, SIGKILL
@@ -71,11 +76,24 @@ class KannelHarness {
     pid_t pid = -1;
   };
 
+  using Deadline = std::chrono::steady_clock::time_point;
+
   std::string ConfigText() const;
   ::testing::AssertionResult Launch(Program& program);
-  ::testing::AssertionResult WaitUntilReady();
+  ::testing::AssertionResult AwaitBoxPort(Deadline deadline);
+  ::testing::AssertionResult WaitUntilReady(Deadline deadline);
   // Reaps one program that has exited and returns it, or nullptr.
   Program* ExitedProgram();
+
+  // The logs are appended to across starts; each start reads only what was
+  // written after the sizes it noted.
+  void MarkLogs();
+  std::string SinceStart(const std::string& log) const;
+  // What this start still lacks to be ready, "" when nothing.
+  std::string MissingEvidence() const;
+  // The end of what each log got since this start, for a failure.
+  std::string KeptLogs() const;
+  ::testing::AssertionResult StartFailed(const std::string& what);
 
   std::string folder_;
   std::string username_ = "q7alert";
@@ -83,6 +101,8 @@ class KannelHarness {
   std::string admin_password_;
   Ports ports_;
   std::vector<Program> programs_;
+  std::map<std::string, std::uintmax_t> log_marks_;
+  int relaunches_ = 0;
 };
 
 }  // namespace q7::test

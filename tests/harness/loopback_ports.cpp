@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace q7::test {
 namespace {
@@ -35,6 +39,23 @@ int PortOf(int descriptor) {
   socklen_t length = sizeof address;
   if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
   return ntohs(address.sin_port);
+}
+
+// One table of /proc/net: a line a socket, "sl local_address rem_address st
+// ...", the local address as hex "ADDRESS:PORT" and the state 0A for LISTEN.
+bool TableHasListener(const char* table, int port) {
+  std::ifstream in(table);
+  std::string line;
+  std::getline(in, line);  // the heading
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    if (!(fields >> slot >> local >> remote >> state)) continue;
+    const size_t colon = local.rfind(':');
+    if (colon == std::string::npos || state != "0A") continue;
+    if (std::strtol(local.c_str() + colon + 1, nullptr, 16) == port) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -71,6 +92,10 @@ bool LoopbackPortAnswers(int port) {
   const bool answers = connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   close(descriptor);
   return answers;
+}
+
+bool PortListens(int port) {
+  return TableHasListener("/proc/net/tcp", port) || TableHasListener("/proc/net/tcp6", port);
 }
 
 }  // namespace q7::test
