@@ -47,7 +47,6 @@ void PurgeAlertMessages(const RunContext& run) {
   cn.ExecuteNoRecords(PurgeAlertMessagesSql(dialect), params);
 }
 
-void PurgeAlertMessages(GetDatasMembers& members) { PurgeAlertMessages(RunContextOf(members)); }
 
 std::string MessageParamText(const RunContext& run, const std::string& title,
                              const std::string& cardNum) {

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "data/get_datas_members.h"
 #include "notify/channel.h"
 #include "notify/run_context.h"
 #include "platform/database/dialect.h"
@@ -33,7 +32,6 @@ std::vector<std::string> PurgeParamPatterns(const Dialect& dialect, std::string_
                                             std::string_view year);
 // Runs the purge on the run's connection.
 void PurgeAlertMessages(const RunContext& run);
-void PurgeAlertMessages(GetDatasMembers& members);
 
 // The parameter text of one message: title, card number, "FA18082", "",
 // "a:"+account, "y:"+year, joined by TABs.

@@ -114,7 +114,7 @@ TEST_F(MessageCentreNoticeTest, PurgeComparesTheAccountAndYearLetterForLetter) {
         std::span<const Variant>(&param, 1));
     members.m_sAccount = c.account;
     members.m_sYear = c.year;
-    PurgeAlertMessages(members);
+    PurgeAlertMessages(RunContextOf(members));
     EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), c.purged ? 0 : 1)
         << c.account << " " << c.year << " against " << c.stored;
   }
