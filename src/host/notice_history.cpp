@@ -1,7 +1,9 @@
 #include "host/notice_history.h"
 
 #include <memory>
+#include <utility>
 
+#include "notify/notice_ledger.h"
 #include "platform/conversions.h"
 #include "platform/database/database_errors.h"
 #include "platform/database/recordset.h"
@@ -43,9 +45,22 @@ std::shared_ptr<Recordset> Execute(Connection& cn, const HistoryQuery& query) {
   }
 }
 
+// A number column of the row, 0 when it holds no whole number of 32 bits:
+// one bad row does not hide the others.
+int32_t NumberOf(const Variant& value, bool& unreadable) {
+  if (value.IsNull()) return 0;
+  try {
+    return ToLong(value);
+  } catch (const Error&) {
+    unreadable = true;
+    return 0;
+  }
+}
+
 }  // namespace
 
-std::vector<NoticeRecord> ReadNoticeHistory(Connection& cn, const HistoryQuery& query) {
+std::vector<NoticeRecord> ReadNoticeHistory(Connection& cn, const HistoryQuery& query,
+                                            std::ostream& warnings) {
   std::shared_ptr<Recordset> rows = Execute(cn, query);
   const size_t columns[] = {
       rows->ColumnIndex("iPeriod"),       rows->ColumnIndex("cUser_Id"),
@@ -56,8 +71,22 @@ std::vector<NoticeRecord> ReadNoticeHistory(Connection& cn, const HistoryQuery& 
   std::vector<NoticeRecord> records;
   for (; !rows->Eof(); rows->MoveNext()) {
     auto text = [&](int column) { return TextOf(rows->FieldAt(columns[column])); };
-    records.push_back({ToLong(rows->FieldAt(columns[0])), text(1), text(2), text(3), text(4), text(5),
-                       ToLong(rows->FieldAt(columns[6])), text(7), text(8), text(9)});
+    bool badPeriod = false, badAttempts = false;
+    NoticeRecord record{NumberOf(rows->FieldAt(columns[0]), badPeriod), text(1), text(2), text(3),
+                        text(4), text(5), NumberOf(rows->FieldAt(columns[6]), badAttempts),
+                        text(7), text(8), text(9)};
+    if (badPeriod || badAttempts) {
+      warnings << "q7faalert history: notice ledger row "
+               << LedgerRowKey(query.account, query.year,
+                               badPeriod ? text(0) : std::to_string(record.period),
+                               record.operatorId, record.channel, record.card)
+               << ": "
+               << (badPeriod && badAttempts ? "iPeriod and iAttempts are"
+                   : badPeriod             ? "iPeriod is"
+                                           : "iAttempts is")
+               << " no whole number from -2147483648 to 2147483647; shown as 0\n";
+    }
+    records.push_back(std::move(record));
   }
   return records;
 }

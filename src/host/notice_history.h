@@ -3,6 +3,7 @@
 // and year: who was told what, when, on which channel, with what outcome.
 // Read by `q7faalert history`.
 #include <cstdint>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +34,10 @@ struct HistoryQuery {
 // The rows of `query`, by period, operator, channel and card, over the
 // account connection `cn` (which reaches the system database as ZKSystem).
 // Throws Error naming the table when the system database has no ledger, and
-// the database's own errors otherwise.
-std::vector<NoticeRecord> ReadNoticeHistory(Connection& cn, const HistoryQuery& query);
+// the database's own errors otherwise. A row whose iPeriod or iAttempts is no
+// whole number of 32 bits is still given, with 0 there, and one line on
+// `warnings` names its key and the column.
+std::vector<NoticeRecord> ReadNoticeHistory(Connection& cn, const HistoryQuery& query,
+                                            std::ostream& warnings = std::cerr);
 
 }  // namespace q7

@@ -72,7 +72,7 @@ void CheckOperators(const GetDatasMembers& members, const ChannelFlags& flags,
                     Findings& findings) {
   std::vector<std::string> badRows;
   try {
-    CheckRowsBeforeSending(members, flags, rsOperator, rsAlert, badRows);
+    CheckRowsBeforeSending(members, flags, nullptr, rsOperator, rsAlert, badRows);
   } catch (const Error& e) {
     if (e.number() != errnum::kInvalidUseOfNull) throw;
   }

@@ -70,8 +70,12 @@ class ChannelsInUse {
 };
 
 // The run's notice ledger, read before the first side effect, when
-// [delivery] once_per_period is on and a switched-on channel keeps it.
-std::optional<NoticeLedger> LoadLedger(const std::vector<Channel*>& on, const RunContext& run) {
+// [delivery] once_per_period is on and a switched-on channel keeps it. A run
+// that will send (`dryRun` false) also proves it can write it, so that a
+// ledger that cannot be written stops the run before the first notice goes,
+// not at the first operator's commit, run after run.
+std::optional<NoticeLedger> LoadLedger(const std::vector<Channel*>& on, const RunContext& run,
+                                       bool dryRun) {
   if (!run.settings().delivery.once_per_period) return std::nullopt;
   bool kept = false;
   for (Channel* channel : on) kept = kept || channel->KeepsLedger();
@@ -81,6 +85,7 @@ std::optional<NoticeLedger> LoadLedger(const std::vector<Channel*>& on, const Ru
       LedgerPeriod{run.account, ToLong(Variant(run.year)), run.period},
       run.settings().delivery.max_attempts);
   ledger->Load();
+  if (!dryRun) ledger->ProveWritable();
   return ledger;
 }
 
@@ -140,9 +145,18 @@ class Run {
     BoundsInPlace boundsInPlace(m_, bounds);
     RunContext run = RunContextOf(m_);
     ChannelsInUse channels(SwitchedOnChannels(channels_, dom_), run);
-    ReadBeforeSending(channels.on(), run);
-    std::optional<NoticeLedger> ledger = LoadLedger(channels.on(), run);
+    // Everything the channels will read, before the first side effect (a
+    // session, the purge, a post): what each channel takes from the request,
+    // the ledger and the rows, so that a request without an SMS server, a
+    // ledger that cannot be written or one bad row fails the run with the
+    // error the channels would have met, before anything was deleted, posted
+    // or sent. The row check reads the ledger: of an operator whose notices
+    // went, the channels read no more than the ledger's key.
+    for (Channel* channel : channels.on()) channel->Prepare(run, dom_);
+    std::optional<NoticeLedger> ledger = LoadLedger(channels.on(), run, plan_ != nullptr);
     run.ledger = ledger ? &*ledger : nullptr;
+    CheckRowsBeforeSending(m_, BuiltInFlags(channels.on()), run.ledger, *rsOperator_, *rsAlert_,
+                           m_.badRows);
     if (plan_) return PlanEveryTurn(channels, run);
     if (bounds.StopRequested()) throw Error::UserInterrupt();
     // The purge commits on its own; each operator's posts commit before that
@@ -161,16 +175,6 @@ class Run {
   }
 
  private:
-  // Everything the channels will read, before the first side effect (a
-  // session, the purge, a post): what each channel takes from the request,
-  // and the rows, so that a request without an SMS server or one bad row
-  // fails the run with the error the channels would have met, before
-  // anything was deleted, posted or sent.
-  void ReadBeforeSending(const std::vector<Channel*>& on, const RunContext& run) {
-    for (Channel* channel : on) channel->Prepare(run, dom_);
-    CheckRowsBeforeSending(m_, BuiltInFlags(on), *rsOperator_, *rsAlert_, m_.badRows);
-  }
-
   // An operator's turn: first the channels that need no contact of the
   // operator's, then those that do, when at least one of them that is on
   // has the operator's contact; otherwise each of those notes the missing

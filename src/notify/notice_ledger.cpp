@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/conversions.h"
@@ -17,6 +18,9 @@ namespace {
 constexpr const char* kLoadSql =
     "SELECT cUser_Id, cChannel, sCardNum, cOutcome, iAttempts FROM ZKSystem..FA_NoticeLedger "
     "WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ?";
+// Writes no row, but takes the table's write lock as any write would.
+constexpr const char* kProbeSql =
+    "UPDATE ZKSystem..FA_NoticeLedger SET iAttempts = iAttempts WHERE 1 = 0";
 constexpr const char* kInsertHead =
     "INSERT INTO ZKSystem..FA_NoticeLedger (cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, "
     "sCardNum, cOutcome, iAttempts, dFirstAttempt, dLastAttempt, cLastReason) VALUES ";
@@ -58,6 +62,35 @@ std::string InsertSql(size_t rows) {
 
 std::string_view NoticeChannelName(NoticeChannel channel) {
   return channel == NoticeChannel::kSms ? "sms" : "mail";
+}
+
+namespace {
+
+void AppendShown(std::string& line, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c1) ++i;
+    line += (c < 0x20 || c == 0x7F || c1) ? '?' : text[i];
+  }
+}
+
+}  // namespace
+
+std::string LedgerRowKey(std::string_view account, int32_t year, std::string_view period,
+                         std::string_view operatorId, std::string_view channel,
+                         std::string_view card) {
+  std::string key;
+  AppendShown(key, account);
+  key.append(1, ' ').append(std::to_string(year)).append(1, ' ');
+  AppendShown(key, period);
+  for (std::string_view part : {operatorId, channel, card}) {
+    key += ' ';
+    AppendShown(key, part);
+  }
+  return key;
 }
 
 std::string LedgerTimeText(std::chrono::system_clock::time_point t) {
@@ -103,7 +136,21 @@ const NoticeLedger::Notice* NoticeLedger::Find(NoticeChannel channel,
   return found == notices->cards.end() ? nullptr : &found->second;
 }
 
-void NoticeLedger::Load() {
+namespace {
+
+// The stored attempts, or nothing when they are no whole number of 32 bits.
+std::optional<int32_t> AttemptsOf(const Variant& count) {
+  if (count.IsNull()) return 0;
+  try {
+    return ToLong(count);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void NoticeLedger::Load(std::ostream& warnings) {
   const Variant params[] = {Variant(period_.account), Variant(period_.year),
                             Variant(period_.period)};
   std::shared_ptr<Recordset> rows;
@@ -120,14 +167,37 @@ void NoticeLedger::Load() {
                card = rows->ColumnIndex("sCardNum"), outcome = rows->ColumnIndex("cOutcome"),
                attempts = rows->ColumnIndex("iAttempts");
   for (; !rows->Eof(); rows->MoveNext()) {
-    Notice& notice = Notices(ChannelOf(TextOf(rows->FieldAt(channel))), TextOf(rows->FieldAt(user)))
-                         .cards[TextOf(rows->FieldAt(card))];
+    const std::string userId = TextOf(rows->FieldAt(user)), channelName = TextOf(rows->FieldAt(channel)),
+                      cardNum = TextOf(rows->FieldAt(card));
+    Notice& notice = Notices(ChannelOf(channelName), userId).cards[cardNum];
     notice.stored = true;
+    const std::optional<int32_t> count = AttemptsOf(rows->FieldAt(attempts));
+    if (!count) {
+      // One bad row must not stop the alert of every operator: its notice is
+      // neither told again nor counted as sent.
+      warnings << "q7faalert: notice ledger row "
+               << LedgerRowKey(period_.account, period_.year, std::to_string(period_.period),
+                               userId, channelName, cardNum)
+               << ": iAttempts is no whole number from -2147483648 to 2147483647; taken as given up\n";
+      notice.sent = false;
+      notice.attempts = max_attempts_;
+      continue;
+    }
     notice.sent = TextOf(rows->FieldAt(outcome)) == kSent;
-    const Variant& count = rows->FieldAt(attempts);
-    notice.attempts = count.IsNull() ? 0 : ToLong(count);
+    notice.attempts = *count;
   }
   rows->Close();
+}
+
+void NoticeLedger::ProveWritable() {
+  try {
+    Transaction probe(cn_);
+    cn_.ExecuteNoRecords(kProbeSql, {});
+  } catch (const Error& e) {
+    throw Error(e.number(),
+                "The notice ledger (table FA_NoticeLedger) cannot be written, which [delivery] "
+                "once_per_period needs before anything is sent (" + e.description() + ")");
+  }
 }
 
 bool NoticeLedger::IsDue(NoticeChannel channel, const std::string& operatorId,

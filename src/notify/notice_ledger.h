@@ -11,6 +11,7 @@
 // repeats at most the notices of the operator in hand.
 #include <chrono>
 #include <cstdint>
+#include <iostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,6 +48,13 @@ struct LedgerPeriod {
   int16_t period = 0;
 };
 
+// The key of a ledger row as a line of stderr names it ("001 2026 12 u1 sms
+// C1"); a control character of the stored texts (C0, DEL, C1) shows as '?',
+// so that a row cannot write to the terminal.
+std::string LedgerRowKey(std::string_view account, int32_t year, std::string_view period,
+                         std::string_view operatorId, std::string_view channel,
+                         std::string_view card);
+
 // The time of an attempt as the ledger stores it: UTC, "yyyy-mm-ddThh:mm:ssZ".
 std::string LedgerTimeText(std::chrono::system_clock::time_point t);
 
@@ -59,8 +67,16 @@ class NoticeLedger {
 
   // Reads the period's rows, in one statement. A system database without the
   // table is an error that says so (before anything was sent); other errors
-  // are the database's.
-  void Load();
+  // are the database's. A row whose iAttempts is no whole number of 32 bits
+  // is taken as given up (neither told again nor counted as sent), with one
+  // line naming its key on `warnings`.
+  void Load(std::ostream& warnings = std::cerr);
+  // Proves that the run can write the ledger: a write transaction on the
+  // table, begun and rolled back, changing nothing. A system database that
+  // cannot be written (read-only, no right to write) is an error that says
+  // so, raised before anything is sent rather than at the first commit,
+  // after an operator's notices went out.
+  void ProveWritable();
 
   // Whether a notice is still to be told: never tried, or not sent in fewer
   // than maxAttempts runs. A notice noted as sent in this run is not due.

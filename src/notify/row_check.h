@@ -8,6 +8,7 @@
 
 #include "data/get_datas_members.h"
 #include "notify/channel_flags.h"
+#include "notify/notice_ledger.h"
 #include "platform/database/recordset.h"
 
 namespace q7 {
@@ -18,8 +19,11 @@ namespace q7 {
 // the same description. Before it throws, every bad row is added to
 // `badRows`, one line each ("operator u05: localeid is Null", "expiring asset
 // C7: sAssetname is Null"). Leaves both recordsets on their first row.
+// With the run's notice `ledger` (null without), an SMS or mail that the
+// ledger says is not due (sent or given up) is checked only for what the
+// channel reads to find that out: the operator's id and the card numbers.
 void CheckRowsBeforeSending(const GetDatasMembers& members, const ChannelFlags& flags,
-                            Recordset& rsOperator, Recordset& rsAlert,
+                            const NoticeLedger* ledger, Recordset& rsOperator, Recordset& rsAlert,
                             std::vector<std::string>& badRows);
 
 }  // namespace q7

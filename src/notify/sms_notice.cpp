@@ -124,6 +124,15 @@ void NoteSms(const RunContext& run, const std::string& operatorId, const std::st
   }
 }
 
+// The operator's language, read at once without the ledger. With it, only
+// once a message is due: an operator whose notices all went is read no
+// further than the ledger's key, so that a row changed after its notices
+// went does not stop the run.
+std::optional<std::string> LocaleUnlessLedger(const RunContext& run, Recordset& rsOperator) {
+  if (run.ledger) return std::nullopt;
+  return OperatorText(rsOperator, "localeid");
+}
+
 // The operator's id, the ledger's key, read only when the ledger is kept.
 std::string LedgerOperatorId(const RunContext& run, Recordset& rsOperator) {
   return run.ledger ? OperatorText(rsOperator, "cUser_id") : std::string();
@@ -133,7 +142,7 @@ std::string LedgerOperatorId(const RunContext& run, Recordset& rsOperator) {
 // per card under the message's result.
 void SendOneSmsPerOperator(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
                            std::string& SmsString) {
-  const std::string localeId = OperatorText(rsOperator, "localeid");
+  std::optional<std::string> localeId = LocaleUnlessLedger(run, rsOperator);
   const bool hasContact = HasSmsContact(rsOperator, run.smsServer);
   rsAlert.MoveFirst();
   if (rsAlert.Eof()) return;
@@ -144,10 +153,11 @@ void SendOneSmsPerOperator(const RunContext& run, Recordset& rsOperator, Records
   // every card is noted with its outcome.
   const std::string operatorId = LedgerOperatorId(run, rsOperator);
   if (!SmsDue(run, operatorId, cards)) return;
+  if (!localeId) localeId = OperatorText(rsOperator, "localeid");
   const Variant& hand = rsOperator.Field("cUserHand");
   std::string message = hand.IsNull() ? "" : ToText(hand);
   message += ',';
-  message += OperatorSmsText(localeId, cards, run.account, run.period);
+  message += OperatorSmsText(*localeId, cards, run.account, run.period);
   const SmsAttempt attempt = CallSms(run, message);
   const int16_t result = ToInteger(Variant(attempt.result));
   for (const std::string& card : cards) NoteSms(run, operatorId, card, attempt, result);
@@ -175,7 +185,7 @@ void SendMsgTermData(const RunContext& run, Recordset& rsOperator, Recordset& rs
     SendOneSmsPerOperator(run, rsOperator, rsAlert, SmsString);
     return;
   }
-  const std::string localeId = OperatorText(rsOperator, "localeid");
+  std::optional<std::string> localeId = LocaleUnlessLedger(run, rsOperator);
   const std::string period = std::to_string(run.period);
   const bool hasContact = HasSmsContact(rsOperator, run.smsServer);
   // The labels depend only on the locale: looked up at the first asset, the
@@ -192,13 +202,14 @@ void SendMsgTermData(const RunContext& run, Recordset& rsOperator, Recordset& rs
   const std::string operatorId = LedgerOperatorId(run, rsOperator);
   while (!rsAlert.Eof()) {
     const std::string cardNum = AssetText(rsAlert, cardColumn, rsOperator);
-    const std::string assetNum = AssetText(rsAlert, assetColumn, rsOperator);
-    const std::string assetName = AssetText(rsAlert, nameColumn, rsOperator);
     if (!SmsDue(run, operatorId, std::span<const std::string>(&cardNum, 1))) {
       rsAlert.MoveNext();
       continue;
     }
-    if (!labels) labels = LoadSmsLabels(localeId);
+    const std::string assetNum = AssetText(rsAlert, assetColumn, rsOperator);
+    const std::string assetName = AssetText(rsAlert, nameColumn, rsOperator);
+    if (!localeId) localeId = OperatorText(rsOperator, "localeid");
+    if (!labels) labels = LoadSmsLabels(*localeId);
     message.clear();
     if (!hand.IsNull()) message += ToText(hand);
     message += ',';

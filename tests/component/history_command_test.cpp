@@ -82,6 +82,19 @@ TEST_F(HistoryTest, ShowsTheRequestsAccountAndYearNarrowedByPeriodAndOperator) {
   EXPECT_EQ(nothing.err, "q7faalert history: no notices in the ledger for account 001, year 2026, period 10\n");
 }
 
+TEST_F(HistoryTest, ARowWithANumberOutOfRangeIsStillShownAndNamed) {
+  SystemSql("UPDATE FA_NoticeLedger SET iAttempts = 2147483648 WHERE cUser_Id = 'u2';"
+            "UPDATE FA_NoticeLedger SET iAttempts = 'abc' WHERE iPeriod = 12 AND cChannel = 'sms'");
+  const HostOutcome o = History("request.xml --json --period 12");
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(Notices(o.out), (std::vector<std::string>{"12 u1 mail C1", "12 u1 sms C2", "12 u2 mail C1"}));
+  EXPECT_EQ(o.err,
+            "q7faalert history: notice ledger row 001 2026 12 u1 sms C2: iAttempts is no whole number "
+            "from -2147483648 to 2147483647; shown as 0\n"
+            "q7faalert history: notice ledger row 001 2026 12 u2 mail C1: iAttempts is no whole number "
+            "from -2147483648 to 2147483647; shown as 0\n");
+}
+
 // On a terminal the columns line up (a wide character takes two); off it
 // they are separated by tabs. A name's control characters never reach the
 // terminal.

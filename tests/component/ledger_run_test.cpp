@@ -4,6 +4,8 @@
 // the fixture's recording fakes; real servers are in ledger_delivery_test.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "alert_fixture.h"
 #include "data/run_tally.h"
 #include "host/database_files.h"
@@ -62,6 +64,15 @@ class LedgerRunTest : public AlertFixture {
 
   long Rows(const std::string& where = "1") {
     return SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE " + where);
+  }
+
+  // Marks the system database read-only in its own header (a write version
+  // above 2), as SQLite takes a file it may read but not write.
+  void MakeSystemDatabaseReadOnly() {
+    SystemSql("PRAGMA wal_checkpoint(TRUNCATE)");
+    std::fstream file(SystemDatabasePath(dir_), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(18);
+    file.put(3);
   }
 };
 
@@ -231,6 +242,85 @@ TEST_F(LedgerRunTest, WithoutItsTableTheRunStopsBeforeAnySideEffect) {
   EXPECT_EQ(run.smsCalls + run.mailCalls, 0u);
   EXPECT_EQ(mail_->iniSends, 0);
   EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 1) << "nothing purged or posted";
+}
+
+TEST_F(LedgerRunTest, ALedgerThatCannotBeWrittenStopsTheRunBeforeAnythingIsSent) {
+  MakeSystemDatabaseReadOnly();
+  for (int run = 0; run < 2; ++run) {
+    const LedgerRun stopped = Run();
+    EXPECT_EQ(Attribute(stopped.result, "success"), std::to_string(errnum::kDbGeneral)) << stopped.result;
+    const std::string description = Attribute(stopped.result, "description");
+    EXPECT_NE(description.find("FA_NoticeLedger"), std::string::npos) << description;
+    EXPECT_NE(description.find("readonly"), std::string::npos) << description;
+    EXPECT_EQ(stopped.smsCalls + stopped.mailCalls, 0u);
+    EXPECT_EQ(mail_->iniSends, 0);
+  }
+  // A dry run writes nothing, so it still shows what a run would send.
+  auto getDatas = NewGetDatas();
+  getDatas->Preview(Request(SmsAndMail()));
+  EXPECT_EQ(getDatas->last_plan().size(), 4u);
+}
+
+TEST_F(LedgerRunTest, AnUnreadableRowIsGivenUpAndNamedAndTheRunGoesOn) {
+  Run();
+  SystemSql("UPDATE FA_NoticeLedger SET cOutcome = 'not_sent', iAttempts = 2147483648 "
+            "WHERE cUser_Id = 'u1' AND cChannel = 'sms' AND sCardNum = 'C1';"
+            "UPDATE FA_NoticeLedger SET cOutcome = 'not_sent', iAttempts = 'abc' "
+            "WHERE cUser_Id = 'u2' AND cChannel = 'mail' AND sCardNum = 'C2'");
+  testing::internal::CaptureStderr();
+  const LedgerRun next = Run();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Attribute(next.result, "success"), "0") << next.result;
+  EXPECT_EQ(next.smsCalls + next.mailCalls, 0u);
+  EXPECT_EQ(next.tally.smsGivenUp, 1);
+  EXPECT_EQ(next.tally.mailGivenUp, 1);
+  EXPECT_NE(err.find("notice ledger row 001 2026 12 u1 sms C1: iAttempts"), std::string::npos) << err;
+  EXPECT_NE(err.find("notice ledger row 001 2026 12 u2 mail C2: iAttempts"), std::string::npos) << err;
+}
+
+TEST_F(LedgerRunTest, AfterTheNoticesWentTheRowIsReadNoFurtherThanTheLedgersKey) {
+  // Everybody was told everything but Lee (u1) the SMS about C2; then a
+  // column is set Null.
+  struct Case {
+    const char* what;
+    const char* notify;
+    const char* change;
+    bool onAccount;  // the change is to the account database, else the system's
+    std::string success;
+    size_t smsCalls, mailCalls;
+  } cases[] = {
+      {"mail only, a told operator's locale", "mail=\"checked\"",
+       "UPDATE Ua_User SET localeid = NULL WHERE cUser_Id = 'u2'", false, "0", 0, 0},
+      {"SMS only, a told operator's locale", "sms=\"checked\"",
+       "UPDATE Ua_User SET localeid = NULL WHERE cUser_Id = 'u2'", false, "1", 1, 0},
+      {"the number of an asset told to all", "sms=\"checked\" mail=\"checked\"",
+       "UPDATE fa_Cards SET sAssetNum = NULL WHERE sCardNum = 'C1'", true, "1", 1, 0},
+      // Lee's SMS about C2 still reads the asset and Lee's locale.
+      {"the name of an asset still due", "sms=\"checked\"",
+       "UPDATE fa_Cards SET sAssetName = NULL WHERE sCardNum = 'C2'", true, "94", 0, 0},
+      {"the locale of an operator still due", "sms=\"checked\"",
+       "UPDATE Ua_User SET localeid = NULL WHERE cUser_Id = 'u1'", false, "94", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SystemSql("DELETE FROM FA_NoticeLedger");
+    Run();
+    SystemSql("DELETE FROM FA_NoticeLedger WHERE cUser_Id = 'u1' AND cChannel = 'sms' AND sCardNum = 'C2'");
+    if (c.onAccount) {
+      AccountSql(c.change);
+    } else {
+      SystemSql(c.change);
+    }
+    RequestParts parts = SmsAndMail();
+    parts.notify = c.notify;
+    const LedgerRun next = Run(parts);
+    EXPECT_EQ(Attribute(next.result, "success"), c.success) << next.result;
+    EXPECT_EQ(next.smsCalls, c.smsCalls);
+    EXPECT_EQ(next.mailCalls, c.mailCalls);
+    SystemSql("UPDATE Ua_User SET localeid = 'en-US'");
+    AccountSql("UPDATE fa_Cards SET sAssetNum = 'A-' || sCardNum, "
+               "sAssetName = CASE sCardNum WHEN 'C1' THEN 'Desk' ELSE 'Chair' END");
+  }
 }
 
 TEST_F(LedgerRunTest, WithTheSettingOffNothingIsReadOrWrittenAndEveryRunTellsAgain) {

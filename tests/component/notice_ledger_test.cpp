@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
+#include <vector>
 
 #include "alert_fixture.h"
 #include "platform/database/database_errors.h"
@@ -80,6 +82,53 @@ TEST_F(NoticeLedgerTest, DueWhenNeverSentAndTriedFewerThanMaxAttemptsInThisPerio
   EXPECT_FALSE(ledger.IsDue(NoticeChannel::kSms, "u2", "C-other-operator"));
   // Operator and card are kept apart, not run together.
   EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u", "1C-sent"));
+}
+
+TEST_F(NoticeLedgerTest, AMessageAboutSeveralCardsIsAlreadySentOnlyWhenEveryCardWas) {
+  AddRow("001", 2026, 12, "u1", "mail", "C-given-up", "not_sent", kMaxAttempts);
+  AddRow("001", 2026, 12, "u1", "mail", "C-sent", "sent", 1);
+  AddRow("001", 2026, 12, "u1", "mail", "C-sent-too", "sent", 1);
+  AddRow("001", 2026, 12, "u1", "mail", "C-due", "not_sent", 1);
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  struct Case {
+    std::vector<std::string> cards;
+    NoticeState state;
+  } cases[] = {
+      {{"C-given-up", "C-sent"}, NoticeState::kGivenUp},
+      {{"C-sent", "C-given-up"}, NoticeState::kGivenUp},
+      {{"C-sent", "C-sent-too"}, NoticeState::kAlreadySent},
+      {{"C-given-up", "C-due", "C-sent"}, NoticeState::kDue},
+      {{"C-sent", "C-never-tried"}, NoticeState::kDue},
+      {{}, NoticeState::kDue},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ledger.StateOf(NoticeChannel::kMail, "u1", c.cards), c.state)
+        << testing::PrintToString(c.cards);
+  }
+}
+
+TEST_F(NoticeLedgerTest, ARowWhoseAttemptsAreNoNumberIsGivenUpAndNamed) {
+  SystemSql("INSERT INTO FA_NoticeLedger VALUES "
+            "('001',2026,12,'u1','sms','C-big','sent',2147483648,'','',''),"
+            "('001',2026,12,'u1','sms','C' || char(27) || '[2J','not_sent','abc','','','')");
+  AddRow("001", 2026, 12, "u1", "sms", "C-fine", "not_sent", 1);
+  NoticeLedger ledger = Ledger();
+  std::ostringstream warnings;
+  ledger.Load(warnings);
+  const std::string escaped = "C\x1b[2J";
+  for (const std::string& card : {std::string("C-big"), escaped}) {
+    EXPECT_FALSE(ledger.IsDue(NoticeChannel::kSms, "u1", card)) << card;
+    EXPECT_EQ(ledger.StateOf(NoticeChannel::kSms, "u1", std::span<const std::string>(&card, 1)),
+              NoticeState::kGivenUp)
+        << card;
+  }
+  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u1", "C-fine"));
+  const std::string tail = ": iAttempts is no whole number from -2147483648 to 2147483647; taken as given up\n";
+  // One line per row, in the order the rows come.
+  const std::string big = "q7faalert: notice ledger row 001 2026 12 u1 sms C-big" + tail;
+  const std::string text = "q7faalert: notice ledger row 001 2026 12 u1 sms C?[2J" + tail;
+  EXPECT_TRUE(warnings.str() == big + text || warnings.str() == text + big) << warnings.str();
 }
 
 TEST_F(NoticeLedgerTest, CommitInsertsNewNoticesAndCountsAnotherAttemptOnStoredOnes) {

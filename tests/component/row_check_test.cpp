@@ -27,12 +27,13 @@ std::shared_ptr<Recordset> Assets(std::vector<std::vector<Variant>> rows) {
 class RowCheckTest : public AlertFixture {
  protected:
   // The description of the error the check throws, "" when it throws none.
-  std::string Check(const ChannelFlags& flags, Recordset& rsOperator, Recordset& rsAlert) {
+  std::string Check(const ChannelFlags& flags, Recordset& rsOperator, Recordset& rsAlert,
+                    const std::string& smsServer) {
     GetDatasMembers members(*env_);
-    members.m_sSmsServer = "file:/tmp/x";
+    members.m_sSmsServer = smsServer;
     badRows_.clear();
     try {
-      CheckRowsBeforeSending(members, flags, rsOperator, rsAlert, badRows_);
+      CheckRowsBeforeSending(members, flags, nullptr, rsOperator, rsAlert, badRows_);
     } catch (const Error& e) {
       EXPECT_EQ(e.number(), errnum::kInvalidUseOfNull);
       return e.description();
@@ -43,13 +44,15 @@ class RowCheckTest : public AlertFixture {
 };
 
 TEST_F(RowCheckTest, TheFirstErrorFollowsTheChannelsOrderOfReads) {
-  const ChannelFlags centre{false, false, true}, sms{false, true, false}, all{true, true, true};
+  const ChannelFlags centre{false, false, true}, sms{false, true, false}, mail{true, false, false},
+      all{true, true, true};
   struct Case {
     const char* what;
     ChannelFlags flags;
     std::vector<std::vector<Variant>> operators, assets;
     std::string description;
     std::vector<std::string> badRows;
+    const char* smsServer = "file:/tmp/x";
   } cases[] = {
       {"the centre reads the first card before the operator's name", centre,
        {{"u1", kNull, "", "", "en-US"}}, {{kNull, "A1", "Desk"}, {"C2", "A2", "Chair"}},
@@ -70,13 +73,23 @@ TEST_F(RowCheckTest, TheFirstErrorFollowsTheChannelsOrderOfReads) {
        {{"u1", "Lee", "lee@x", "138", "en-US"}, {"u2", "Kim", kNull, "139", kNull}},
        {{"C1", "A1", "Desk"}}, "Invalid use of Null: localeid of operator u2",
        {"operator u2: localeid, cUserEmail are Null"}},
+      // The name goes into the note of an operator without an address, after
+      // an operator who was served.
+      {"mail only, a Null name of an operator without an address", mail,
+       {{"u1", "Lee", "lee@x", "", "en-US"}, {"u2", kNull, kNull, "", "en-US"}},
+       {{"C1", "A1", "Desk"}}, "Invalid use of Null: cUser_Name of operator u2",
+       {"operator u2: cUser_Name is Null"}},
+      {"mail only reads none of the asset texts", mail, {{"u1", "Lee", "lee@x", "", "en-US"}},
+       {{"C1", kNull, kNull}}, "", {}},
+      {"a blank SMS server serves nobody, whose locale is then not read", sms,
+       {{"u1", "Lee", "", "138", kNull}}, {{"C1", "A1", "Desk"}}, "", {}, "  "},
       {"clean rows", all, {{"u1", "Lee", "lee@x", "138", "en-US"}}, {{"C1", "A1", "Desk"}}, "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto rsOperator = Operators(c.operators);
     auto rsAlert = Assets(c.assets);
-    EXPECT_EQ(Check(c.flags, *rsOperator, *rsAlert), c.description);
+    EXPECT_EQ(Check(c.flags, *rsOperator, *rsAlert, c.smsServer), c.description);
     EXPECT_EQ(badRows_, c.badRows);
     if (c.description.empty()) {
       EXPECT_EQ(rsOperator->Field("cUser_id").AsString(), "u1") << "left on the first row";
