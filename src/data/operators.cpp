@@ -1,12 +1,14 @@
 #include "data/operators.h"
 
 #include <cmath>
+#include <iostream>
 #include <set>
 #include <vector>
 
 #include "data/recipient_filter.h"
 #include "platform/conversions.h"
 #include "platform/error.h"
+#include "platform/terminal_text.h"
 
 namespace q7 {
 namespace {
@@ -34,6 +36,32 @@ int32_t YearNumber(const Variant& year) {
   const double value = ToDouble(year);
   if (std::trunc(value) != value) throw Error::TypeMismatch();
   return ToLong(Variant(value));
+}
+
+// The engine's text about a statement with everything from its first quote
+// to its last (' or ") shown as '…': an engine quotes the values it could
+// not use, a value may hold quotes of its own, and a value of a row must not
+// reach a log that the request's sender may read.
+std::string WithoutQuotedValues(const std::string& text) {
+  const size_t first = text.find_first_of("'\"");
+  if (first == std::string::npos) return text;
+  const size_t last = text.find_last_of("'\"");
+  const std::string after = last > first ? text.substr(last + 1) : std::string();
+  return text.substr(0, first) + "'…'" + after;
+}
+
+// The filtered statement carries request text: whatever the engine says
+// about it, about a value of a row included, goes to stderr (values left
+// out), and the error that travels on to the result keeps only its number.
+std::shared_ptr<Recordset> OpenFiltered(const std::string& sql, Connection& cn,
+                                        const std::vector<Variant>& params) {
+  try {
+    return OpenClientSide(sql, cn, params);
+  } catch (const Error& e) {
+    std::cerr << "q7faalert: the recipient filter failed: error " << e.number() << ": "
+              << TerminalText(WithoutQuotedValues(e.description())) << "\n";
+    throw Error(e.number(), kRecipientFilterFailed);
+  }
 }
 
 // The rows of `authority` whose user the filtered selection also returned. The
@@ -96,7 +124,7 @@ std::shared_ptr<Recordset> AllModeOperators(Connection& cn, const std::string& f
   const std::vector<Variant> params{account, year, account, year};
   auto authority = OpenClientSide(AllModeOperatorSql(""), cn, params);
   if (filter.empty()) return authority;
-  auto filtered = OpenClientSide(AllModeOperatorSql(filter), cn, params);
+  auto filtered = OpenFiltered(AllModeOperatorSql(filter), cn, params);
   return KeepFiltered(*authority, *filtered);
 }
 

@@ -15,6 +15,11 @@ namespace q7 {
 // The authorities whose holders all mode tells, as a condition on cAuth_Id.
 inline constexpr const char* kAlertAuthorities = "(cAuth_Id = 'FA18082' Or cAuth_Id = 'admin')";
 
+// The description of an error that the filtered statement raised: the
+// engine's own text may quote a row's value, so it goes to stderr only.
+inline constexpr const char* kRecipientFilterFailed =
+    "The recipient filter failed in the database; the program's standard error says why";
+
 // The statement text of all mode; empty `filter` adds no condition. The
 // parameters are account, year, account, year.
 std::string AllModeOperatorSql(const std::string& filter);
@@ -36,7 +41,8 @@ std::shared_ptr<Recordset> AllModeOperators(Connection& cn, const std::string& f
 // of the statement without it whose user the filtered statement also returns,
 // so a filter never reaches a user outside the authority. Throws 91 when a node that the mode
 // needs is missing, 94 for an absent account or year, 13 for a year that is no
-// number, 5 for a filter that could leave its parentheses, and database errors.
+// number, 5 for a filter that could leave its parentheses, and database errors
+// (an error of the filtered statement with kRecipientFilterFailed as its text).
 std::shared_ptr<Recordset> GetOperators(XmlDocument& dom, Connection& cn);
 
 }  // namespace q7

@@ -20,6 +20,7 @@
 #include "hosting/host_env.h"
 #include "platform/database/sqlite_memory.h"
 #include "platform/error.h"
+#include "platform/terminal_text.h"
 
 namespace q7 {
 namespace {
@@ -66,7 +67,7 @@ struct RunFiles {
 };
 
 void ReportNotWritten(const Error& e) {
-  std::cerr << "q7faalert: error " << e.number() << ": " << e.description()
+  std::cerr << "q7faalert: error " << e.number() << ": " << TerminalText(e.description())
             << " (the run itself is done; its exit code is not changed)\n";
 }
 
@@ -98,11 +99,13 @@ int ReportRun(const Arguments& args, const std::string& result, const clsGetData
   // The result document keeps the error of the statement that failed; why
   // set-up stopped short before it is the operator's clue.
   if (failed && run && !run->set_up_failure().empty()) {
-    std::cerr << "q7faalert: set-up: " << run->set_up_failure() << "\n";
+    std::cerr << "q7faalert: set-up: " << TerminalText(run->set_up_failure()) << "\n";
   }
   // The result names the first bad row; whoever mends the data needs them all.
   if (failed && run) {
-    for (const std::string& row : run->last_bad_rows()) std::cerr << "q7faalert: bad row: " << row << "\n";
+    for (const std::string& row : run->last_bad_rows()) {
+      std::cerr << "q7faalert: bad row: " << TerminalText(row) << "\n";
+    }
   }
   if (args.Flag("summary")) {
     const ChannelTable builtIn = run ? ChannelTable{} : BuiltInChannels();
@@ -172,7 +175,7 @@ int RunAlertCommand(const Arguments& args) {
     // As a process that the signal ended, so that a supervisor sees it.
     return stopSignals.Signal() != 0 ? 128 + stopSignals.Signal() : exitCode;
   } catch (const Error& e) {
-    std::cerr << "q7faalert: error " << e.number() << ": " << e.description() << "\n";
+    std::cerr << "q7faalert: error " << e.number() << ": " << TerminalText(e.description()) << "\n";
     return kExitFailed;
   }
 }

@@ -19,6 +19,7 @@
 #include "platform/conversions.h"
 #include "platform/database/sqlite_memory.h"
 #include "platform/error.h"
+#include "platform/terminal_text.h"
 #include "suite/resource_reader.h"
 
 namespace q7 {
@@ -131,18 +132,19 @@ int RunCheckCommand(const Arguments& args) {
     GetDatasMembers members(*env);
     const std::string setUp = SetUpFromRequest(members, args.positional[0]);
     if (!setUp.empty()) {
-      std::cerr << "q7faalert check: set-up: " << setUp << "\n";
+      std::cerr << "q7faalert check: set-up: " << TerminalText(setUp) << "\n";
       return kExitFailed;
     }
     const Findings findings = CheckRun(members, catalogs);
-    for (const std::string& finding : findings) std::cout << finding << "\n";
+    for (const std::string& finding : findings) std::cout << TerminalText(finding) << "\n";
     std::cout << std::flush;
-    std::cerr << "q7faalert check: account " << members.m_sAccount << ", year " << members.m_sYear
+    std::cerr << "q7faalert check: account " << TerminalText(members.m_sAccount) << ", year "
+              << TerminalText(members.m_sYear)
               << ": " << (findings.empty() ? "no" : std::to_string(findings.size()))
               << (findings.size() == 1 ? " finding" : " findings") << "\n";
     return findings.empty() ? kExitOk : kExitFindings;
   } catch (const Error& e) {
-    std::cerr << "q7faalert check: error " << e.number() << ": " << e.description() << "\n";
+    std::cerr << "q7faalert check: error " << e.number() << ": " << TerminalText(e.description()) << "\n";
     return kExitFailed;
   }
 }

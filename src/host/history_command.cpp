@@ -17,6 +17,7 @@
 #include "platform/conversions.h"
 #include "platform/database/sqlite_memory.h"
 #include "platform/error.h"
+#include "platform/terminal_text.h"
 
 namespace q7 {
 namespace {
@@ -42,7 +43,7 @@ std::string NothingFor(const HistoryQuery& query, const std::string& year) {
 
 int ShowHistory(const Arguments& args, const HistoryQuery& query, GetDatasMembers& members) {
   const std::vector<NoticeRecord> records = ReadNoticeHistory(members.cn(), query);
-  if (records.empty()) std::cerr << "q7faalert history: " << NothingFor(query, members.m_sYear) << "\n";
+  if (records.empty()) std::cerr << "q7faalert history: " << TerminalText(NothingFor(query, members.m_sYear)) << "\n";
   if (args.Flag("json")) {
     WriteHistoryJsonLines(std::cout, records);
   } else if (!records.empty()) {
@@ -70,14 +71,14 @@ int RunHistoryCommand(const Arguments& args) {
     GetDatasMembers members(*env);
     const std::string setUp = SetUpFromRequest(members, args.positional[0]);
     if (!setUp.empty()) {
-      std::cerr << "q7faalert history: set-up: " << setUp << "\n";
+      std::cerr << "q7faalert history: set-up: " << TerminalText(setUp) << "\n";
       return kExitFailed;
     }
     query.account = members.m_sAccount;
     query.year = ToLong(Variant(members.m_sYear));
     return ShowHistory(args, query, members);
   } catch (const Error& e) {
-    std::cerr << "q7faalert history: error " << e.number() << ": " << e.description() << "\n";
+    std::cerr << "q7faalert history: error " << e.number() << ": " << TerminalText(e.description()) << "\n";
     return kExitFailed;
   }
 }

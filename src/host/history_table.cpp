@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/terminal_text.h"
+
 namespace q7 {
 namespace {
 
@@ -21,64 +23,14 @@ Row RowOf(const NoticeRecord& r) {
           r.lastAttempt,            r.reason};
 }
 
-// The length of the UTF-8 sequence that `lead` opens; 0 for a byte that
-// opens none.
-size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-char32_t CodePoint(const std::string& text, size_t at, size_t length) {
-  char32_t c = static_cast<unsigned char>(text[at]) & (length == 1 ? 0x7F : 0xFF >> (length + 1));
-  for (size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-  return c;
-}
-
-bool IsContinuation(const std::string& text, size_t at, size_t length) {
-  if (at + length > text.size()) return false;
-  for (size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
-  }
-  return true;
-}
-
-// C0 and C1 controls and DEL: a terminal may act on any of them.
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-// East Asian wide and fullwidth characters take two columns of a terminal.
-bool IsWide(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-}
-
 struct Shown {
   std::string text;
   size_t width = 0;
 };
 
-// `text` as it can go to a terminal: controls and bytes that are not UTF-8
-// become "?".
 Shown Showable(const std::string& text) {
-  Shown shown;
-  for (size_t at = 0; at < text.size();) {
-    size_t length = SequenceLength(static_cast<unsigned char>(text[at]));
-    if (length == 0 || !IsContinuation(text, at, length)) {
-      shown.text += '?', ++shown.width, ++at;
-      continue;
-    }
-    const char32_t c = CodePoint(text, at, length);
-    if (IsControl(c)) {
-      shown.text += '?', ++shown.width;
-    } else {
-      shown.text.append(text, at, length);
-      shown.width += IsWide(c) ? 2 : 1;
-    }
-    at += length;
-  }
+  Shown shown{TerminalText(text)};
+  shown.width = TerminalWidth(shown.text);
   return shown;
 }
 

@@ -14,8 +14,9 @@ void WriteHistoryJsonLines(std::ostream& out, const std::vector<NoticeRecord>& r
 
 // A header line and one line per notice. `aligned`: columns padded to their
 // widest value (wide characters count two), for a terminal; otherwise
-// separated by one tab, for cut and awk. Control characters of the data are
-// shown as "?", so that no name can move the cursor or end a line.
+// separated by one tab, for cut and awk. Every value is shown through
+// TerminalText (platform/terminal_text.h), so that no name can move the
+// cursor, end a line or reorder it.
 void WriteHistoryTable(std::ostream& out, const std::vector<NoticeRecord>& records, bool aligned);
 
 }  // namespace q7

@@ -8,7 +8,8 @@
 namespace q7 {
 
 // A header line and one line per notice: operator (id and name), channel,
-// language, contact, cards (comma-separated), action.
+// language, contact, cards (comma-separated), action. Values from the rows
+// are shown through TerminalText (platform/terminal_text.h).
 std::string NoticePlanTable(const NoticePlan& plan);
 
 }  // namespace q7

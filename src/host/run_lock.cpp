@@ -15,6 +15,7 @@
 #include "platform/database/connection_string.h"
 #include "platform/database/providers.h"
 #include "platform/error.h"
+#include "platform/terminal_text.h"
 #include "platform/xml/xml_document.h"
 
 namespace q7 {
@@ -122,9 +123,10 @@ std::optional<RunLock> LockRun(const Settings& settings, std::string_view reques
     // No folder: the run fails at its databases, which set-up reports.
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     // A folder that takes no file: the run goes on and says so.
-    std::cerr << "q7faalert: the run lock " << path << " cannot be made (" << std::strerror(errno)
-              << "); this run is not kept apart from others of account " << target->account
-              << " year " << target->year << "\n";
+    std::cerr << TerminalText("q7faalert: the run lock " + path + " cannot be made (" +
+                              std::strerror(errno) + "); this run is not kept apart from others of account " +
+                              target->account + " year " + target->year)
+              << "\n";
     return std::nullopt;
   }
   RunLock lock(descriptor, path);

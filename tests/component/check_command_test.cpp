@@ -160,7 +160,8 @@ TEST_F(CheckCommandTest, EachFaultGivesItsLine) {
        "UA_AccountInfo: item 401 of account 001, year 2026 is missing: the asset statement "
        "counts the period of every date from it (the first day of period 1)\n"
        "fa_Cards: the expiring-asset statement of period 12: error -2147217913: "
-       "Fa_GetAccountDate: account start '' is not a date of the form yyyy-mm-dd: the run fails\n"},
+       "Fa_GetAccountDate: the account start (text) is not a date of the form yyyy-mm-dd: the run "
+       "fails\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);

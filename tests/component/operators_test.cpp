@@ -143,5 +143,54 @@ TEST_F(OperatorsTest, MissingOrBadRequestValuesFailWithTheirErrors) {
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.object, c.root), c.error) << c.what;
 }
 
+// The filtered statement runs request text: any function there may quote the
+// row it fails on. The result keeps the error's number with one fixed text,
+// stderr says what the engine said with the values left out. (The filters
+// go straight to the statement, past the request's filter check.)
+TEST_F(OperatorsTest, AnErrorOfTheFilteredStatementShowsNoValueOfARow) {
+  SystemSql("UPDATE Ua_User SET cUserEmail = 'alice.walker@example.com' WHERE cUser_Id = 'u1';"
+            "UPDATE Ua_User SET cUserEmail = 'O''Hara\"x@example.com' WHERE cUser_Id = 'u2'");
+  const char* const filters[] = {
+      "Fa_GetAccountDate(a.cUserEmail, 1, 'm') = 1",
+      "Convert(decimal(18,2), a.cUserEmail) > 0",
+      "json_extract('{}', a.cUserEmail) = 1",  // "JSON path error near '…'"
+      "fts3_tokenizer(a.cUserEmail) IS NULL",  // "unknown tokenizer: …"
+      "a.cUser_Id = 'u1' Or json_extract('{}', a.cUserEmail) = 1",
+  };
+  for (const char* filter : filters) {
+    SCOPED_TRACE(filter);
+    testing::internal::CaptureStderr();
+    const Error e = [&] {
+      try {
+        AllModeOperators(*cn_, filter, "001", 2026);
+      } catch (const Error& caught) {
+        return caught;
+      }
+      return Error(0, "no error");
+    }();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(e.number(), 0);
+    EXPECT_EQ(e.description(), kRecipientFilterFailed);
+    EXPECT_NE(err.find("q7faalert: the recipient filter failed: error " + std::to_string(e.number())),
+              std::string::npos)
+        << err;
+    for (const char* value : {"alice", "walker", "Hara", "x@example"}) {
+      EXPECT_EQ(err.find(value), std::string::npos) << err;
+    }
+  }
+}
+
+TEST_F(OperatorsTest, AFailingFilterInARunAnswersNoValueOfARow) {
+  SystemSql("UPDATE Ua_User SET cUserEmail = 'alice.walker@example.com' WHERE cUser_Id = 'u1'");
+  RequestParts parts;
+  parts.object = "all=\"checked\" filter=\"Fa_GetAccountDate(a.cUserEmail,1,'m')=1\"";
+  testing::internal::CaptureStderr();
+  const std::string result = RunAlert(Request(parts));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(Attribute(result, "success"), "1") << result;
+  EXPECT_EQ(result.find("alice"), std::string::npos) << result;
+  EXPECT_EQ(err.find("alice"), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace q7::test

@@ -47,24 +47,29 @@ TEST_F(AccountFunctionsTest, NullDateHasNoPeriod) {
   EXPECT_TRUE(Period("2009-01-01", Variant::Null()).IsNull());
 }
 
-TEST_F(AccountFunctionsTest, BadUnitOrDateFailsNamingTheValue) {
+// A statement that a request shaped could pass any column to the functions:
+// an error says which argument was wrong and of what kind, never what it held.
+TEST_F(AccountFunctionsTest, BadUnitOrDateFailsNamingTheArgumentButNotItsValue) {
   struct Case {
     Variant start, date, unit;
     const char* named;
+    const char* value;  // must not appear in the description
   };
   const Case cases[] = {
-      {"2009-01-01", "2009-02-01", "d", "'d'"},
-      {"2009-01-01", "2009-02-01", "M", "'M'"},
-      {"2009-01-01", "2009-02-01", Variant::Null(), "NULL"},
-      {"", "2009-02-01", "m", "''"},
-      {Variant::Null(), "2009-02-01", "m", "NULL"},
-      {"2009-13-01", "2009-02-01", "m", "'2009-13-01'"},
-      {"2009-02-29", "2009-02-01", "m", "'2009-02-29'"},
-      {"20090101", "2009-02-01", "m", "'20090101'"},
-      {"2009-01-01", "yesterday", "m", "'yesterday'"},
-      {"2009-01-01", "2009-01-01x", "m", "'2009-01-01x'"},
-      {"2009-01-01", "2009-01-01 25:00", "m", "'2009-01-01 25:00'"},
-      {"2009-01-01", int32_t{20090101}, "m", "'20090101'"},
+      {"2009-01-01", "2009-02-01", "d", "the unit is not 'm'", "'d'"},
+      {"2009-01-01", "2009-02-01", "M", "the unit is not 'm'", "M"},
+      {"2009-01-01", "2009-02-01", Variant::Null(), "the unit is not 'm'", "NULL"},
+      {"2009-01-01", "2009-02-01", "lee@example.test", "the unit is not 'm'", "lee@"},
+      {"", "2009-02-01", "m", "the account start (text) is not a date", "''"},
+      {Variant::Null(), "2009-02-01", "m", "the account start (Null) is not a date", "NULL"},
+      {"alice.walker@example.com", "2009-02-01", "m", "the account start (text)", "alice"},
+      {"2009-13-01", "2009-02-01", "m", "the account start (text)", "2009-13-01"},
+      {"2009-02-29", "2009-02-01", "m", "the account start (text)", "2009-02-29"},
+      {"20090101", "2009-02-01", "m", "the account start (text)", "20090101"},
+      {"2009-01-01", "yesterday", "m", "the date (text) is not a date", "yesterday"},
+      {"2009-01-01", "2009-01-01x", "m", "the date (text)", "2009-01-01x"},
+      {"2009-01-01", "2009-01-01 25:00", "m", "the date (text)", "25:00"},
+      {"2009-01-01", int32_t{20090101}, "m", "the date (an integer) is not a date", "20090101"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
@@ -73,6 +78,7 @@ TEST_F(AccountFunctionsTest, BadUnitOrDateFailsNamingTheValue) {
     const bool unitIsM = c.unit.kind() == VariantKind::String && c.unit.AsString() == "m";
     EXPECT_EQ(error.number(), unitIsM ? errnum::kDbConversion : errnum::kDbCommandText);
     EXPECT_NE(error.description().find(c.named), std::string::npos) << error.description();
+    EXPECT_EQ(error.description().find(c.value), std::string::npos) << error.description();
   }
 }
 
@@ -112,22 +118,33 @@ TEST_F(AccountFunctionsTest, ConvertHonoursPrecisionAndScale) {
   }
 }
 
-TEST_F(AccountFunctionsTest, ConvertRefusesWhatIsNoNumberOrNoSupportedType) {
+// As for Fa_GetAccountDate, the value converted (or a precision read from a
+// column) never appears in the error.
+TEST_F(AccountFunctionsTest, ConvertRefusesWhatIsNoNumberOrNoSupportedTypeWithoutShowingIt) {
   struct Case {
     const char* sql;
     const char* named;
     int32_t number;
+    const char* value;  // must not appear in the description
   };
   const Case cases[] = {
-      {"select Convert(decimal(18,2), 'abc')", "'abc'", errnum::kDbConversion},
-      {"select Convert(decimal(18,2), '1e5')", "'1e5'", errnum::kDbConversion},
-      {"select Convert(decimal(38,2), 1)", "decimal(38,2)", errnum::kDbCommandText},
-      {"select Convert(decimal(2,3), 1)", "decimal(2,3)", errnum::kDbCommandText},
+      {"select Convert(decimal(18,2), 'lee@example.test')", "cannot convert text that is no number",
+       errnum::kDbConversion, "lee@"},
+      {"select Convert(decimal(18,2), '1e5')", "cannot convert text", errnum::kDbConversion, "1e5"},
+      {"select q7_decimal(x'6c656540', 18, 2)", "cannot convert a blob", errnum::kDbConversion, "lee"},
+      {"select Convert(decimal(4,2), 98765.4321)", "Arithmetic overflow error converting a real",
+       errnum::kDbOverflow, "98765"},
+      {"select Convert(decimal(4,2), '98765.4321')", "Arithmetic overflow error converting text",
+       errnum::kDbOverflow, "98765"},
+      {"select Convert(decimal(38,2), 1)", "beyond the decimals", errnum::kDbCommandText, "38"},
+      {"select q7_decimal(1, 2, 1234567)", "beyond the decimals", errnum::kDbCommandText, "1234567"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
     const Error error = CaughtError([&] { Scalar(*session_, c.sql); });
-    EXPECT_EQ(error.number(), c.number) << c.sql;
+    EXPECT_EQ(error.number(), c.number);
     EXPECT_NE(error.description().find(c.named), std::string::npos) << error.description();
+    EXPECT_EQ(error.description().find(c.value), std::string::npos) << error.description();
   }
 }
 

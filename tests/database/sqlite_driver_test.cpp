@@ -147,6 +147,22 @@ TEST_F(SqliteDriverTest, StatementsCannotAttachFurtherDatabases) {
   EXPECT_FALSE(fs::exists(dbs_.folder.path() / "Other.db"));
 }
 
+// fts3_tokenizer would answer a library's address, call through a pointer
+// that a statement names, or repeat a row's value in its error; a full-text
+// table still works.
+TEST_F(SqliteDriverTest, Fts3TokenizerIsNotAvailable) {
+  auto cn = OpenOn(dbs_.Text());
+  for (const char* sql : {"select fts3_tokenizer('simple')", "select fts3_tokenizer('q7', x'0102030405060708')",
+                          "select fts3_tokenizer(v) from acc"}) {
+    const Error e = CaughtError([&] { cn->Execute(sql); });
+    EXPECT_EQ(e.description(), "fts3_tokenizer is not available on this connection") << sql;
+  }
+  cn->Execute("create virtual table temp.words using fts3(t, tokenize=simple)");
+  cn->Execute("insert into temp.words values ('end of life')");
+  EXPECT_EQ(cn->Execute("select count(*) as n from temp.words where t match 'life'")->Field("n"),
+            Variant(int32_t{1}));
+}
+
 TEST(DriverForProviderTest, KnowsSqliteAndTheOdbcProvidersInAnyCaseAndNothingElse) {
   for (const char* provider : {"sqlite", "SQLITE", "SQLOLEDB", "sqlncli11", "MSOLEDBSQL", "MSDASQL"}) {
     EXPECT_NE(DriverForProvider(provider), nullptr) << provider;

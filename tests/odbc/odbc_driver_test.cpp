@@ -142,7 +142,7 @@ TEST_F(OdbcDriverTest, FailuresCarryTheNumberOfTheirClass) {
       {"SELECT nocol FROM acc", errnum::kDbCommandText, "no such column: nocol"},
       {"SELECT FROM", errnum::kDbCommandText, "syntax error"},
       {"SELECT ?", errnum::kDbCommandText, "parameters"},
-      {"SELECT Convert(decimal(18,2), 'abc')", errnum::kDbConversion, "cannot convert 'abc'"},
+      {"SELECT Convert(decimal(18,2), 'abc')", errnum::kDbConversion, "cannot convert text"},
       {"SELECT Convert(decimal(4,2), 123.45)", errnum::kDbOverflow, "overflow"},
   };
   for (const Case& c : cases) {

@@ -39,8 +39,12 @@ TEST(SqliteExtensionTest, LoadsIntoAnySqliteConnection) {
   EXPECT_EQ(Query(db, "SELECT Fa_GetAccountDate('2026-01-01', '2027-01-15 08:00', 'm')"), "13");
   EXPECT_EQ(Query(db, "SELECT Fa_GetAccountDate('2026-01-01', NULL, 'm')"), "NULL");
   EXPECT_EQ(Query(db, "SELECT Fa_GetAccountDate('2026-01-01', '2026-02-01', 'd')"),
-            "error: Fa_GetAccountDate: unit 'd' is not 'm'");
+            "error: Fa_GetAccountDate: the unit is not 'm'");
   EXPECT_EQ(Query(db, "SELECT CAST(q7_decimal('-0.505', 18, 2) AS TEXT)"), "-0.51");
+  // As on the alert's own connections: no address out, no pointer in.
+  for (const char* sql : {"SELECT fts3_tokenizer('simple')", "SELECT fts3_tokenizer('q7', x'0102030405060708')"}) {
+    EXPECT_EQ(Query(db, sql), "error: fts3_tokenizer is not available on this connection") << sql;
+  }
   sqlite3_close(db);
 }
 

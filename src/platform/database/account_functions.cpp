@@ -74,9 +74,15 @@ std::string_view TextOf(sqlite3_value* value) {
   return std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(value)));
 }
 
-std::string Quoted(sqlite3_value* value) {
-  if (sqlite3_value_type(value) == SQLITE_NULL) return "NULL";
-  return "'" + std::string(TextOf(value)) + "'";
+// The value's kind, for an error that must not show the value itself.
+const char* KindOf(sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL: return "Null";
+    case SQLITE_INTEGER: return "an integer";
+    case SQLITE_FLOAT: return "a real";
+    case SQLITE_BLOB: return "a blob";
+    default: return "text";
+  }
 }
 
 YearMonth RequireDate(sqlite3_value* value, std::string_view what) {
@@ -84,8 +90,8 @@ YearMonth RequireDate(sqlite3_value* value, std::string_view what) {
   if (sqlite3_value_type(value) == SQLITE_TEXT) date = ParseIsoDate(TextOf(value));
   if (!date) {
     throw DatabaseError(DatabaseErrorClass::kConversion,
-                        "Fa_GetAccountDate: " + std::string(what) + " " + Quoted(value) +
-                            " is not a date of the form yyyy-mm-dd");
+                        "Fa_GetAccountDate: the " + std::string(what) + " (" + KindOf(value) +
+                            ") is not a date of the form yyyy-mm-dd");
   }
   return *date;
 }
@@ -93,7 +99,7 @@ YearMonth RequireDate(sqlite3_value* value, std::string_view what) {
 void FaGetAccountDate(sqlite3_context* context, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[2]) != SQLITE_TEXT || TextOf(argv[2]) != "m") {
     throw DatabaseError(DatabaseErrorClass::kCommandText,
-                        "Fa_GetAccountDate: unit " + Quoted(argv[2]) + " is not 'm'");
+                        "Fa_GetAccountDate: the unit is not 'm'");
   }
   const YearMonth start = RequireDate(argv[0], "account start");
   if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
@@ -104,12 +110,13 @@ void FaGetAccountDate(sqlite3_context* context, sqlite3_value** argv) {
   sqlite3_result_int(context, (date.year - start.year) * 12 + (date.month - start.month) + 1);
 }
 
-Error ConversionError(sqlite3_value* value, const std::string& type) {
+Error ConversionError(const char* kind) {
   return DatabaseError(DatabaseErrorClass::kConversion,
-                       "cannot convert " + Quoted(value) + " to " + type);
+                       std::string("cannot convert ") + kind + " that is no number to decimal");
 }
 
-Decimal ExactValue(sqlite3_value* value, int scale, const std::string& type) {
+// Reading a value as text may change its type: `kind` is taken before.
+Decimal ExactValue(sqlite3_value* value, int scale, const char* kind) {
   switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
       return Decimal{sqlite3_value_int64(value), 0}.Rescaled(scale);
@@ -120,26 +127,26 @@ Decimal ExactValue(sqlite3_value* value, int scale, const std::string& type) {
       [[fallthrough]];
     default:
       if (auto parsed = Decimal::Parse(TextOf(value))) return parsed->Rescaled(scale);
-      throw ConversionError(value, type);
+      throw ConversionError(kind);
   }
 }
 
 void ConvertToDecimal(sqlite3_context* context, sqlite3_value** argv) {
   const int precision = sqlite3_value_int(argv[1]);
   const int scale = sqlite3_value_int(argv[2]);
-  const std::string type = "decimal(" + std::to_string(precision) + "," + std::to_string(scale) + ")";
   if (precision < 1 || precision > 18 || scale < 0 || scale > precision) {
     throw DatabaseError(DatabaseErrorClass::kCommandText,
-                        type + " is beyond the decimals this database holds (precision 1 to 18, "
-                               "scale 0 to the precision)");
+                        "the decimal type is beyond the decimals this database holds (precision 1 "
+                        "to 18, scale 0 to the precision)");
   }
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
     sqlite3_result_null(context);
     return;
   }
+  const char* kind = KindOf(argv[0]);
   Decimal exact;
   try {
-    exact = ExactValue(argv[0], scale, type);
+    exact = ExactValue(argv[0], scale, kind);
   } catch (const Error& e) {
     if (e.number() != errnum::kOverflow) throw;
     exact.units = INT64_MAX;  // beyond every precision: reported just below
@@ -150,8 +157,9 @@ void ConvertToDecimal(sqlite3_context* context, sqlite3_value** argv) {
       10000000000000000, 100000000000000000, 1000000000000000000};
   if (exact.units >= kLimits[static_cast<size_t>(precision)] ||
       exact.units <= -kLimits[static_cast<size_t>(precision)]) {
-    throw DatabaseError(DatabaseErrorClass::kOverflow, "Arithmetic overflow error converting " +
-                                                           Quoted(argv[0]) + " to data type " + type);
+    throw DatabaseError(DatabaseErrorClass::kOverflow,
+                        std::string("Arithmetic overflow error converting ") + kind +
+                            " to data type decimal: more whole digits than the precision allows");
   }
   const std::string bytes = EncodeDecimalColumn(exact);
   sqlite3_result_blob(context, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);

@@ -11,6 +11,7 @@
 #include "platform/database/account_functions.h"
 #include "platform/database/ado_errors.h"
 #include "platform/database/ascii_case.h"
+#include "platform/database/fts3_tokenizer_off.h"
 #include "platform/database/sqlite_errors.h"
 #include "platform/database/sqlite_wal_settings.h"
 #include "platform/database/sqlite_session.h"
@@ -148,6 +149,7 @@ void Configure(sqlite3* db, const Settings& settings) {
   sqlite3_busy_timeout(db, settings.database.busy_timeout_ms);
   // Statements cannot corrupt the file through writable_schema and the like.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  TurnFts3TokenizerOff(db);
 }
 
 }  // namespace
