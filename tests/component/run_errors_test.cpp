@@ -141,11 +141,14 @@ TEST_P(RunErrorsTest, AnswersWithTheNumberOfTheErrorsClassAndNamesTheCause) {
 INSTANTIATE_TEST_SUITE_P(
     DatabaseFaults, RunErrorsTest,
     ::testing::Values(
+        // The filter's statement carries request text: the engine's words go
+        // to stderr, the result carries a fixed text.
         Case{"FilterNamesAColumnThatDoesNotExist", Fault::kFilterColumn, errnum::kDbCommandText,
-             "no such column: a.nocol"},
+             "The recipient filter failed in the database", "no such column: a.nocol"},
         Case{"AccountDatabaseWithoutAccinformation", Fault::kNoSettingsTable,
              errnum::kDbCommandText, "no such table: accinformation"},
-        Case{"BookValueThatIsNoNumber", Fault::kBookValueText, errnum::kDbConversion, "'n/a'"},
+        Case{"BookValueThatIsNoNumber", Fault::kBookValueText, errnum::kDbConversion,
+             "cannot convert text that is no number to decimal"},
         Case{"SystemDatabaseLockedByAnotherWriter", Fault::kSystemLocked, errnum::kDbBusy,
              "database is locked"},
         // The system database is in WAL mode, which a connection cannot read

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "component/alert_fixture.h"
+#include "data/operators.h"
 #include "harness/mail_reader.h"
 #include "host/database_files.h"
 #include "odbc/odbc_test_config.h"
@@ -174,9 +175,13 @@ TEST_F(OdbcAlertTest, ErrorsOfARunThroughOdbcCarryTheirNumbers) {
     RequestParts requestParts;
     requestParts.connString = odbcText_;
     requestParts.object = std::string("all=\"checked\" filter=\"") + c.filter + "\"";
+    testing::internal::CaptureStderr();
     const std::string result = RunAlert(Request(requestParts));
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Attribute(result, "success"), std::to_string(c.number)) << result;
-    EXPECT_NE(Attribute(result, "description").find("nocol"), std::string::npos) << result;
+    // The engine's text about the filter's statement goes to stderr only.
+    EXPECT_EQ(Attribute(result, "description"), kRecipientFilterFailed) << result;
+    EXPECT_NE(err.find("nocol"), std::string::npos) << err;
   }
   AccountSql("DROP TABLE accinformation;");
   RequestParts requestParts;
