@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "alert_fixture.h"
+#include "data/operators.h"
 #include "host_run.h"
 #include "platform/database/database_errors.h"
 
@@ -18,7 +19,7 @@ struct Case {
   const char* filter;
   const char* settings;  // the [database] keys of the run
   int32_t number;
-  const char* named;  // in the description
+  const char* named;  // on stderr: the result of a filter's statement carries a fixed text
 };
 
 // Sums of maxima of 8,000 texts of 200 KB, each made anew for the row `a`:
@@ -64,7 +65,8 @@ TEST_P(StatementBoundsTest, EndsWithItsErrorAndTheNextRunWorks) {
   const HostOutcome bounded = RunWith(c.filter, c.settings);
   EXPECT_EQ(bounded.exitCode, 0) << bounded.err;
   EXPECT_EQ(Attribute(bounded.out, "success"), std::to_string(c.number)) << bounded.out;
-  EXPECT_NE(Attribute(bounded.out, "description").find(c.named), std::string::npos) << bounded.out;
+  EXPECT_EQ(Attribute(bounded.out, "description"), kRecipientFilterFailed) << bounded.out;
+  EXPECT_NE(bounded.err.find(c.named), std::string::npos) << bounded.err;
   EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 0);
 
   const HostOutcome next = RunWith("", c.settings);
