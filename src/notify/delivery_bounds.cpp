@@ -34,7 +34,8 @@ void DeliveryBounds::Record(DeliveryChannel channel, bool connectionFailed) {
   if (state.cutOff || state.failuresInARow < most) return;
   state.cutOff = true;
   notes_ << "q7faalert: " << NameOf(channel) << ": " << most
-         << " connection errors or time-outs in a row at the server ([delivery] "
+         << " transport failures (connection errors, time-outs, server errors, a full "
+            "disk) in a row at the server ([delivery] "
             "max_consecutive_failures); the run's remaining "
          << NameOf(channel) << " messages are not sent\n"
          << std::flush;

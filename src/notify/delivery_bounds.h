@@ -3,10 +3,11 @@
 //   - a stop request (SIGTERM, SIGINT): the delivery in progress finishes,
 //     none starts after it;
 //   - [delivery] max_run_s: past it no delivery starts;
-//   - [delivery] max_consecutive_failures: after that many connection errors
-//     or time-outs in a row at one channel's server, that channel's remaining
-//     messages are not sent. An answer of the server (a refused recipient
-//     too) ends the row.
+//   - [delivery] max_consecutive_failures: after that many transport failures
+//     in a row at one channel's server (a connection error or time-out, an
+//     HTTP 5xx of the gateway, a full disk under the Maildir or outbox: the
+//     libraries' result -1), that channel's remaining messages are not sent.
+//     An answer of the server (a refused recipient too) ends the row.
 // A message that may not start counts as not sent and costs no time, so a
 // run with a dead or silent server ends in bounded time. With servers that
 // answer and a run shorter than max_run_s, every delivery starts as before.
@@ -29,7 +30,8 @@ class DeliveryBounds {
   // as not sent.
   bool MayStart(DeliveryChannel channel);
   // What became of a delivery that started: `connectionFailed` for a
-  // connection error or time-out, false for any answer of the server. The
+  // transport failure (a connection error or time-out, a server error, a
+  // full disk), false for any answer of the server. The
   // failure that completes a row of max_consecutive_failures cuts the
   // channel off, with one line to the notes.
   void Record(DeliveryChannel channel, bool connectionFailed);

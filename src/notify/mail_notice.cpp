@@ -128,8 +128,9 @@ std::string MailDocument(const RunContext& run, const std::string& localeId,
   return doc;
 }
 
-// Warn_NoFile's results: a server that could not be reached or did not
-// answer in time, and a mail not sent for another reason.
+// Warn_NoFile's results: a transport failure (a server that could not be
+// reached or did not answer in time, a full Maildir), and a mail not sent for
+// another reason.
 constexpr int32_t kMailConnectionFailed = -1;
 constexpr int32_t kMailNotSent = 0;
 constexpr const char* kNoEmailKey = "Q7.nb.nbalert.clssendmsg.00003";

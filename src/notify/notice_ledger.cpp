@@ -231,14 +231,18 @@ void NoticeLedger::Note(NoticeChannel channel, const std::string& operatorId,
   auto [at, made] = notices.cards.try_emplace(card);
   Notice& notice = at->second;
   if (!sent && notice.sent) return;
-  if (notice.noted) {
+  const bool notedBefore = notice.noted;
+  if (notedBefore) {
     if (notice.notedSent) return;
   } else {
     notice.noted = true;
     noted_.push_back({&notices, &at->first, &notice});
   }
+  // A transport failure says nothing of the notice: it uses no attempt, so
+  // that a server down run after run never uses up max_attempts.
+  const bool attempt = sent || reason != kReasonConnectionFailed;
+  notice.notedAttempt = (notedBefore && notice.notedAttempt) || attempt;
   notice.notedSent = sent;
-  notice.notedAttempt = true;
   notice.reason.assign(sent ? std::string_view() : reason);
 }
 

@@ -88,8 +88,11 @@ class NoticeLedger {
   NoticeState StateOf(NoticeChannel channel, const std::string& operatorId,
                       std::span<const std::string> cards) const;
 
-  // Records an attempt's outcome, to be written by CommitOperator. Noting one
-  // notice twice before a commit counts one attempt, sent when either was. A
+  // Records an attempt's outcome, to be written by CommitOperator. A
+  // transport failure (kReasonConnectionFailed: a server, gateway or outbox
+  // that could not be reached or written) counts no attempt, as a delivery
+  // held back. Noting one notice twice before a commit counts one attempt at
+  // most, sent when either was. A
   // notice once sent stays sent: a failed later attempt (a mail that lists
   // it again) does not unsay it and is not written.
   void Note(NoticeChannel channel, const std::string& operatorId, const std::string& card,

@@ -24,8 +24,9 @@ constexpr std::string_view kOpen = "[";
 constexpr std::string_view kCloseItem = "];";
 constexpr std::string_view kClose = "]";
 constexpr std::string_view kColon = ":";
-// SMSCall's results: a gateway that could not be reached or did not answer in
-// time, and a message not sent for another reason.
+// SMSCall's results: a transport failure (a gateway that could not be
+// reached, did not answer in time or answered with a server error, an outbox
+// that could not be written), and a message not sent for another reason.
 constexpr int32_t kSmsConnectionFailed = -1;
 constexpr int32_t kSmsNotSent = 0;
 constexpr const char* kNoMobileKey = "Q7.nb.nbalert.clssendmsg.00002";

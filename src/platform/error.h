@@ -41,6 +41,7 @@ inline constexpr int32_t kUserInterrupt = 18;         // the run was told to sto
 inline constexpr int32_t kInternalError = 51;        // a failure of a library's own
 inline constexpr int32_t kFileNotFound = 53;          // a library or request file that is not there
 inline constexpr int32_t kDeviceIo = 57;              // a write, sync or rename that failed
+inline constexpr int32_t kDiskFull = 61;              // a write that found no room (ENOSPC, EDQUOT)
 inline constexpr int32_t kFileExists = 58;            // a file that init would overwrite
 inline constexpr int32_t kRunLocked = 70;             // another run holds the account and year
 inline constexpr int32_t kObjectNotSet = 91;

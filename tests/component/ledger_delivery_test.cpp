@@ -100,8 +100,9 @@ TEST_F(LedgerDeliveryTest, AfterAGatewayOutageTheRerunSendsOnlyWhatDidNotGo) {
   ASSERT_TRUE(kannel.Start());
   runTo(kannel.SendsmsUrl());
   ASSERT_EQ(kannel.WaitForReceived(4, std::chrono::seconds(30)).size(), 4u);
+  // The outage used no attempt.
   EXPECT_EQ(SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE cOutcome = 'sent' AND "
-                        "iAttempts = 2 AND cLastReason = ''"),
+                        "iAttempts = 1 AND cLastReason = ''"),
             4);
   runTo(kannel.SendsmsUrl());
   EXPECT_EQ(kannel.WaitForReceived(5, std::chrono::seconds(2)).size(), 4u) << "the third run sends nothing";

@@ -146,7 +146,7 @@ TEST_F(NoticeLedgerTest, CommitInsertsNewNoticesAndCountsAnotherAttemptOnStoredO
             1);
   EXPECT_EQ(Rows("cAcc_Id = '001' AND iYear = 2026 AND iPeriod = 12 AND cUser_Id = 'u1' AND "
                  "sCardNum = 'C2' AND cChannel = 'sms' AND cOutcome = 'not_sent' AND "
-                 "iAttempts = 1 AND dFirstAttempt = '" + std::string(kNow) +
+                 "iAttempts = 0 AND dFirstAttempt = '" + std::string(kNow) +
                  "' AND dLastAttempt = dFirstAttempt AND cLastReason = 'connection failed'"),
             1);
   EXPECT_EQ(Rows("sCardNum = 'C1' AND cChannel = 'mail' AND cOutcome = 'sent' AND iAttempts = 1"), 1);
@@ -156,7 +156,7 @@ TEST_F(NoticeLedgerTest, CommitInsertsNewNoticesAndCountsAnotherAttemptOnStoredO
   EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u1", "C2"));
   ledger.Note(NoticeChannel::kSms, "u1", "C2", false, kReasonRefused);
   ledger.CommitOperator();
-  EXPECT_EQ(Rows("sCardNum = 'C2' AND iAttempts = 2 AND cLastReason = 'refused'"), 1);
+  EXPECT_EQ(Rows("sCardNum = 'C2' AND iAttempts = 1 AND cLastReason = 'refused'"), 1);
   NoticeLedger next = Ledger();
   next.Load();
   EXPECT_FALSE(next.IsDue(NoticeChannel::kSms, "u1", "C1"));
@@ -213,6 +213,30 @@ TEST_F(NoticeLedgerTest, AHeldBackNoticeIsWrittenButUsesUpNoAttempt) {
   ledger.CommitOperator();
   EXPECT_EQ(Rows("sCardNum = 'C1' AND cOutcome = 'sent' AND iAttempts = 1 AND cLastReason = ''"), 1);
   EXPECT_EQ(Rows("sCardNum = 'C2' AND iAttempts = 1 AND cLastReason = 'refused'"), 1);
+}
+
+// A transport failure (a server down, an HTTP 5xx, a full disk) says nothing
+// of the notice: like a held-back one it is written with its reason but uses
+// no attempt, however many runs it lasts. Noted in one commit with an
+// outcome that counts, the notice takes one attempt.
+TEST_F(NoticeLedgerTest, ATransportFailureUsesUpNoAttempt) {
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  for (int run = 0; run < kMaxAttempts + 1; ++run) {
+    ledger.Note(NoticeChannel::kSms, "u1", "C1", false, kReasonConnectionFailed);
+    ledger.CommitOperator();
+  }
+  EXPECT_EQ(Rows("sCardNum = 'C1' AND cOutcome = 'not_sent' AND iAttempts = 0 AND "
+                 "cLastReason = 'connection failed'"),
+            1);
+  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u1", "C1"));
+  for (const auto& [first, second] : {std::pair{kReasonRefused, kReasonConnectionFailed},
+                                      std::pair{kReasonConnectionFailed, kReasonRefused}}) {
+    ledger.Note(NoticeChannel::kMail, "u1", "C2", false, first);
+    ledger.Note(NoticeChannel::kMail, "u1", "C2", false, second);
+    ledger.CommitOperator();
+  }
+  EXPECT_EQ(Rows("sCardNum = 'C2' AND cChannel = 'mail' AND iAttempts = 2"), 1);
 }
 
 TEST_F(NoticeLedgerTest, AFailingWriteRollsBackTheOperatorsNotesAndLeavesNoTransaction) {

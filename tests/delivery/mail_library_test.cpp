@@ -2,13 +2,16 @@
 // through its C entries only.
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -46,14 +49,16 @@ constexpr int32_t kLoginRefused = 3;
 constexpr int32_t kUnreachable = -1;
 constexpr int32_t kEmailNow = 3;
 
-// Every line of the message ends in CRLF, and none passes the length that
-// mail readers and relays are guaranteed to take.
+// Every line of the message ends in CRLF, none passes the length that mail
+// readers and relays are guaranteed to take, and none starts with a dot,
+// which a relay that does not stuff dots would read as the end of the data.
 void ExpectWellFormedLines(const std::string& raw) {
   ASSERT_TRUE(raw.size() >= 2 && raw.compare(raw.size() - 2, 2, "\r\n") == 0) << "no CRLF at the end";
   for (std::size_t at = 0; at < raw.size();) {
     std::size_t eol = raw.find('\n', at);
     ASSERT_TRUE(eol != std::string::npos && eol > at && raw[eol - 1] == '\r') << "bare line end after " << at;
     EXPECT_LE(eol - 1 - at, 78u) << raw.substr(at, eol - 1 - at);
+    EXPECT_NE(raw[at], '.') << "a line starts with a dot: " << raw.substr(at, eol - 1 - at);
     at = eol + 1;
   }
 }
@@ -348,6 +353,54 @@ TEST_F(MailLibrary, MessagesOfOneSessionGetNamesOfTheirOwn) {
   EXPECT_TRUE(fs::is_directory(outbox_ / "cur"));
 }
 
+// A writer killed in the middle of a mail leaves it in tmp/. A session
+// removes what has lain there untouched for more than 36 hours, as Maildir
+// readers do, and nothing a writer may still hold.
+TEST_F(MailLibrary, ASessionRemovesWhatAKilledWriterLeftInTmpLongAgo) {
+  struct Case {
+    const char* name;
+    int hours_untouched;   // its access and modification times, so long ago
+    bool folder = false;   // a folder rather than a file
+    bool link = false;     // a symbolic link to an old file outside tmp/
+    bool removed;
+  };
+  const Case cases[] = {
+      {"left two days ago", 48, false, false, true},
+      {"left 37 hours ago", 37, false, false, true},
+      {"written a day ago", 24, false, false, false},
+      {"being written now", 0, false, false, false},
+      {"an old folder", 48, true, false, false},
+      {"a link to an old file", 48, false, true, false},
+  };
+  fs::create_directories(outbox_ / "tmp");
+  fs::create_directories(scratch_ / "elsewhere");
+  const auto age = [](const fs::path& path, int hours) {
+    const timespec then{time(nullptr) - hours * 3600L, 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  };
+  for (const Case& c : cases) {
+    const fs::path staged = outbox_ / "tmp" / c.name;
+    if (c.folder) {
+      fs::create_directory(staged);
+    } else if (c.link) {
+      const fs::path target = scratch_ / "elsewhere" / c.name;
+      std::ofstream(target) << "Subject: half";
+      age(target, c.hours_untouched);
+      fs::create_symlink(target, staged);
+    } else {
+      std::ofstream(staged) << "Subject: half";
+    }
+    age(staged, c.hours_untouched);
+  }
+  ASSERT_EQ(ini_send_(), 1);
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(outbox_ / "tmp" / c.name)), !c.removed) << c.name;
+  }
+  EXPECT_TRUE(fs::exists(scratch_ / "elsewhere" / "a link to an old file")) << "a link is not followed";
+  EXPECT_EQ(Send(u"ops@example.com"), kSent);
+}
+
 TEST_F(MailLibrary, NothingGoesWithoutOnePlainMailboxAndAMediaType) {
   struct Case {
     const char* name;
@@ -408,6 +461,8 @@ TEST_F(MailLibrary, NoSessionOpensOnUnusableSettings) {
       {"maildir below a file", {{"maildir", (scratch_ / "plain-file" / "Maildir").string()}}},
       {"sender not a mailbox", {{"from", "Alerts <alerts@example.com"}}},
       {"two senders", {{"from", "a@example.com, b@example.com"}}},
+      {"a comma outside quotes", {{"from", "Assets, Finance <fa@example.com>"}}},
+      {"a control character in a quoted name", {{"from", "\"Assets\tFinance\" <fa@example.com>"}}},
       {"no SMTP URL", {{"transport", "smtp"}, {"url", ""}}},
       {"URL of another protocol", {{"transport", "smtp"}, {"url", "http://127.0.0.1:1/"}}},
   };
@@ -456,6 +511,7 @@ TEST_F(MailLibrary, EachPartGoesInTheShorterEncodingAndDecodesToTheSameBytes) {
       {"equals signs, a bare LF and a lone CR", text + u"a=b\nc = d\r", "quoted-printable"},
       {"blanks before a line end and at the end", text + u"due \r\nnext\t\r\nlast ", "quoted-printable"},
       {"a dot that starts a line", u".\r\n.hidden\r\n" + long_line + u".", "quoted-printable"},
+      {"a dot that a soft break puts at a line's start", std::u16string(75, u'a') + u".more", "quoted-printable"},
       {"a few letters beyond ASCII", u"Asset caf\u00e9 \u8d44 due in period 5", "quoted-printable"},
       {"Chinese text", u"\u56fa\u5b9a\u8d44\u4ea7\u5230\u671f\u63d0\u9192\u5361\u7247", "base64"},
   };
@@ -489,6 +545,9 @@ TEST_F(MailLibrary, SenderWithADisplayNameGoesIntoTheFromHeader) {
       {"\"Assets, Finance \\\"FA\\\"\" <fa@acme.example>", "\"Assets, Finance \\\"FA\\\"\" <fa@acme.example>",
        "\"Assets, Finance \\\"FA\\\"\" <fa@acme.example>"},
       {"J. Smith <js@acme.example>", "\"J. Smith\" <js@acme.example>", "\"J. Smith\" <js@acme.example>"},
+      // The address is the last bracket pair: a "<" inside the quotes is the name's.
+      {"\"Assets <fa@old.example>\" <fa@acme.example>", "\"Assets <fa@old.example>\" <fa@acme.example>",
+       "\"Assets <fa@old.example>\" <fa@acme.example>"},
       {"<fa@acme.example>", "fa@acme.example", "fa@acme.example"},
       {"\u56fa\u5b9a\u8d44\u4ea7 <fa@acme.example>", "=?UTF-8?B?5Zu65a6a6LWE5Lqn?= <fa@acme.example>",
        "\u56fa\u5b9a\u8d44\u4ea7 <fa@acme.example>"},
@@ -813,6 +872,123 @@ TEST_F(MailLibrarySmtp, EchoedCredentialsAreMaskedOnStandardError) {
       EXPECT_EQ(told.find(credentials), std::string::npos) << credentials << " in " << told;
     }
   }
+}
+
+// An SMTP server that answers every command up to DATA's 354, takes the
+// message and then never answers on that connection again, as a server that
+// hangs while it stores the mail. It keeps each line a client sends it after
+// the message's end.
+class StallingSmtpServer {
+ public:
+  StallingSmtpServer() {
+    listener_ = ListenOnLoopback(4, port_);
+    if (listener_ < 0) {
+      ADD_FAILURE() << "the stalling SMTP server cannot listen";
+      return;
+    }
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~StallingSmtpServer() {
+    shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      for (int client : clients_) shutdown(client, SHUT_RDWR);
+    }
+    for (std::thread& conversation : conversations_) conversation.join();
+    for (int client : clients_) close(client);
+    close(listener_);
+  }
+  StallingSmtpServer(const StallingSmtpServer&) = delete;
+  StallingSmtpServer& operator=(const StallingSmtpServer&) = delete;
+
+  std::string Url() const { return "smtp://127.0.0.1:" + std::to_string(port_); }
+  size_t Connections() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return clients_.size();
+  }
+  std::vector<std::string> LinesAfterTheData() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return after_data_;
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) return;
+      timeval bound{10, 0};  // a hang guard only
+      setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+      std::lock_guard<std::mutex> hold(mutex_);
+      clients_.push_back(client);
+      conversations_.emplace_back([this, client] { Converse(client); });
+    }
+  }
+
+  void Converse(int client) {
+    Say(client, "220 stalling ESMTP");
+    std::string pending;
+    bool in_data = false, stalled = false;
+    for (std::string line; ReadLine(client, pending, line);) {
+      if (stalled) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        after_data_.push_back(line);
+      } else if (in_data) {
+        stalled = line == ".";
+      } else if (line.rfind("EHLO", 0) == 0) {
+        Say(client, "250 stalling");
+      } else if (line == "DATA") {
+        Say(client, "354 go ahead");
+        in_data = true;
+      } else {
+        Say(client, "250 ok");
+      }
+    }
+  }
+
+  static void Say(int client, const std::string& reply) {
+    const std::string line = reply + "\r\n";
+    (void)!send(client, line.data(), line.size(), MSG_NOSIGNAL);
+  }
+
+  static bool ReadLine(int client, std::string& pending, std::string& line) {
+    for (size_t end; (end = pending.find("\r\n")) == std::string::npos;) {
+      char chunk[1024];
+      const ssize_t got = recv(client, chunk, sizeof chunk, 0);
+      if (got <= 0) return false;
+      pending.append(chunk, static_cast<size_t>(got));
+    }
+    const size_t end = pending.find("\r\n");
+    line = pending.substr(0, end);
+    pending.erase(0, end + 2);
+    return true;
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<int> clients_;
+  std::vector<std::thread> conversations_;
+  std::vector<std::string> after_data_;
+};
+
+// A server silent after the message's data: the mail is a transport failure,
+// and its connection is cut with nothing more said on it. Neither the next
+// mail's commands (whose replies a late answer would shift) nor a QUIT, each
+// waiting a timeout_s of its own, go to it: one timeout per mail, not two.
+TEST_F(MailLibrarySmtp, ServerSilentAfterTheDataCostsOneTimeoutPerMail) {
+  StallingSmtpServer server;
+  Configure({{"transport", "smtp"}, {"url", server.Url()}, {"timeout_s", "1"}});
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(ini_send_(), 1);
+  EXPECT_EQ(Send(u"ops@example.com"), kUnreachable);
+  EXPECT_EQ(Send(u"ops@example.com"), kUnreachable);
+  close_send_();
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("timeout"), std::string::npos) << told;
+  EXPECT_EQ(server.Connections(), 2u) << "each mail on a connection of its own";
+  EXPECT_EQ(server.LinesAfterTheData(), std::vector<std::string>{});
 }
 
 TEST_F(MailLibrary, StandardErrorTellsAScoreOfReasonsAtMost) {

@@ -728,7 +728,12 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{200, "", kRefused},
                       AnswerCase{403, "Authorization failed for sendsms", kRefused},
                       AnswerCase{400, "Sender missing and no global set, rejected", kRefused},
-                      AnswerCase{503, "0: Accepted for delivery", kRefused}));
+                      // A server error is the gateway's state, not its word on the
+                      // message: a transport failure, whatever the body says.
+                      AnswerCase{503, "0: Accepted for delivery", kTransportFailure},
+                      AnswerCase{500, "", kTransportFailure},
+                      AnswerCase{599, "Sending failed.", kTransportFailure},
+                      AnswerCase{600, "0: Accepted for delivery", kRefused}));
 
 // The sender goes as "from"; why a message was not sent is told once per
 // distinct reason and run, without the credentials.

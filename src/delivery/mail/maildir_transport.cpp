@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "delivery/mail/mail_error_numbers.h"
+#include "delivery/mail/stale_staged_files.h"
 #include "delivery/mail/unique_names.h"
 #include "platform/error.h"
 
@@ -33,7 +34,9 @@ void MakeFolder(const std::filesystem::path& folder) {
 }
 
 Error WriteFailure(const std::string& step, const std::string& path, int error_number) {
-  return Error(mailerr::kDeviceIo, step + " " + path + ": " + std::strerror(error_number));
+  const bool full = error_number == ENOSPC || error_number == EDQUOT;
+  return Error(full ? mailerr::kDiskFull : mailerr::kDeviceIo,
+               step + " " + path + ": " + std::strerror(error_number));
 }
 
 void WriteAll(int fd, const std::string& data, const std::string& path) {
@@ -75,6 +78,7 @@ void SyncFolderIfPossible(const std::string& folder) {
 MaildirTransport::MaildirTransport(std::string dir) : dir_(std::move(dir)) {
   if (dir_.empty()) throw Error(mailerr::kInvalidSetting, "No mail folder is set");
   for (const char* sub : {"", "tmp", "new", "cur"}) MakeFolder(std::filesystem::path(dir_) / sub);
+  RemoveStaleStagedFiles(dir_ + "/tmp");
 }
 
 Delivery MaildirTransport::Deliver(const std::string&, const std::string&, const std::string& message) {
@@ -84,6 +88,12 @@ Delivery MaildirTransport::Deliver(const std::string&, const std::string&, const
   try {
     WriteSyncedFile(staged, message);
     if (rename(staged.c_str(), delivered.c_str()) != 0) throw WriteFailure("Cannot move", staged, errno);
+  } catch (const Error& failure) {
+    unlink(staged.c_str());
+    // A full disk is the outbox's state, not the message's fault: like a
+    // server that is down, it passes once there is room again.
+    if (failure.number() == mailerr::kDiskFull) return {SendOutcome::kUnreachable, failure.description()};
+    throw;
   } catch (...) {
     unlink(staged.c_str());
     throw;

@@ -18,7 +18,8 @@
 Q7_MAIL_ENTRY int32_t ConfigureDelivery(const char* name, const char* value);
 
 // Opens a session with the current settings, replacing (and closing) one that
-// is open. maildir: DIR, DIR/tmp, DIR/new and DIR/cur exist afterwards. smtp:
+// is open. maildir: DIR, DIR/tmp, DIR/new and DIR/cur exist afterwards, and
+// files left in DIR/tmp untouched for more than 36 hours are removed. smtp:
 // the server's connection is made by the first send and kept until CloseSend.
 // 1 when the session is open, 0 when the settings do not allow one (no
 // session is open then).
@@ -33,7 +34,8 @@ Q7_MAIL_ENTRY int32_t IniSend(void);
 // Results: 1 sent; 0 not attempted (no session, another send type, an address
 // that is not one plain mailbox, a content type that is not a media type);
 // 2 the server refused sender, recipient or message; 3 the server refused the
-// login; -1 the server could not be reached or the connection failed;
+// login; -1 a transport failure: the server could not be reached or the
+// connection failed, or the Maildir's disk is full (ENOSPC, EDQUOT);
 // -2 the message could not be written or sent for another reason.
 Q7_MAIL_ENTRY int32_t Warn_NoFile(int32_t sendType, const char16_t* address,
                                   const char16_t* contentType, const char16_t* content,

@@ -10,7 +10,7 @@ enum class SendOutcome : int32_t {
   kNotAttempted = 0,
   kRefused = 2,
   kLoginRefused = 3,
-  kUnreachable = -1,
+  kUnreachable = -1,  // a transport failure: no server, a lost connection, a full Maildir
   kFailed = -2,
 };
 

@@ -1,5 +1,7 @@
 #include "delivery/mail/smtp_transport.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -219,6 +221,16 @@ CURLcode SmtpTransport::Transfer(const std::string& message) {
   return curl_easy_perform(handle_);
 }
 
+void SmtpTransport::CutConnection() {
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  if (curl_easy_getinfo(handle_, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD) {
+    return;
+  }
+  // libcurl still owns and closes the socket; shut down, it takes no command
+  // any more, so QUIT fails at once and the next mail connects afresh.
+  shutdown(socket, SHUT_RDWR);
+}
+
 std::string SmtpTransport::ReasonOf(CURLcode code) const {
   std::string reason = "SMTP server " + server_name_;
   if (IsFailureReply(last_reply_)) return reason + " replied: " + last_reply_;
@@ -239,6 +251,7 @@ Delivery SmtpTransport::Deliver(const std::string& from, const std::string& to,
     SetOption(handle_, CURLOPT_FRESH_CONNECT, 0L);
   }
   SendOutcome outcome = OutcomeOf(handle_, code);
+  if (outcome == SendOutcome::kUnreachable) CutConnection();
   return {outcome, outcome == SendOutcome::kSent ? std::string() : ReasonOf(code)};
 }
 

@@ -23,7 +23,9 @@ class SmtpTransport : public MailTransport {
   SmtpTransport& operator=(const SmtpTransport&) = delete;
 
   // One SMTP transaction. A connection that the server dropped since the last
-  // message is made again once. The reason of a mail not sent is the server's
+  // message is made again once; one that failed now (kUnreachable) is cut,
+  // so a silent server costs at most one timeout_s per mail. The reason of a
+  // mail not sent is the server's
   // failure reply, or libcurl's words for a connection that failed or timed
   // out, after the server's host and port.
   Delivery Deliver(const std::string& from, const std::string& to,
@@ -31,6 +33,12 @@ class SmtpTransport : public MailTransport {
 
  private:
   CURLcode Transfer(const std::string& message);
+  // Ends a kept connection whose server failed or stopped answering (a
+  // time-out after DATA, say) without a further word to it. Left to
+  // libcurl, it would be used for the next mail, where a late reply could be
+  // taken for the answer to its command, and QUIT would wait a whole
+  // timeout_s more for the reply: a stall would cost two timeouts.
+  void CutConnection();
   std::string ReasonOf(CURLcode code) const;
 
   CURL* handle_;

@@ -100,8 +100,8 @@ SmsResult KannelClient::Send(const GatewayUrl& gateway, const SmsMessage& messag
   curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
   SmsResult result = ClassifyAnswer(status, answer_);
   if (result != SmsResult::kSent) {
-    reason = "SMS refused by " + gateway.key + ": HTTP " + std::to_string(status) + ": " +
-             AnswerToShow(answer_, settings);
+    reason = (result == SmsResult::kRefused ? "SMS refused by " : "SMS not sent to ") + gateway.key +
+             ": HTTP " + std::to_string(status) + ": " + AnswerToShow(answer_, settings);
   }
   return result;
 }

@@ -23,7 +23,8 @@ class KannelClient {
   // waits for the answer, at most `settings.timeout_s` to connect and as long
   // for the whole exchange. No proxy from the environment is used, no
   // redirect followed, nothing traced. Returns kSent, kRefused (an answer
-  // that is no accept), kTransportFailure (unreachable, timed out) or
+  // that is no accept), kTransportFailure (unreachable, timed out, an HTTP
+  // 5xx) or
   // kNoTransport (a URL libcurl cannot use); for every result but kSent,
   // `reason` says why, with the gateway's answer or libcurl's error and
   // without the credentials. Not for concurrent use.

@@ -18,8 +18,9 @@ extern "C" {
 // beyond strlen(server); this one never rewrites it and leaves it as it came.
 // Returns 1 sent (accepted by the gateway, or written to the outbox);
 // 0 nothing to send (no message, no comma, or an empty number); 2 the gateway
-// refused (an answer other than 2xx, or one that is no accept); -1 transport
-// failure (unreachable, timed out, outbox not writable); 3 the server text
+// refused (an answer other than 2xx or 5xx, or one that is no accept); -1
+// transport failure (unreachable, timed out, an HTTP 5xx, outbox not
+// writable, a full disk included); 3 the server text
 // names no transport; 4 the server text names a gateway or folder that the
 // settings do not list. A call with nothing to send checks the server text
 // first. Why a message was not sent is told on stderr, once per distinct
