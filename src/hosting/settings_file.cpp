@@ -54,6 +54,9 @@ std::string ChoiceFault(const SettingKey& key, const std::string& value) {
 
 std::string TextOf(const SettingKey& key, const toml::node& node, const std::string& name) {
   std::string value = StringOf(node, name);
+  if (key.longest != 0 && value.size() > key.longest) {
+    Expected(name, "a text of at most " + std::to_string(key.longest) + " bytes");
+  }
   for (const std::string& fault : {ChoiceFault(key, value), RuleFault(key, value)}) {
     if (!fault.empty()) Expected(name, fault);
   }

@@ -39,6 +39,10 @@ struct Row : SettingKey {
     most = high;
     return *this;
   }
+  Row& Longest(std::size_t bytes) {
+    longest = bytes;
+    return *this;
+  }
   Row& Choices(std::vector<std::string_view> values) {
     choices = std::move(values);
     return *this;
@@ -158,7 +162,8 @@ std::vector<SettingKey> MakeTable() {
       Key<&S::text, &S::Text::title_in_operator_language>("text", "title_in_operator_language",
           T::kBoolean, "true: each operator's subject, heading and title in that operator's language"),
       Key<&S::text, &S::Text::subject_suffix>("text", "subject_suffix", T::kText,
-          "appended to the mail subject; {account}, {year} and {period} replaced")
+          "appended to the mail subject (at most 200 bytes); {account}, {year} and {period} replaced")
+          .Longest(200)  // a subject line stays a line, not a mail of its own
           .Rule(ExpectSubjectSuffix),
       Key<&S::regional, &S::Regional::locale>("regional", "locale", T::kText,
           "a POSIX locale whose number symbols the mail uses, e.g. \"de_DE.UTF-8\"; empty: \",\" and \".\"")
@@ -177,7 +182,8 @@ std::vector<SettingKey> MakeTable() {
           "the heap SQLite may use in the whole process; one value may take up to half of it")
           .Range(1, 1'048'576),
       Key<&S::delivery, &S::Delivery::max_consecutive_failures>("delivery", "max_consecutive_failures",
-          T::kInteger, "connection errors or time-outs in a row at a channel's server after which its remaining messages are not sent")
+          T::kInteger, "transport failures in a row at a channel's server (connection errors, time-outs, "
+                       "HTTP 5xx, a full disk) after which its remaining messages are not sent")
           .Range(1, 1'000'000),
       Key<&S::delivery, &S::Delivery::max_run_s>("delivery", "max_run_s", T::kInteger,
           "past this many seconds of a run no new SMS or mail delivery starts; the rest are not sent")

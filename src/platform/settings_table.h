@@ -5,6 +5,7 @@
 // the docs test all read this table; a key added here is known everywhere.
 // The defaults are the initial values of Settings, read back through the
 // table.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ struct SettingKey {
   std::string_view description;  // one line, for the docs and a reader of the table
   int64_t least = 0;             // kInteger: the range, both ends included
   int64_t most = 0;
+  std::size_t longest = 0;       // kText: the most bytes a value may have; 0: no bound
   std::vector<std::string_view> choices;  // kText: the only values, when not empty
   ValueRule rule = nullptr;       // kText: the value; kTextList: each entry
   bool emptyPasses = false;       // an empty text passes `rule` unchecked

@@ -156,6 +156,8 @@ TEST_F(DeliveryLibraryCallsTest, TheCommandLineConfiguresAndEndsEachLibraryOnceP
     EXPECT_EQ(CountOf(mail, "Warn_NoFile"), c.sent);
     EXPECT_EQ(CountOf(mail, "IniSend"), c.sent);
     EXPECT_EQ(CountOf(mail, "CloseSend"), c.sent);
+    // Unset, so not handed over: a library of a site's own may not know it.
+    EXPECT_EQ(CountOf(mail, "ConfigureDelivery message_id_domain"), 0);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "alert_fixture.h"
 #include "host/database_files.h"
+#include "harness/mail_reader.h"
 #include "host_run.h"
 
 namespace q7::test {
@@ -449,6 +450,21 @@ TEST_F(DeliveringHostTest, SenderWithADisplayNameSendsTheMail) {
   }
 }
 
+// The longest subject suffix the settings take goes into the subject whole.
+TEST_F(DeliveringHostTest, ASubjectSuffixOf200BytesIsTaken) {
+  std::string suffix;
+  while (suffix.size() < 200) suffix += " x";
+  const Outcome o =
+      Run("alert request.xml --config " + WriteSettings("", "text", "subject_suffix", "\"" + suffix + "\""));
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  ASSERT_EQ(MailsWritten(), 1) << o.err;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/maildir/new")) {
+    std::ifstream in(entry.path());
+    const std::string mail((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(DecodeEncodedWords(ParseMail(mail).One("Subject")).ends_with(suffix)) << mail;
+  }
+}
+
 TEST_F(DeliveringHostTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent) {
   std::filesystem::create_directories(dir_ + "/a-folder");
   std::filesystem::create_directories(dir_ + "/odd\n");
@@ -494,6 +510,8 @@ TEST_F(DeliveringHostTest, BadSettingsAndOutputsStopTheHostBeforeAnythingIsSent)
       {"Message-ID domain with a blank", "mail", "message_id_domain", "\"acme example\"", "mail.message_id_domain: expected a domain"},
       {"per-operator SMS as a text", "sms", "per_operator", "\"yes\"", "sms.per_operator: expected true or false"},
       {"unknown placeholder in the subject suffix", "text", "subject_suffix", "\" {company}\"", "text.subject_suffix: expected a text"},
+      {"subject suffix past 200 bytes", "text", "subject_suffix", "\"" + std::string(201, 'x') + "\"",
+       "text.subject_suffix: expected a text of at most 200 bytes"},
       {"empty login user", "login", "user", "\"\"", "login.user: expected a text that is not empty"},
       {"a section that is no table", "", "", "", "login: expected a table", "request.xml --config settings.toml", "login = 5\n"},
       {"settings file that is a folder", "", "", "", "settings file a-folder: is a folder", "request.xml --config a-folder"},
