@@ -5,6 +5,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <string_view>
 
 #include "data/data_check.h"
 #include "data/get_datas_members.h"
@@ -15,6 +17,7 @@
 #include "host/request_set_up.h"
 #include "hosting/host_env.h"
 #include "notify/channel_table.h"
+#include "notify/notice_ledger.h"
 #include "notify/run_context.h"
 #include "platform/conversions.h"
 #include "platform/database/sqlite_memory.h"
@@ -70,8 +73,36 @@ void PrepareChannels(GetDatasMembers& m, const std::vector<Channel*>& on, Findin
   }
 }
 
-void CheckRecipients(GetDatasMembers& m, Recordset& rsAlert, const ResourceCatalogs& catalogs,
-                     Findings& findings) {
+// The run's notice ledger, read as the run reads it when it keeps one
+// ([delivery] once_per_period and SMS or mail on): its faults are findings,
+// and with it the row check judges only what is still due.
+std::optional<NoticeLedger> ReadLedger(GetDatasMembers& m, const std::vector<Channel*>& on,
+                                       std::optional<int16_t> period, Findings& findings) {
+  const auto& delivery = m.env.settings().delivery;
+  bool kept = false;
+  for (Channel* channel : on) kept = kept || channel->KeepsLedger();
+  if (!delivery.once_per_period || !kept || !period) return std::nullopt;
+  std::optional<NoticeLedger> ledger(std::in_place, m.cn(), m.env.clock(),
+                                     LedgerPeriod{m.m_sAccount, ToLong(Variant(m.m_sYear)), *period},
+                                     delivery.max_attempts);
+  std::ostringstream warnings;
+  try {
+    ledger->Load(warnings);
+    ledger->ProveWritable();
+  } catch (const Error& e) {
+    findings.push_back("FA_NoticeLedger" + RunFails(e));
+    return std::nullopt;
+  }
+  std::istringstream lines(warnings.str());
+  constexpr std::string_view kPrefix = "q7faalert: ";
+  for (std::string line; std::getline(lines, line);) {
+    findings.push_back("FA_NoticeLedger: " + line.substr(line.starts_with(kPrefix) ? kPrefix.size() : 0));
+  }
+  return ledger;
+}
+
+void CheckRecipients(GetDatasMembers& m, Recordset& rsAlert, std::optional<int16_t> period,
+                     const ResourceCatalogs& catalogs, Findings& findings) {
   XmlDocument& dom = m.dom();
   std::shared_ptr<Recordset> rsOperator;
   try {
@@ -83,7 +114,9 @@ void CheckRecipients(GetDatasMembers& m, Recordset& rsAlert, const ResourceCatal
   const ChannelTable channels = BuiltInChannels();
   const std::vector<Channel*> on = SwitchedOnChannels(channels, dom);
   PrepareChannels(m, on, findings);
-  CheckOperators(m, BuiltInFlags(on), *rsOperator, rsAlert, catalogs, findings);
+  const std::optional<NoticeLedger> ledger = ReadLedger(m, on, period, findings);
+  CheckOperators(m, BuiltInFlags(on), ledger ? &*ledger : nullptr, *rsOperator, rsAlert, catalogs,
+                 findings);
   // The operator statement took the year as a whole number in all mode, and
   // found the ids attribute in list mode.
   if (NodeValue(dom.SelectSingleNode("//Notify/Object/@all")) == "checked") {
@@ -112,7 +145,7 @@ Findings CheckRun(GetDatasMembers& m, const ResourceCatalogs& catalogs) {
   } else {
     rsAlert = NoAssets();
   }
-  CheckRecipients(m, *rsAlert, catalogs, findings);
+  CheckRecipients(m, *rsAlert, period, catalogs, findings);
   return findings;
 }
 

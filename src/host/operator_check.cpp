@@ -68,11 +68,11 @@ class TurnCheck {
 }  // namespace
 
 void CheckOperators(const GetDatasMembers& members, const ChannelFlags& flags,
-                    Recordset& rsOperator, Recordset& rsAlert, const ResourceCatalogs& catalogs,
-                    Findings& findings) {
+                    const NoticeLedger* ledger, Recordset& rsOperator, Recordset& rsAlert,
+                    const ResourceCatalogs& catalogs, Findings& findings) {
   std::vector<std::string> badRows;
   try {
-    CheckRowsBeforeSending(members, flags, nullptr, rsOperator, rsAlert, badRows);
+    CheckRowsBeforeSending(members, flags, ledger, rsOperator, rsAlert, badRows);
   } catch (const Error& e) {
     if (e.number() != errnum::kInvalidUseOfNull) throw;
   }

@@ -10,6 +10,7 @@
 #include "data/data_check.h"
 #include "data/get_datas_members.h"
 #include "notify/channel_flags.h"
+#include "notify/notice_ledger.h"
 #include "platform/database/recordset.h"
 #include "suite/resource_reader.h"
 
@@ -17,9 +18,10 @@ namespace q7 {
 
 // Adds the findings of every operator of `rsOperator`, told about the assets
 // of `rsAlert` (which may have no rows), with `flags` and the SMS server
-// m_sSmsServer of `members`. Leaves both recordsets on their first row.
+// m_sSmsServer of `members`, and the run's notice `ledger` (null when the run
+// keeps none). Leaves both recordsets on their first row.
 void CheckOperators(const GetDatasMembers& members, const ChannelFlags& flags,
-                    Recordset& rsOperator, Recordset& rsAlert, const ResourceCatalogs& catalogs,
-                    Findings& findings);
+                    const NoticeLedger* ledger, Recordset& rsOperator, Recordset& rsAlert,
+                    const ResourceCatalogs& catalogs, Findings& findings);
 
 }  // namespace q7

@@ -63,6 +63,32 @@ TEST_F(CheckCommandTest, CleanDataExitsZeroAndChangesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(settings_.mail.maildir));
 }
 
+// With the ledger on, the check reads the ledger as the run does: what was
+// told is not checked again, an unreadable row is named, and the data stay
+// as they were.
+TEST_F(CheckCommandTest, WithTheLedgerOnlyTheNoticesStillDueAreChecked) {
+  std::ofstream(dir_ + "/settings.toml", std::ios::app) << "[delivery]\nonce_per_period = true\n";
+  std::string told;
+  for (const char* channel : {"sms", "mail"}) {
+    for (const char* card : {"C01", "C02"}) {
+      told += std::string(told.empty() ? "" : ",") + "('001',2026,12,'u02','" + channel + "','" + card +
+              "','sent',1,'2026-12-01T07:00:00Z','2026-12-01T07:00:00Z','')";
+    }
+  }
+  SystemSql("INSERT INTO FA_NoticeLedger VALUES " + told + ";"
+            "UPDATE FA_NoticeLedger SET iAttempts = 'abc' WHERE sCardNum = 'C02' AND cChannel = 'sms';"
+            "UPDATE Ua_User SET localeid = NULL");
+  const std::string before = DatabaseBytes();
+  const HostOutcome o = Check(WriteRequest());
+  EXPECT_EQ(o.exitCode, 4) << o.err;
+  EXPECT_EQ(o.out,
+            "FA_NoticeLedger: notice ledger row 001 2026 12 u02 sms C02: iAttempts is no whole "
+            "number from -2147483648 to 2147483647; taken as given up\n"
+            "operator u01: localeid is Null" + std::string(kRunFails) + "\n")
+      << "u02 was told everything";
+  EXPECT_EQ(DatabaseBytes(), before);
+}
+
 // Each fault is a change to the clean data; `lines` is the whole output.
 TEST_F(CheckCommandTest, EachFaultGivesItsLine) {
   struct Case {
