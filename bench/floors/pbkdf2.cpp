@@ -1,5 +1,7 @@
-// Floor of the password check: bare OpenSSL PKCS5_PBKDF2_HMAC with SHA-256
-// at ITERATIONS, one 32-byte key, timed as a whole process.
+// A reference beside the password check's floor: bare OpenSSL
+// PKCS5_PBKDF2_HMAC with SHA-256 at ITERATIONS, one 32-byte key. OpenSSL
+// rebuilds its HMAC state every iteration, so this is slower than the
+// compressions alone (sha256_compressions.cpp). Nothing durable.
 //   q7floor_pbkdf2 ITERATIONS
 #include <openssl/evp.h>
 

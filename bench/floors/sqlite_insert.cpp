@@ -2,7 +2,10 @@
 // inserted into UA_Message with one prepared INSERT in one transaction, or
 // with "per-operator" in one transaction per operator, as the run commits.
 // Either way with the run's settings for its WAL database: synchronous=NORMAL
-// and a checkpoint every 10,000 pages.
+// and a checkpoint every 10,000 pages. Durable work: each COMMIT appends the
+// transaction's pages to the WAL without a sync, as the run's commits do; the
+// WAL is synced only when a checkpoint runs (every 10,000 pages and at close),
+// so the per-operator floor writes the same and syncs as often as the run.
 //   q7floor_sqlite_insert SYSTEM_DB RECEIVERS_FILE CARDS_FILE TITLE ACCOUNT YEAR [per-operator]
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
-// The message centre against one prepared INSERT in one transaction, at three
-// sizes (the cost per message stays flat), its peak memory at a million
-// messages, and a run's fixed cost.
+// The message centre against one prepared INSERT committed per operator, as
+// the run commits, at three sizes (the cost per message stays flat), its
+// peak memory at a million messages, and a run's fixed cost.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -48,7 +48,7 @@ std::vector<std::string> InsertFloorArgv(const Bench& bench, const BenchData& da
 }
 
 Cost InsertFloor(const Bench& bench, const BenchData& data, const std::string& title,
-                 bool perOperator = false) {
+                 bool perOperator = true) {
   return RunFloor(InsertFloorArgv(bench, data, title, perOperator));
 }
 
@@ -81,20 +81,21 @@ void MessageCentreRow(Bench& bench, int side, const std::string& title) {
   if (side <= kLargestCountedSide) {
     counted.program = AlertInstructions(bench, data, request);
     counted.unit = AlertInstructions(bench, *bench.unit, unitRequest);
-    counted.floor = FloorInstructions(bench, InsertFloorArgv(bench, data, title, false));
+    counted.floor = FloorInstructions(bench, InsertFloorArgv(bench, data, title, true));
   }
-  bench.table.Add({"message centre, " + label, SecondsText(trio.program.Wall()),
+  bench.table.Add({"message centre, " + label + ", vs inserts committed per operator", SecondsText(trio.program.Wall()),
                    SecondsText(trio.floor.Wall()), RatioText(trio.WallRatio()),
                    side == 1000 ? "≥ 0.9" : "flat µs/message",
                    note + (counted.program ? "; " + counted.Note() : std::string())});
   if (side != 1000) return;
-  // The run commits once per operator; the same inserts committed so, beside.
-  Samples perOperator;
-  for (int i = 0; i < bench.reps; ++i) perOperator.runs.push_back(InsertFloor(bench, data, title, true));
-  bench.table.Add({"message centre, 1000 × 1000, floor committing per operator",
-                   SecondsText(trio.program.Wall()), SecondsText(perOperator.Wall()),
-                   RatioText(perOperator.Wall() / (trio.program.Wall() - trio.unit.Wall())), "—",
-                   "CPU-time ratio " + RatioText(perOperator.Cpu() / (trio.program.Cpu() - trio.unit.Cpu()))});
+  // The same inserts in one transaction, as a reference: what the commits
+  // per operator cost.
+  Samples once;
+  for (int i = 0; i < bench.reps; ++i) once.runs.push_back(InsertFloor(bench, data, title, false));
+  bench.table.Add({"message centre, 1000 × 1000, vs the inserts committed once (reference)",
+                   SecondsText(trio.program.Wall()), SecondsText(once.Wall()),
+                   RatioText(once.Wall() / (trio.program.Wall() - trio.unit.Wall())), "—",
+                   "CPU-time ratio " + RatioText(once.Cpu() / (trio.program.Cpu() - trio.unit.Cpu()))});
   const double logsMib = static_cast<double>(data.MessageCentreLogBytes()) / kMib;
   const double bound = logsMib + 32;
   std::snprintf(note, sizeof note, "log strings %.1f MiB + 32 MiB = %.1f MiB; unit run %.1f MiB",

@@ -1,7 +1,10 @@
-// The password check: a whole 1 × 1 run, whose login checks a hash of
-// 600,000 iterations, against bare OpenSSL PKCS5_PBKDF2_HMAC at 600,000
-// alone; beside it the same run with a hash of 210,000 iterations (what init
-// wrote before) and OpenSSL at 210,000.
+// The password check: the login's check of a hash of 600,000 iterations (a
+// 1 × 1 run with that hash less the same run with a hash of one iteration, so
+// that the run's start, databases and post drop out) against its floor, the
+// 1.2 million SHA-256 compressions that the iterations take at the least;
+// bare OpenSSL PKCS5_PBKDF2_HMAC at 600,000 beside it, labelled as what it
+// is: a reference that rebuilds its HMAC state every iteration. Neither floor
+// nor check writes anything durable.
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
@@ -14,8 +17,7 @@ namespace q7::bench {
 namespace {
 
 constexpr char kInfoCentreOnly[] = "infocenter=\"checked\"";
-constexpr int kNew = 600000;
-constexpr int kBefore = 210000;
+constexpr int kIterations = 600000;
 
 std::string Base64(const unsigned char* bytes, size_t size) {
   std::string text(4 * ((size + 2) / 3) + 1, '\0');
@@ -50,41 +52,47 @@ void SetLoginHash(const BenchData& data, const std::string& stored) {
   if (!done) throw std::runtime_error("cannot set the login's hash in " + data.SystemDb());
 }
 
-Cost BarePbkdf2(const Bench& bench, int iterations) {
-  // A whole process, as a run is.
-  Finished run = RunMeasured({Floor(bench, "pbkdf2"), std::to_string(iterations)});
-  CheckExit(run, "q7floor_pbkdf2");
-  return run.cost;
-}
+// A 1 × 1 run whose login checks a hash of `iterations`.
+struct HashedUnit {
+  BenchData data;
+  std::string request;
+
+  HashedUnit(const Bench& bench, const std::string& name, int iterations)
+      : data(bench.paths, name, Shape{1, 1}) {
+    SetLoginHash(data, StoredHash(iterations));
+    data.KeepSystemDbAsGenerated();
+    request = data.WriteRequest("infocentre", kInfoCentreOnly);
+  }
+};
 
 }  // namespace
 
 void PasswordRow(Bench& bench) {
   std::fprintf(stderr, "password check: generating\n");
-  BenchData before(bench.paths, "unit-210k", Shape{1, 1});
-  SetLoginHash(before, StoredHash(kBefore));
-  before.KeepSystemDbAsGenerated();
-  BenchData now(bench.paths, "unit-600k", Shape{1, 1});
-  SetLoginHash(now, StoredHash(kNew));
-  now.KeepSystemDbAsGenerated();
-  const std::string request = now.WriteRequest("infocentre", kInfoCentreOnly);
-  const std::string beforeRequest = before.WriteRequest("infocentre", kInfoCentreOnly);
-  RunAlert(bench, now, request);
-  RunAlert(bench, before, beforeRequest);
-  Samples program, bare, program210, bare210;
+  const HashedUnit checked(bench, "unit-600k", kIterations);
+  const HashedUnit single(bench, "unit-1", 1);
+  RunAlert(bench, checked.data, checked.request);
+  RunAlert(bench, single.data, single.request);
+  const std::string iterations = std::to_string(kIterations);
+  Samples program, oneIteration, compressions, openssl;
   for (int i = 0; i < bench.reps; ++i) {
-    program.runs.push_back(RunAlert(bench, now, request).cost);
-    bare.runs.push_back(BarePbkdf2(bench, kNew));
-    program210.runs.push_back(RunAlert(bench, before, beforeRequest).cost);
-    bare210.runs.push_back(BarePbkdf2(bench, kBefore));
+    program.runs.push_back(RunAlert(bench, checked.data, checked.request).cost);
+    oneIteration.runs.push_back(RunAlert(bench, single.data, single.request).cost);
+    compressions.runs.push_back(RunFloor({Floor(bench, "sha256_compressions"), iterations}));
+    openssl.runs.push_back(RunFloor({Floor(bench, "pbkdf2"), iterations}));
     std::fprintf(stderr, ".");
   }
-  bench.table.Add({"password: 1 × 1 run, 600,000-iteration hash, vs bare PKCS5_PBKDF2_HMAC at 600,000",
-                   SecondsText(program.Wall()), SecondsText(bare.Wall()),
-                   RatioText(bare.Wall() / program.Wall()), "≥ 1 (run faster)",
-                   "ratio = bare ÷ run; CPU " + SecondsText(program.Cpu()) + " vs " +
-                       SecondsText(bare.Cpu()) + "; at 210,000: run " + SecondsText(program210.Wall()) +
-                       ", bare " + SecondsText(bare210.Wall())});
+  const double check = program.Wall() - oneIteration.Wall();
+  const double checkCpu = program.Cpu() - oneIteration.Cpu();
+  bench.table.Add({"password: login check of a 600,000-iteration hash, vs 1.2 M bare SHA-256 compressions",
+                   SecondsText(check), SecondsText(compressions.Wall()),
+                   RatioText(compressions.Wall() / check), "≥ 0.9",
+                   "check = 1 × 1 run " + SecondsText(program.Wall()) + " − the same at 1 iteration " +
+                       SecondsText(oneIteration.Wall()) + "; CPU-time ratio " +
+                       RatioText(compressions.Cpu() / checkCpu)});
+  bench.table.Add({"password: the same check, vs OpenSSL PKCS5_PBKDF2_HMAC at 600,000 (reference)",
+                   SecondsText(check), SecondsText(openssl.Wall()), RatioText(openssl.Wall() / check),
+                   "—", "a reference, not a floor: OpenSSL rebuilds its HMAC state every iteration"});
 }
 
 }  // namespace q7::bench

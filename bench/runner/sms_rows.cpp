@@ -1,5 +1,6 @@
 // The SMS channel: 100,000 messages (100 operators × 1,000 assets) to the
-// file outbox against one descriptor with one write per line, and 10,000
+// file outbox against one descriptor with one write per line and one
+// fdatasync at the end, as the run syncs as it ends, and 10,000
 // (10 × 1,000) to a real Kannel against a bare libcurl keep-alive loop (CPU
 // time: the gateway's own time is the same for both).
 #include <cctype>
@@ -97,8 +98,8 @@ void FileOutboxRow(Bench& bench, const BenchData& data, const std::string& lines
   std::string note = "1 × 1 run " + SecondsText(trio.unit.Wall()) + "; CPU-time ratio " +
                      RatioText(trio.CpuRatio());
   if (counted.program) note += "; " + counted.Note();
-  bench.table.Add({"SMS file:DIR outbox, 100,000 lines", SecondsText(trio.program.Wall()),
-                   SecondsText(trio.floor.Wall()), RatioText(trio.WallRatio()), "≥ 0.5", note});
+  bench.table.Add({"SMS file:DIR outbox, 100,000 lines, one sync at the end", SecondsText(trio.program.Wall()),
+                   SecondsText(trio.floor.Wall()), RatioText(trio.WallRatio()), "≥ 0.7", note});
 }
 
 void KannelRow(Bench& bench, const BenchData& data, const std::vector<std::string>& lines) {

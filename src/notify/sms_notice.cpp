@@ -227,6 +227,28 @@ void SendMsgTermData(const RunContext& run, Recordset& rsOperator, Recordset& rs
 
 namespace {
 
+// With the ledger, the operator's messages are made durable (the outbox
+// synced) when its turn at this channel ends, also when an error ends it, so
+// that the ledger's "sent", committed after the turn, never outlives a
+// message lost to a power loss. Without the ledger the library syncs once,
+// as the run ends, before its logs are read.
+class DurableWithLedger {
+ public:
+  explicit DurableWithLedger(const RunContext& run) : run_(run) {}
+  ~DurableWithLedger() {
+    if (!run_.ledger) return;
+    try {
+      run_.libraries.MakeSmsDurable();
+    } catch (...) {
+    }
+  }
+  DurableWithLedger(const DurableWithLedger&) = delete;
+  DurableWithLedger& operator=(const DurableWithLedger&) = delete;
+
+ private:
+  const RunContext& run_;
+};
+
 class SmsChannel final : public Channel {
  public:
   std::string_view Name() const override { return "sms"; }
@@ -259,6 +281,7 @@ class SmsChannel final : public Channel {
   }
   void Tell(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
             std::string& log) override {
+    DurableWithLedger durable(run);
     SendMsgTermData(run, rsOperator, rsAlert, log);
   }
   // The library's connection and outbox files close with the run, so that a

@@ -27,8 +27,12 @@ class FakeSmsLibrary : public SmsLibrary {
   std::vector<int32_t> results;  // per call; 1 once they run out
   std::function<void(std::string&)> rewriteServer;
   int endOfRuns = 0;
+  std::function<void()> onMakeDurable;
   int32_t SMSCall(std::string& server, const std::string& message) override;
   void EndOfRun() override { ++endOfRuns; }
+  void MakeDurable() override {
+    if (onMakeDurable) onMakeDurable();
+  }
 };
 
 struct MailCall {

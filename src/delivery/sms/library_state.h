@@ -22,8 +22,13 @@ struct LibraryState {
   SmsOutbox outbox;
   RunNotes notes;
 
-  // Closes the gateway connection and the outbox files and forgets the notes
-  // told; the settings stay. The next message starts a new run.
+  // Makes the outbox lines written so far durable; a failure is told in the
+  // notes. False when a file could not be synced.
+  bool SyncOutbox();
+
+  // Syncs and closes the outbox files, closes the gateway connection and
+  // forgets the notes told; the settings stay. The next message starts a new
+  // run.
   void EndRun();
 };
 

@@ -34,6 +34,16 @@ extern "C" int32_t ConfigureDelivery(const char* name, const char* value) {
   }
 }
 
+extern "C" int32_t SyncDelivery() {
+  try {
+    LibraryState& state = TheLibraryState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    return state.SyncOutbox() ? 1 : static_cast<int32_t>(SmsResult::kTransportFailure);
+  } catch (...) {
+    return static_cast<int32_t>(SmsResult::kTransportFailure);
+  }
+}
+
 extern "C" int32_t CloseDelivery() {
   LibraryState& state = TheLibraryState();
   std::lock_guard<std::mutex> hold(state.lock);

@@ -38,7 +38,16 @@ Q7_SMS_EXPORT int32_t SMSCall(char* server, char* unused, const char* message);
 // unknown key or a value that cannot serve, which leaves the setting as it was.
 Q7_SMS_EXPORT int32_t ConfigureDelivery(const char* name, const char* value);
 
-// Ends a run: closes the gateway connection and the outbox files, and lets
-// every reason be told again. The settings stay. Returns 1.
+// Makes every outbox line written so far durable (one fdatasync of each
+// outbox file written since the last sync), for a caller that records the
+// messages as sent elsewhere, such as a ledger committed after this call.
+// Returns 1 when they are (or nothing was written), -1 when a file could not
+// be synced (told on stderr). A caller that never calls it loses nothing:
+// CloseDelivery syncs too.
+Q7_SMS_EXPORT int32_t SyncDelivery();
+
+// Ends a run: syncs and closes the outbox files, closes the gateway
+// connection, and lets every reason be told again. The settings stay.
+// Returns 1.
 Q7_SMS_EXPORT int32_t CloseDelivery();
 }

@@ -59,21 +59,36 @@ void SmsOutbox::Close() {
 }
 
 void SmsOutbox::Forget(int descriptor) {
+  // The lines before the failed one were reported as sent.
+  fdatasync(descriptor);
   close(descriptor);
   std::erase_if(files_, [descriptor](const OpenFile& file) { return file.descriptor == descriptor; });
 }
 
-int SmsOutbox::FileFor(std::string_view folder, const std::vector<std::string>& listed,
-                       SmsResult& result, std::string& reason) {
+std::string SmsOutbox::Sync() {
+  std::string failure;
+  for (OpenFile& file : files_) {
+    if (!file.unsynced) continue;
+    if (fdatasync(file.descriptor) != 0) {
+      failure = file.folder + "/" + kFileName + ": " + std::strerror(errno);
+      continue;
+    }
+    file.unsynced = false;
+  }
+  return failure;
+}
+
+SmsOutbox::OpenFile* SmsOutbox::FileFor(std::string_view folder, const std::vector<std::string>& listed,
+                                        SmsResult& result, std::string& reason) {
   auto open_file = std::find_if(files_.begin(), files_.end(),
                                 [folder](const OpenFile& file) { return file.folder == folder; });
-  if (open_file != files_.end()) return open_file->descriptor;
+  if (open_file != files_.end()) return &*open_file;
   OpenedFolder opened = OpenListedFolder(folder, listed);
   if (opened.outcome != FolderOutcome::kOpened) {
     result = opened.outcome == FolderOutcome::kRefused ? SmsResult::kNotAllowed
                                                        : SmsResult::kTransportFailure;
     reason = std::move(opened.reason);
-    return -1;
+    return nullptr;
   }
   int descriptor = openat(opened.descriptor, kFileName,
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
@@ -83,10 +98,10 @@ int SmsOutbox::FileFor(std::string_view folder, const std::vector<std::string>& 
     result = error == ELOOP ? SmsResult::kNotAllowed : SmsResult::kTransportFailure;
     reason = std::string(kFileName) +
              (error == ELOOP ? std::string(" is a symbolic link") : ": " + std::string(std::strerror(error)));
-    return -1;
+    return nullptr;
   }
   files_.push_back({std::string(folder), descriptor});
-  return descriptor;
+  return &files_.back();
 }
 
 bool SmsOutbox::AppendField(std::string_view name, std::string_view text,
@@ -129,15 +144,16 @@ SmsResult SmsOutbox::Append(std::string_view folder, const std::vector<std::stri
     return SmsResult::kTransportFailure;
   }
   SmsResult result = SmsResult::kSent;
-  int descriptor = FileFor(folder, listed, result, reason);
-  if (descriptor < 0) return result;
-  std::string failure = WriteWhole(descriptor, line_);
+  OpenFile* file = FileFor(folder, listed, result, reason);
+  if (file == nullptr) return result;
+  std::string failure = WriteWhole(file->descriptor, line_);
   if (!failure.empty()) {
     reason = std::string(kFileName) + ": " + failure;
     // The next message opens the file afresh.
-    Forget(descriptor);
+    Forget(file->descriptor);
     return SmsResult::kTransportFailure;
   }
+  file->unsynced = true;
   return SmsResult::kSent;
 }
 

@@ -34,6 +34,11 @@ class SmsOutbox {
                    const SmsMessage& message, std::string_view server, const std::string& charset,
                    std::string& reason);
 
+  // Makes the lines appended since the last sync durable: one fdatasync of
+  // each file written since. "" when all of them are (or none was written),
+  // else why not.
+  std::string Sync();
+
   // Closes every file and the code-page conversion.
   void Close();
 
@@ -41,12 +46,13 @@ class SmsOutbox {
   struct OpenFile {
     std::string folder;  // as the request names it
     int descriptor;
+    bool unsynced = false;  // lines written since the last sync
   };
 
-  // The open sms.jsonl of `folder`, opened now when it is not yet; -1 when it
-  // cannot be, with `result` and `reason` set.
-  int FileFor(std::string_view folder, const std::vector<std::string>& listed, SmsResult& result,
-              std::string& reason);
+  // The open sms.jsonl of `folder`, opened now when it is not yet; null when
+  // it cannot be, with `result` and `reason` set.
+  OpenFile* FileFor(std::string_view folder, const std::vector<std::string>& listed,
+                    SmsResult& result, std::string& reason);
   bool BuildLine(const SmsMessage& message, std::string_view server, const std::string& charset);
   bool AppendField(std::string_view name, std::string_view text, const std::string& charset);
   void Forget(int descriptor);

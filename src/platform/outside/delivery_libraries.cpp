@@ -69,6 +69,12 @@ class LoadedSmsLibrary final : public SmsLibrary {
     auto close = reinterpret_cast<NoArgFn>(library_.OptionalFunction("CloseDelivery"));
     if (close) close();
   }
+  // A failure is the library's to tell; the run goes on.
+  void MakeDurable() override {
+    if (!in_run_) return;
+    auto sync = reinterpret_cast<NoArgFn>(library_.OptionalFunction("SyncDelivery"));
+    if (sync) sync();
+  }
   LoadedSmsLibrary(const LoadedSmsLibrary&) = delete;
   LoadedSmsLibrary& operator=(const LoadedSmsLibrary&) = delete;
 

@@ -25,6 +25,10 @@ class SmsLibrary {
   // rather than when it is unloaded, which a long-lived host does late. A
   // run that is ended already is not ended again.
   virtual void EndOfRun() {}
+  // The messages written so far are to survive a power loss from here on:
+  // before a record that calls them sent is committed. A library without a
+  // sync entry is taken to need none.
+  virtual void MakeDurable() {}
 };
 
 class MailLibrary {
@@ -65,6 +69,12 @@ class DeliveryLibraries {
   // Tells a loaded SMS library that the run is over; loads nothing.
   void EndSmsRun() {
     if (sms_) sms_->EndOfRun();
+  }
+
+  // Asks a loaded SMS library to make its messages so far durable; loads
+  // nothing.
+  void MakeSmsDurable() {
+    if (sms_) sms_->MakeDurable();
   }
 
   void UseSms(std::shared_ptr<SmsLibrary> library) { sms_ = std::move(library); }
