@@ -1,6 +1,7 @@
 // Floor of the Maildir transport: the same message files written as the
 // Maildir wants them, with the same syncs: each created in tmp/, written,
-// synced and closed, moved to new/, and new/ synced.
+// synced and closed, moved to new/, and new/ synced: the durable work of the
+// run's Maildir delivery, without composing anything.
 //   q7floor_maildir_files MAILDIR MESSAGE_FILE...
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,15 +1,19 @@
 // The mail channel: 1,000 mails (1,000 operators × 10 assets) into the
 // Maildir against the same files with the same syncs, one mail of 10,000
-// rows against writing the same bytes, and 1,000 mails in one SMTP session
+// rows against encoding its two parts with a bare quoted-printable loop and
+// writing them (and, as a reference, against writing the same bytes alone),
+// and 1,000 mails in one SMTP session
 // against a bare libcurl client sending the same mails. The channel is the
 // run with mail on less the same run with every channel off: both query the
 // assets and walk the operators, which no floor does.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "harness/smtp_harness.h"
 #include "runner/callgrind.h"
@@ -54,6 +58,64 @@ std::string Recipient(const std::string& mail) {
   const size_t open = value.rfind('<');
   if (open != std::string::npos) value = value.substr(open + 1, value.find('>', open) - open - 1);
   return value;
+}
+
+// QP decoded, as a reader reads a part.
+std::string QuotedPrintableDecoded(std::string_view body) {
+  auto hex = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+  std::string bytes;
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '=') {
+      bytes += body[i];
+    } else if (body.compare(i + 1, 2, "\r\n") == 0) {
+      i += 2;
+    } else if (i + 2 < body.size()) {
+      bytes += static_cast<char>(hex(body[i + 1]) * 16 + hex(body[i + 2]));
+      i += 2;
+    }
+  }
+  return bytes;
+}
+
+void WriteWhole(const std::string& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// The parts floor's command: the mail's head, its two parts as a reader
+// decodes them and the text between and after them, each in a file of its
+// own, for the floor to encode and write the same message again.
+std::vector<std::string> PartsFloorArgv(const Bench& bench, const BenchData& data, const std::string& mailFile) {
+  const std::string mail = ReadWhole(mailFile);
+  const size_t named = mail.find("boundary=\"");
+  if (named == std::string::npos) throw std::runtime_error("the large mail has no MIME boundary");
+  const std::string delimiter = "\r\n--" + mail.substr(named + 10, mail.find('"', named + 10) - named - 10);
+  struct Body {
+    size_t begin, end;
+  };
+  std::vector<Body> bodies;
+  for (size_t at = mail.find(delimiter.substr(2)); bodies.size() < 2;) {
+    const size_t begin = mail.find("\r\n\r\n", at) + 4;
+    const size_t encoding = mail.find("Content-Transfer-Encoding: ", at);
+    if (encoding > begin || mail.compare(encoding + 27, 16, "quoted-printable") != 0) {
+      throw std::runtime_error("a part of the large mail is not quoted-printable");
+    }
+    const size_t end = mail.find(delimiter, begin);
+    if (end == std::string::npos) throw std::runtime_error("the large mail's part has no end");
+    bodies.push_back({begin, end});
+    at = end + 2;
+  }
+  const std::string dir = data.dir() + "/floor-parts";
+  fs::create_directories(dir);
+  const std::string_view whole(mail);
+  WriteWhole(dir + "/head", whole.substr(0, bodies[0].begin));
+  WriteWhole(dir + "/text", QuotedPrintableDecoded(whole.substr(bodies[0].begin, bodies[0].end - bodies[0].begin)));
+  WriteWhole(dir + "/between", whole.substr(bodies[0].end, bodies[1].begin - bodies[0].end));
+  WriteWhole(dir + "/html", QuotedPrintableDecoded(whole.substr(bodies[1].begin, bodies[1].end - bodies[1].begin)));
+  WriteWhole(dir + "/tail", whole.substr(bodies[1].end));
+  const std::string maildir = data.dir() + "/floor-parts-maildir";
+  return {Floor(bench, "mail_parts"), maildir, dir + "/head", dir + "/text", dir + "/between", dir + "/html",
+          dir + "/tail"};
 }
 
 std::vector<std::string> MaildirFloorArgv(const Bench& bench, const BenchData& data,
@@ -152,9 +214,33 @@ void MailRows(Bench& bench) {
                 "over the channels-off run (%.1f × the mail)",
                 mailMib, SecondsText(one.trio.unit.Wall()).c_str(), RatioText(one.trio.CpuRatio()).c_str(),
                 one.trio.program.PeakRss(), overOff, overOff / mailMib);
-  bench.table.Add({"Maildir, one mail of 10,000 rows", SecondsText(one.trio.program.Wall()),
-                   SecondsText(one.trio.floor.Wall()), RatioText(one.trio.WallRatio()), "≥ 0.5",
-                   WithCounts(note, one.counted)});
+  // The floor that encodes the same two parts and writes them, taking turns
+  // with the same runs measured again.
+  const std::vector<std::string> partsArgv = PartsFloorArgv(bench, large, largeMail.front());
+  const std::string request = large.WriteRequest("mail", kMailOnly);
+  const std::string offRequest = large.WriteRequest("channels-off", kChannelsOff);
+  const Trio parts = Interleave(
+      bench.reps, [&] { return RunAlert(bench, large, request).cost; },
+      [&] { return RunAlert(bench, large, offRequest, "0").cost; },
+      [&] {
+        fs::remove_all(partsArgv[1]);
+        return RunFloor(partsArgv);
+      });
+  fs::remove_all(partsArgv[1]);
+  const uint64_t partsInstructions = FloorInstructions(bench, partsArgv);
+  std::string partsNote = "channels-off run " + SecondsText(parts.unit.Wall()) + "; CPU-time ratio " +
+                          RatioText(parts.CpuRatio());
+  if (one.counted.program && partsInstructions) {
+    Instructions counted = one.counted;
+    counted.floor = partsInstructions;
+    partsNote += "; " + counted.Note();
+  }
+  bench.table.Add({"Maildir, one mail of 10,000 rows, vs the two parts encoded and written with one fsync",
+                   SecondsText(parts.program.Wall()), SecondsText(parts.floor.Wall()),
+                   RatioText(parts.WallRatio()), "≥ 0.8", partsNote});
+  bench.table.Add({"Maildir, one mail of 10,000 rows, vs writing its bytes with one fsync (reference)",
+                   SecondsText(one.trio.program.Wall()), SecondsText(one.trio.floor.Wall()),
+                   RatioText(one.trio.WallRatio()), "—", WithCounts(note, one.counted)});
 
   SmtpRow(bench, many, mails);
 }

@@ -19,7 +19,9 @@ DeliveryBounds::ChannelState& DeliveryBounds::StateOf(DeliveryChannel channel) {
 bool DeliveryBounds::MayStart(DeliveryChannel channel) {
   ChannelState& state = StateOf(channel);
   if (state.cutOff) return false;
-  if (!past_deadline_ && env_.clock().Now() >= deadline_) past_deadline_ = true;
+  // The bound is whole seconds: the clock's tick is close enough, and costs
+  // a message next to nothing.
+  if (!past_deadline_ && env_.clock().CoarseNow() >= deadline_) past_deadline_ = true;
   if (past_deadline_ || StopRequested()) {
     ++state.heldBack;
     return false;

@@ -37,12 +37,16 @@ AssetColumn FindAssetColumn(const Recordset& rsAlert, std::string_view name) {
   return {name, rsAlert.ColumnIndex(name)};
 }
 
-std::string AssetText(Recordset& rsAlert, AssetColumn column, Recordset& rsOperator) {
+const Variant& AssetValue(Recordset& rsAlert, AssetColumn column, Recordset& rsOperator) {
   const Variant& value = rsAlert.FieldAt(column.index);
   if (value.IsNull()) {
     NullIn(std::string(column.name) + " of an expiring asset, for " + OperatorName(rsOperator));
   }
-  return ToText(value);
+  return value;
+}
+
+std::string AssetText(Recordset& rsAlert, AssetColumn column, Recordset& rsOperator) {
+  return ToText(AssetValue(rsAlert, column, rsOperator));
 }
 
 }  // namespace q7

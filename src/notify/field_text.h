@@ -32,5 +32,8 @@ struct AssetColumn {
 };
 AssetColumn FindAssetColumn(const Recordset& rsAlert, std::string_view name);
 std::string AssetText(Recordset& rsAlert, AssetColumn column, Recordset& rsOperator);
+// The value that AssetText reads, checked the same way, for a caller that
+// appends its text where it goes (AppendText) instead of copying it first.
+const Variant& AssetValue(Recordset& rsAlert, AssetColumn column, Recordset& rsOperator);
 
 }  // namespace q7

@@ -49,16 +49,28 @@ SmsLabels LoadSmsLabels(const std::string& localeId) {
   return labels;
 }
 
-// Appends the text of one message to `text`.
-void AppendSmsText(std::string& text, const SmsLabels& labels, const std::string& cardNum,
-                   const std::string& assetNum, const std::string& assetName,
-                   const std::string& period) {
-  for (std::string_view piece :
-       {std::string_view(labels.card), kOpen, std::string_view(cardNum), kCloseItem,
-        std::string_view(labels.asset), kOpen, std::string_view(assetNum), kCloseItem,
-        std::string_view(labels.name), kOpen, std::string_view(assetName), kClose,
-        std::string_view(labels.reaches), kOpen, std::string_view(labels.period), kColon,
-        std::string_view(period), kClose, std::string_view(labels.close)}) {
+void AppendField(std::string& text, const std::string& field) { text += field; }
+void AppendField(std::string& text, const Variant& field) { AppendText(text, field); }
+
+// Appends the text of one message to `text`; each field's text goes straight
+// from where it is into the message.
+template <class Field>
+void AppendSmsText(std::string& text, const SmsLabels& labels, const Field& cardNum,
+                   const Field& assetNum, const Field& assetName, const std::string& period) {
+  text += labels.card;
+  text += kOpen;
+  AppendField(text, cardNum);
+  text += kCloseItem;
+  text += labels.asset;
+  text += kOpen;
+  AppendField(text, assetNum);
+  text += kCloseItem;
+  text += labels.name;
+  text += kOpen;
+  AppendField(text, assetName);
+  text += kClose;
+  for (std::string_view piece : {std::string_view(labels.reaches), kOpen, std::string_view(labels.period),
+                                 kColon, std::string_view(period), kClose, std::string_view(labels.close)}) {
     text += piece;
   }
 }
@@ -201,25 +213,30 @@ void SendMsgTermData(const RunContext& run, Recordset& rsOperator, Recordset& rs
   const AssetColumn nameColumn = FindAssetColumn(rsAlert, "sAssetname");
   const Variant& hand = rsOperator.Field("cUserHand");
   const std::string operatorId = LedgerOperatorId(run, rsOperator);
+  std::string cardNum;  // read as text only for the ledger
+  std::optional<std::string> name;
   while (!rsAlert.Eof()) {
-    const std::string cardNum = AssetText(rsAlert, cardColumn, rsOperator);
+    const Variant& cardValue = AssetValue(rsAlert, cardColumn, rsOperator);
+    if (run.ledger) cardNum = ToText(cardValue);
     if (!SmsDue(run, operatorId, std::span<const std::string>(&cardNum, 1))) {
       rsAlert.MoveNext();
       continue;
     }
-    const std::string assetNum = AssetText(rsAlert, assetColumn, rsOperator);
-    const std::string assetName = AssetText(rsAlert, nameColumn, rsOperator);
+    const Variant& assetValue = AssetValue(rsAlert, assetColumn, rsOperator);
+    const Variant& nameValue = AssetValue(rsAlert, nameColumn, rsOperator);
     if (!localeId) localeId = OperatorText(rsOperator, "localeid");
     if (!labels) labels = LoadSmsLabels(*localeId);
     message.clear();
-    if (!hand.IsNull()) message += ToText(hand);
+    if (!hand.IsNull()) AppendText(message, hand);
     message += ',';
-    AppendSmsText(message, *labels, cardNum, assetNum, assetName, period);
+    AppendSmsText(message, *labels, cardValue, assetValue, nameValue, period);
     const SmsAttempt attempt = CallSms(run, message);
     const int16_t result = ToInteger(Variant(attempt.result));
     NoteSms(run, operatorId, cardNum, attempt, result);
-    AppendLogItem(SmsString, OperatorText(rsOperator, "cUser_name"),
-                  result == 1 ? kSmsSentKey : kSmsNotSentKey);
+    // The operator's row does not move: read after the first send, as it
+    // would be after every one, the name is the same each time.
+    if (!name) name = OperatorText(rsOperator, "cUser_name");
+    AppendLogItem(SmsString, *name, result == 1 ? kSmsSentKey : kSmsNotSentKey);
     CountSms(run.tally, result == 1, hasContact);
     rsAlert.MoveNext();
   }

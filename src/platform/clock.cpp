@@ -10,6 +10,12 @@ class SystemClock final : public Clock {
   std::chrono::system_clock::time_point Now() const override {
     return std::chrono::system_clock::now();
   }
+  std::chrono::system_clock::time_point CoarseNow() const override {
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return Now();
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
+  }
 };
 
 std::tm LocalTm(std::chrono::system_clock::time_point t) {

@@ -8,6 +8,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual std::chrono::system_clock::time_point Now() const = 0;
+  // Now to within the kernel's tick (a few milliseconds), read without the
+  // cost of a precise clock: for a bound checked before every message.
+  virtual std::chrono::system_clock::time_point CoarseNow() const { return Now(); }
   // The real clock; lives for the whole process.
   static const Clock& System();
 };

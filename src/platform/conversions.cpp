@@ -380,6 +380,14 @@ std::string ToText(const Variant& v) {
   throw Error::TypeMismatch();
 }
 
+void AppendText(std::string& out, const Variant& v) {
+  if (v.kind() == VariantKind::String) {
+    out += v.AsString();
+  } else {
+    out += ToText(v);
+  }
+}
+
 int16_t SubtractInteger(int16_t a, int16_t b) {
   const int difference = int{a} - int{b};
   return static_cast<int16_t>(CheckedRange(int64_t{difference}, std::numeric_limits<int16_t>::min(),

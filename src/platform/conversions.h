@@ -28,6 +28,8 @@ Date ToDate(const Variant& v);
 // Booleans "True"/"False"; dates as "yyyy-mm-dd", with " hh:mm:ss" when the
 // time is not midnight. Throws 94 for Null, 13 for an object.
 std::string ToText(const Variant& v);
+// ToText(v) appended to `out`; a string is copied once, from where it is.
+void AppendText(std::string& out, const Variant& v);
 
 // 16-bit arithmetic that overflows as the system's does (Error 6).
 int16_t SubtractInteger(int16_t a, int16_t b);

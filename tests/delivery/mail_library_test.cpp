@@ -504,6 +504,15 @@ TEST_F(MailLibrary, EachPartGoesInTheShorterEncodingAndDecodesToTheSameBytes) {
   };
   const std::u16string long_line(200, u'a');
   const std::u16string text = u"Assets reaching the end of their life: ";
+  // Letters go several at a time: a blank, two blanks, a tab, a blank at the
+  // line's end, "=" and a dot at every place of a run of them.
+  std::u16string everyPlace;
+  for (const std::u16string special : {u" ", u"  ", u"\t", u" \r\n", u"=", u".", u"\u00e9"}) {
+    for (std::size_t at = 0; at <= 17; ++at) {
+      const std::u16string letters = u"abcdefghijklmnopq";
+      everyPlace += letters.substr(0, at) + special + letters.substr(at) + (at % 3 ? u" " : u"\r\n");
+    }
+  }
   const Case cases[] = {
       {"plain lines", u"Asset 1\r\nAsset 2\r\n", "quoted-printable"},
       {"no line end at the end", u"Asset 1\r\nAsset 2", "quoted-printable"},
@@ -514,6 +523,7 @@ TEST_F(MailLibrary, EachPartGoesInTheShorterEncodingAndDecodesToTheSameBytes) {
       {"a dot that a soft break puts at a line's start", std::u16string(75, u'a') + u".more", "quoted-printable"},
       {"a few letters beyond ASCII", u"Asset caf\u00e9 \u8d44 due in period 5", "quoted-printable"},
       {"Chinese text", u"\u56fa\u5b9a\u8d44\u4ea7\u5230\u671f\u63d0\u9192\u5361\u7247", "base64"},
+      {"blanks, equals signs and dots at every place", everyPlace, "quoted-printable"},
   };
   ASSERT_EQ(ini_send_(), 1);
   for (const Case& c : cases) {
@@ -524,6 +534,14 @@ TEST_F(MailLibrary, EachPartGoesInTheShorterEncodingAndDecodesToTheSameBytes) {
     ParsedMail mail = ParseMail(raw);
     EXPECT_EQ(mail.One("Content-Transfer-Encoding"), c.encoding);
     EXPECT_EQ(DecodedBody(mail), q7::Utf16ToUtf8(c.body));
+    // A blank that ends a line is lost on the way; a line's leading dot is
+    // taken for SMTP's.
+    std::istringstream body(raw.substr(raw.find("\r\n\r\n") + 4));
+    for (std::string line; std::getline(body, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      EXPECT_FALSE(!line.empty() && (line.back() == ' ' || line.back() == '\t')) << line;
+      EXPECT_FALSE(line.starts_with(".")) << line;
+    }
   }
 }
 

@@ -363,6 +363,36 @@ TEST_F(SmsOutbox, AppendsOneUtf8LinePerMessageToACreatedFolder) {
   EXPECT_EQ(written.find(kUsername), std::string::npos);
 }
 
+// The writer passes plain bytes several at a time: a byte that needs a look
+// is caught wherever it stands in a run of plain ones, and the bytes next to
+// the escaped ones in value (blank, "!", "#", "[", "]", DEL) go as they are.
+TEST_F(SmsOutbox, EveryByteThatNeedsALookIsCaughtAtEveryPlace) {
+  struct Special {
+    std::string sent;
+    std::string written;  // as the text decodes
+  };
+  const Special specials[] = {{"\"", "\""},   {"\\", "\\"},     {"\x01", "\x01"},     {"\x1F", "\x1F"},
+                              {"\n", "\n"},   {"é", "é"},       {"资", "资"},       {"\xFF", "?"},
+                              {"\xC3", "?"},   {" ", " "},       {"!#[]\x7F", "!#[]\x7F"}};
+  const std::string plain = "abcdefghijklmnopqrstuvwx";
+  TempFolder temp;
+  AllowOutboxDirs({temp.path()});
+  const std::string server = "file:" + temp.path();
+  std::vector<std::string> expected;
+  for (const Special& special : specials) {
+    for (size_t at = 0; at <= plain.size(); ++at) {
+      const std::string text = plain.substr(0, at) + special.sent + plain.substr(at);
+      ASSERT_EQ(library_.Send(server, "138," + text), kSent);
+      nlohmann::ordered_json line;
+      line["to"] = "138";
+      line["text"] = plain.substr(0, at) + special.written + plain.substr(at);
+      line["server"] = server;
+      expected.push_back(line.dump());
+    }
+  }
+  EXPECT_EQ(Lines(ReadWholeFile(temp.path() + "/sms.jsonl")), expected);
+}
+
 // The file stays open for the run: a file moved away during a run still gets
 // its lines, and the next run writes to a new one.
 TEST_F(SmsOutbox, EachRunOpensTheFileAfresh) {

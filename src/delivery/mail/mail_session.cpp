@@ -63,7 +63,8 @@ Delivery MailSession::Attempt(const std::string& to, const std::string& content_
   std::optional<std::string> media_type = MediaTypeOf(content_type);
   if (!media_type) return {SendOutcome::kNotAttempted, "the content type is not a media type"};
   MailNotice notice{from_header_, message_id_domain_, to, std::move(subject), std::move(*media_type), body};
-  return transport_->Deliver(sender_.address, to, ComposeMessage(notice));
+  ComposeMessage(notice, message_);
+  return transport_->Deliver(sender_.address, to, message_);
 }
 
 }  // namespace q7

@@ -40,6 +40,8 @@ class MailSession {
   std::string message_id_domain_;
   std::unique_ptr<MailTransport> transport_;
   NotSentReasons reasons_;
+  // The message in hand, its buffer kept from mail to mail.
+  std::string message_;
 };
 
 }  // namespace q7

@@ -52,84 +52,98 @@ std::string MessageHeaders(const MailNotice& notice) {
   return headers;
 }
 
-// How one part's body goes on the wire, and how many characters it takes.
-// An empty body is one empty line (base64), so that what follows always
-// starts a line of its own.
-struct PartEncoding {
-  bool quoted_printable = false;
-  std::size_t size = 2;
-};
+enum class PartEncoding { kBase64, kQuotedPrintable };
 
-PartEncoding ChooseEncoding(std::string_view body) {
-  if (body.empty()) return {};
-  QuotedPrintableBody counted(nullptr);
-  counted.Append(body);
-  counted.Finish();
-  const std::size_t base64_size = Base64Body::EncodedSize(body.size());
-  if (counted.size() < base64_size) return {true, counted.size()};
-  return {false, base64_size};
+std::string ContentHeaders(std::string_view media_type, PartEncoding encoding) {
+  std::string headers = Header("Content-Type", std::string(media_type) + "; charset=UTF-8");
+  headers += Header("Content-Transfer-Encoding",
+                    encoding == PartEncoding::kQuotedPrintable ? "quoted-printable" : "base64");
+  headers += "\r\n";
+  return headers;
 }
 
-std::string ContentHeaders(const std::string& media_type, const PartEncoding& encoding) {
-  return Header("Content-Type", media_type + "; charset=UTF-8") +
-         Header("Content-Transfer-Encoding", encoding.quoted_printable ? "quoted-printable" : "base64") +
-         "\r\n";
+// Appends `body` in quoted-printable while it stays shorter than `limit`
+// characters; false, with `message` to be cut back by the caller, as soon as
+// it reaches it. The text is written as it is counted, so a part that goes
+// quoted-printable is encoded once.
+bool AppendQuotedPrintableWithin(std::string& message, std::string_view body, std::size_t limit) {
+  // Checked between slices, so that a part beyond ASCII is given up early.
+  constexpr std::size_t kSlice = 16 * 1024;
+  QuotedPrintableBody encoded(&message);
+  for (std::size_t at = 0; at < body.size(); at += kSlice) {
+    encoded.Append(body.substr(at, kSlice));
+    if (encoded.size() >= limit) return false;
+  }
+  encoded.Finish();
+  return encoded.size() < limit;
+}
+
+// Appends a part's content headers and body: quoted-printable when that is
+// shorter than base64 (text that is mostly ASCII), otherwise base64. An empty
+// body is one empty line (base64), so that what follows always starts a line
+// of its own.
+PartEncoding AppendPart(std::string& message, std::string_view media_type, std::string_view body) {
+  const std::size_t start = message.size();
+  if (!body.empty()) {
+    message += ContentHeaders(media_type, PartEncoding::kQuotedPrintable);
+    if (AppendQuotedPrintableWithin(message, body, Base64Body::EncodedSize(body.size()))) {
+      return PartEncoding::kQuotedPrintable;
+    }
+    message.resize(start);
+  }
+  message += ContentHeaders(media_type, PartEncoding::kBase64);
+  if (body.empty()) {
+    message += "\r\n";
+  } else {
+    Base64Body encoded(message);
+    encoded.Append(body);
+    encoded.Finish();
+  }
+  return PartEncoding::kBase64;
 }
 
 // The line break in front of a boundary belongs to the boundary. Base64
 // ignores line breaks; after a quoted-printable part it is one of its own, so
 // that the body's last line break, or its closing soft break, stays data.
-std::string_view BeforeBoundary(const PartEncoding& encoding) {
-  return encoding.quoted_printable ? "\r\n" : "";
+std::string_view BeforeBoundary(PartEncoding encoding) {
+  return encoding == PartEncoding::kQuotedPrintable ? "\r\n" : "";
 }
 
-void AppendBody(std::string& message, std::string_view text, const PartEncoding& encoding) {
-  if (text.empty()) {
-    message += "\r\n";
-  } else if (encoding.quoted_printable) {
-    QuotedPrintableBody body(&message);
-    body.Append(text);
-    body.Finish();
-  } else {
-    Base64Body body(message);
-    body.Append(text);
-    body.Finish();
-  }
+// Room for a part in either encoding: base64 is the longer one whenever the
+// part goes quoted-printable. Pages reserved but never written cost nothing.
+std::size_t PartRoom(std::string_view media_type, std::string_view body) {
+  return ContentHeaders(media_type, PartEncoding::kQuotedPrintable).size() +
+         Base64Body::EncodedSize(body.size()) + 2;
 }
 
-std::string SinglePart(const MailNotice& notice) {
-  const PartEncoding encoding = ChooseEncoding(notice.body);
-  std::string head = MessageHeaders(notice) + ContentHeaders(notice.media_type, encoding);
-  std::string message;
-  message.reserve(head.size() + encoding.size);
+void SinglePart(const MailNotice& notice, std::string& message) {
+  const std::string head = MessageHeaders(notice);
+  message.reserve(head.size() + PartRoom(notice.media_type, notice.body));
   message += head;
-  if (!notice.body.empty()) AppendBody(message, notice.body, encoding);
-  return message;
+  // A single part ends with its headers when it is empty.
+  if (notice.body.empty()) {
+    message += ContentHeaders(notice.media_type, PartEncoding::kBase64);
+    return;
+  }
+  AppendPart(message, notice.media_type, notice.body);
 }
 
-std::string Alternatives(const MailNotice& notice) {
+void Alternatives(const MailNotice& notice, std::string& message) {
   const std::string text = PlainTextOfHtml(notice.body);
-  const PartEncoding text_encoding = ChooseEncoding(std::string_view(text));
-  const PartEncoding html_encoding = ChooseEncoding(notice.body);
   const std::string boundary = NewMimeBoundary();
   const std::string head = MessageHeaders(notice) +
                            Header("Content-Type", "multipart/alternative; boundary=\"" + boundary + "\"") +
                            "\r\n";
-  const std::string text_head = "--" + boundary + "\r\n" + ContentHeaders("text/plain", text_encoding);
-  const std::string html_head = "--" + boundary + "\r\n" + ContentHeaders("text/html", html_encoding);
+  const std::string opening = "--" + boundary + "\r\n";
   const std::string tail = "--" + boundary + "--\r\n";
-  std::string message;
-  message.reserve(head.size() + text_head.size() + text_encoding.size + html_head.size() +
-                  html_encoding.size + tail.size() + 4);
+  message.reserve(head.size() + 2 * opening.size() + PartRoom("text/plain", text) +
+                  PartRoom("text/html", notice.body) + tail.size() + 4);
   message += head;
-  message += text_head;
-  AppendBody(message, std::string_view(text), text_encoding);
-  message += BeforeBoundary(text_encoding);
-  message += html_head;
-  AppendBody(message, notice.body, html_encoding);
-  message += BeforeBoundary(html_encoding);
+  message += opening;
+  message += BeforeBoundary(AppendPart(message, "text/plain", text));
+  message += opening;
+  message += BeforeBoundary(AppendPart(message, "text/html", notice.body));
   message += tail;
-  return message;
 }
 
 }  // namespace
@@ -148,8 +162,19 @@ std::optional<std::string> MediaTypeOf(std::string_view content_type) {
   return lower;
 }
 
+void ComposeMessage(const MailNotice& notice, std::string& message) {
+  message.clear();
+  if (notice.media_type == "text/html") {
+    Alternatives(notice, message);
+  } else {
+    SinglePart(notice, message);
+  }
+}
+
 std::string ComposeMessage(const MailNotice& notice) {
-  return notice.media_type == "text/html" ? Alternatives(notice) : SinglePart(notice);
+  std::string message;
+  ComposeMessage(notice, message);
+  return message;
 }
 
 }  // namespace q7

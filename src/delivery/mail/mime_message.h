@@ -33,7 +33,11 @@ std::optional<std::string> MediaTypeOf(std::string_view content_type);
 // An HTML body goes as multipart/alternative: first its plain-text rendering
 // (PlainTextOfHtml) as text/plain, then the HTML unchanged, each part with
 // charset=UTF-8. Any other body is one part of its media type with
-// charset=UTF-8. The message is built in one buffer of its final size.
+// charset=UTF-8. A part that goes quoted-printable is encoded once, as it is
+// written.
 std::string ComposeMessage(const MailNotice& notice);
+// The same into `message`, which is emptied first and keeps its capacity, so
+// that a session composing mail after mail reuses one buffer.
+void ComposeMessage(const MailNotice& notice, std::string& message);
 
 }  // namespace q7

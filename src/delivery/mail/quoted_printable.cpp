@@ -1,6 +1,8 @@
 #include "delivery/mail/quoted_printable.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace q7 {
 namespace {
@@ -15,6 +17,44 @@ bool IsPlainLiteral(char byte) {
   return u >= 33 && u <= 126 && byte != '=';
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+// The high bit of each byte of `word` that is zero, and only of those.
+constexpr uint64_t ZeroBytes(uint64_t word) { return ~(((word & kLowBits) + kLowBits) | word | kLowBits); }
+
+// Whether eight bytes go as they are by the rule of RunEnd: each a plain
+// literal, or a blank followed by one within the word (so no two blanks in a
+// row and none last).
+bool LiteralWord(uint64_t word) {
+  const uint64_t below33 = ~((word & kLowBits) + (0x80 - 33) * kOnes) & ~word & kHighBits;
+  const uint64_t other = (word & kHighBits) | ZeroBytes(word ^ (0x7F * kOnes)) | ZeroBytes(word ^ ('=' * kOnes));
+  const uint64_t blanks = ZeroBytes(word ^ (' ' * kOnes)) | ZeroBytes(word ^ ('\t' * kOnes));
+  return ((below33 & ~blanks) | other) == 0 && (blanks & (blanks >> 8)) == 0 && (blanks >> 56) == 0;
+}
+
+// The end of the run from `at` on of bytes that go as they are: plain
+// literals, and a blank between two of them (it ends no line). Eight bytes
+// at a time where they allow it.
+std::size_t RunEnd(std::string_view bytes, std::size_t at) {
+  const std::size_t size = bytes.size();
+  for (;;) {
+    uint64_t word;
+    while (at + sizeof word <= size) {
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      if (!LiteralWord(word)) break;
+      at += sizeof word;
+    }
+    const std::size_t stop = std::min(at + sizeof word, size);
+    while (at < stop && (IsPlainLiteral(bytes[at]) ||
+                         (IsBlank(bytes[at]) && at + 1 < size && IsPlainLiteral(bytes[at + 1])))) {
+      ++at;
+    }
+    if (at < stop || at == size) return at;
+  }
+}
+
 }  // namespace
 
 void QuotedPrintableBody::Append(std::string_view bytes) {
@@ -26,12 +66,7 @@ void QuotedPrintableBody::Append(std::string_view bytes) {
     // A run of bytes that go as they are is copied a line's room at a time;
     // only a "." at the start of a line takes the byte-wise way. A blank
     // between two such bytes goes as it is too: it ends no line.
-    std::size_t end = at;
-    while (end < bytes.size() &&
-           (IsPlainLiteral(bytes[end]) ||
-            (IsBlank(bytes[end]) && end + 1 < bytes.size() && IsPlainLiteral(bytes[end + 1])))) {
-      ++end;
-    }
+    const std::size_t end = RunEnd(bytes, at);
     while (at < end) {
       if (line_length_ == kLongestLine) {
         Emit("=\r\n", 3);

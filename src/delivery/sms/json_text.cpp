@@ -1,6 +1,9 @@
 #include "delivery/sms/json_text.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/text_codec.h"
 
@@ -51,17 +54,44 @@ void AppendEscape(std::string& out, char c) {
   out.append(unicode, 6);
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+// Non-zero when a byte of `word` is zero (no false negatives).
+constexpr uint64_t ZeroByteIn(uint64_t word) { return (word - kOnes) & ~word & kHighBits; }
+
+// Whether none of eight bytes can need a look: no control, '"' or '\\', and
+// with `check` nothing beyond ASCII. False may also come for a word that
+// holds none (a borrow), never the other way round.
+bool PlainWord(uint64_t word, bool check) {
+  uint64_t flagged = ((word - 0x20 * kOnes) & ~word & kHighBits) | ZeroByteIn(word ^ ('"' * kOnes)) |
+                     ZeroByteIn(word ^ ('\\' * kOnes));
+  if (check) flagged |= word & kHighBits;
+  return flagged == 0;
+}
+
+bool PlainByte(char c, bool check) {
+  const ByteKind kind = kKinds[static_cast<unsigned char>(c)];
+  return check ? kind == ByteKind::kPlain : kind != ByteKind::kEscape;
+}
+
 // The first byte from `from` on that is not plain: an escape always, a byte
-// beyond ASCII only when `check`.
+// beyond ASCII only when `check`. Words of eight plain bytes are passed
+// whole; only a word that holds a byte to look at is walked byte by byte.
 size_t RunEnd(std::string_view text, size_t from, bool check) {
   const char* data = text.data();
   const size_t size = text.size();
-  if (check) {
-    while (from < size && kKinds[static_cast<unsigned char>(data[from])] == ByteKind::kPlain) ++from;
-  } else {
-    while (from < size && kKinds[static_cast<unsigned char>(data[from])] != ByteKind::kEscape) ++from;
+  for (;;) {
+    uint64_t word;
+    while (from + sizeof word <= size) {
+      std::memcpy(&word, data + from, sizeof word);
+      if (!PlainWord(word, check)) break;
+      from += sizeof word;
+    }
+    const size_t stop = std::min(from + sizeof word, size);
+    while (from < stop && PlainByte(data[from], check)) ++from;
+    if (from < stop || from == size) return from;
   }
-  return from;
 }
 
 // The JSON string of `text`, copied run by run between the bytes that need a
