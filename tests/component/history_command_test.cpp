@@ -35,9 +35,13 @@ class HistoryTest : public AlertFixture {
     std::ofstream(dir_ + "/settings.toml") << "[resources]\ndir = \"" << Q7_SOURCE_DIR << "/resources\"\n";
     std::ofstream(dir_ + "/request.xml") << Request({});
   }
-  HostOutcome History(const std::string& args, const std::string& prefix = "") {
-    return RunHost(dir_, "history " + args + " --config settings.toml", "", prefix);
+  HostOutcome History(const CommandWords& args) {
+    CommandWords command = {"history"};
+    command.insert(command.end(), args.begin(), args.end());
+    command.insert(command.end(), {"--config", "settings.toml"});
+    return RunHost(dir_, command);
   }
+  HostOutcome History(const std::string& args) { return History(Words(args)); }
 };
 
 // "period operator channel card" of each JSON line.
@@ -55,19 +59,21 @@ std::vector<std::string> Notices(const std::string& jsonLines) {
 TEST_F(HistoryTest, ShowsTheRequestsAccountAndYearNarrowedByPeriodAndOperator) {
   using Notices_ = std::vector<std::string>;
   struct Case {
-    const char* options;
+    CommandWords options;
     Notices_ notices;
   } cases[] = {
-      {"", {"11 gone sms C9", "11 u1 sms C9", "12 u1 mail C1", "12 u1 sms C2", "12 u2 mail C1"}},
-      {"--period 12", {"12 u1 mail C1", "12 u1 sms C2", "12 u2 mail C1"}},
-      {"--operator u1", {"11 u1 sms C9", "12 u1 mail C1", "12 u1 sms C2"}},
-      {"--period 11 --operator u1", {"11 u1 sms C9"}},
-      {"--period 10", {}},
-      {"--operator \"u1' OR '1'='1\"", {}},
+      {{}, {"11 gone sms C9", "11 u1 sms C9", "12 u1 mail C1", "12 u1 sms C2", "12 u2 mail C1"}},
+      {{"--period", "12"}, {"12 u1 mail C1", "12 u1 sms C2", "12 u2 mail C1"}},
+      {{"--operator", "u1"}, {"11 u1 sms C9", "12 u1 mail C1", "12 u1 sms C2"}},
+      {{"--period", "11", "--operator", "u1"}, {"11 u1 sms C9"}},
+      {{"--period", "10"}, {}},
+      {{"--operator", "u1' OR '1'='1"}, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.options);
-    const HostOutcome o = History(std::string("request.xml --json ") + c.options);
+    CommandWords args = {"request.xml", "--json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const HostOutcome o = History(args);
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(Notices(o.out), c.notices) << o.out;
     EXPECT_EQ(o.err.empty(), !c.notices.empty()) << "stderr says when there is nothing: " << o.err;
@@ -109,13 +115,15 @@ TEST_F(HistoryTest, TableLinesUpOnATerminalAndKeepsControlsOut) {
             "12\tu2\t王伟\tmail\tC1\tnot_sent\t2\t2026-12-03T07:00:00Z\t2026-12-04T07:00:00Z\tconnection failed\n");
 
   if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) for a terminal";
-  // script(1) runs it on a pseudo-terminal of its own and copies what it shows.
-  const std::string program = std::string(Q7_BUILD_DIR) + "/q7faalert";
-  const std::string command = "cd " + dir_ + " && script -qec '" + program +
-                              " history request.xml --operator u2 --config settings.toml' /dev/null"
-                              " </dev/null >terminal.out 2>&1";
-  const int status = std::system(command.c_str());
-  const HostOutcome terminal{WIFEXITED(status) ? WEXITSTATUS(status) : -1, FileText(dir_ + "/terminal.out"), ""};
+  // script(1) runs it on a pseudo-terminal of its own and copies what it
+  // shows. Its command is shell text, so the program's path reaches it in
+  // the environment, not in the text.
+  const SpawnFiles files{dir_, "/dev/null", dir_ + "/terminal.out", dir_ + "/terminal.out"};
+  const int status = SpawnAndWait(
+      {"script", "-qec", "exec \"$Q7_PROGRAM\" history request.xml --operator u2 --config settings.toml",
+       "/dev/null"},
+      files, {"Q7_PROGRAM=" + BuildFolder() + "/q7faalert"});
+  const HostOutcome terminal{status, FileText(files.out), ""};
   ASSERT_EQ(terminal.exitCode, 0) << terminal.err << terminal.out;
   std::string out = terminal.out;
   std::erase(out, '\r');

@@ -1,11 +1,12 @@
 #pragma once
 // The command-line program run as a user runs it, from a test.
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "harness/build_folder.h"
+#include "harness/spawn.h"
 
 namespace q7::test {
 
@@ -21,16 +22,25 @@ inline std::string FileText(const std::string& path) {
   return text.str();
 }
 
-// Runs `prefix` build/q7faalert `args` in `dir` with `input` on stdin; `prefix`
-// may wrap the program (a shell command that ends by running it).
-inline HostOutcome RunHost(const std::string& dir, const std::string& args,
-                           const std::string& input = "", const std::string& prefix = "") {
-  const std::string in = dir + "/.stdin", out = dir + "/.stdout", err = dir + "/.stderr";
-  std::ofstream(in, std::ios::binary) << input;
-  const std::string command = "cd " + dir + " && Q7FAALERT_CONFIG= " + prefix + std::string(Q7_BUILD_DIR) +
-                              "/q7faalert " + args + " <" + in + " >" + out + " 2>" + err;
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, FileText(out), FileText(err)};
+// Runs `prefix` build/q7faalert `args` in `dir` with `input` on stdin and
+// $Q7FAALERT_CONFIG set to `config_variable`; `prefix` may wrap the program (a
+// command that ends by running the words that follow it).
+inline HostOutcome RunHost(const std::string& dir, const CommandWords& args, const std::string& input = "",
+                           const CommandWords& prefix = {}, const std::string& config_variable = "") {
+  const SpawnFiles files{dir, dir + "/.stdin", dir + "/.stdout", dir + "/.stderr"};
+  std::ofstream(files.in, std::ios::binary) << input;
+  CommandWords command = prefix;
+  command.push_back(BuildFolder() + "/q7faalert");
+  command.insert(command.end(), args.begin(), args.end());
+  const int exit_code = SpawnAndWait(command, files, {"Q7FAALERT_CONFIG=" + config_variable});
+  return {exit_code, FileText(files.out), FileText(files.err)};
+}
+
+// The same with `args` and `prefix` split at blanks: for the tests' own words,
+// none of which holds a blank.
+inline HostOutcome RunHost(const std::string& dir, const std::string& args, const std::string& input = "",
+                           const std::string& prefix = "") {
+  return RunHost(dir, Words(args), input, Words(prefix));
 }
 
 }  // namespace q7::test

@@ -44,17 +44,12 @@ std::vector<std::string> LogsTemporaries(const std::string& folder, const std::s
 
 class HostTest : public AlertFixture {
  protected:
-  // Runs the program with `args` (shell words) and `input` on stdin, with
-  // $Q7FAALERT_CONFIG set to `configVariable`.
+  // Runs the program with `args` (words split at blanks) and `input` on
+  // stdin, with $Q7FAALERT_CONFIG set to `configVariable`.
   Outcome Run(const std::string& args, const std::string& input = "",
               const std::string& configVariable = "") {
-    const std::string in = dir_ + "/stdin", out = dir_ + "/stdout", err = dir_ + "/stderr";
-    std::ofstream(in, std::ios::binary) << input;
-    const std::string command = "cd " + dir_ + " && Q7FAALERT_CONFIG='" + configVariable + "' " +
-                                std::string(Q7_BUILD_DIR) + "/q7faalert " + args + " <" + in +
-                                " >" + out + " 2>" + err;
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    const HostOutcome o = RunHost(dir_, Words(args), input, {}, configVariable);
+    return {o.exitCode, o.out, o.err};
   }
   std::string WriteConfig(const std::string& text) {
     const std::string path = dir_ + "/settings.toml";

@@ -18,11 +18,11 @@ namespace {
 // `promtool ARGS` in `dir` with `input` on stdin; its exit code and what it
 // printed. Debian's prometheus package has it (scripts/install-deps).
 HostOutcome Promtool(const std::string& dir, const std::string& args, const std::string& input = "") {
-  const std::string in = dir + "/.promtool-in", out = dir + "/.promtool-out";
-  std::ofstream(in, std::ios::binary) << input;
-  const std::string command = "cd " + dir + " && promtool " + args + " <" + in + " >" + out + " 2>&1";
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, FileText(out), ""};
+  const SpawnFiles files{dir, dir + "/.promtool-in", dir + "/.promtool-out", dir + "/.promtool-out"};
+  std::ofstream(files.in, std::ios::binary) << input;
+  CommandWords command = Words(args);
+  command.insert(command.begin(), "promtool");
+  return {SpawnAndWait(command, files), FileText(files.out), ""};
 }
 
 // A sample's value in a metrics text, "" when the line is not there.
@@ -82,7 +82,8 @@ class MetricsFileTest : public AlertFixture {
   HostOutcome Alert(const std::string& request, const std::string& extra, const std::string& umask = "0022") {
     std::ofstream(dir_ + "/request.xml") << request;
     std::ofstream(dir_ + "/settings.toml") << "[resources]\ndir = \"" << Q7_SOURCE_DIR << "/resources\"\n";
-    return RunHost(dir_, "alert request.xml --config settings.toml " + extra, "", "umask " + umask + " && ");
+    return RunHost(dir_, Words("alert request.xml --config settings.toml " + extra), "",
+                   {"sh", "-c", "umask " + umask + " && exec \"$@\"", "sh"});
   }
   std::string Metrics() const { return FileText(dir_ + "/run.prom"); }
 };

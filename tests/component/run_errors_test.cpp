@@ -65,11 +65,11 @@ class RunErrorsTest : public AlertFixture, public ::testing::WithParamInterface<
                                            << "/resources\"\n[database]\nbusy_timeout_ms = 50\n";
   }
 
-  HostOutcome RunWith(const std::string& filter, const std::string& prefix = "") {
+  HostOutcome RunWith(const std::string& filter, const CommandWords& prefix = {}) {
     RequestParts requestParts;
     requestParts.object = "all=\"checked\" filter=\"" + filter + "\"";
     std::ofstream(dir_ + "/request.xml") << Request(requestParts);
-    return RunHost(dir_, "alert request.xml --config settings.toml", "", prefix);
+    return RunHost(dir_, Words("alert request.xml --config settings.toml"), "", prefix);
   }
 
   // Runs the program with the data folder read-only: a read-only mount of it
@@ -77,9 +77,10 @@ class RunErrorsTest : public AlertFixture, public ::testing::WithParamInterface<
   HostOutcome RunOnReadOnlyFolder() { return RunOnReadOnly(dir_); }
   // The same for one file: as a system database left owned by another user.
   HostOutcome RunOnReadOnly(const std::string& path) {
-    return RunWith("", "unshare -m --propagation private sh -c 'mount --bind \"$0\" \"$0\" && "
-                       "mount -o remount,bind,ro \"$0\" \"$0\" || exit " +
-                           std::to_string(kCannotMount) + "; exec \"$@\"' " + path + " ");
+    return RunWith("", {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                        "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" \"$0\" || exit " +
+                            std::to_string(kCannotMount) + "; exec \"$@\"",
+                        path});
   }
 };
 

@@ -1,6 +1,8 @@
 #include "harness/spam_filters.h"
 
+#include "harness/log_mark.h"
 #include "harness/loopback_ports.h"
+#include "harness/spawn.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -33,8 +35,14 @@ const char kRspamc[] = "/usr/bin/rspamc";
 constexpr auto kStartBound = std::chrono::seconds(120);
 constexpr auto kStopBound = std::chrono::seconds(10);
 constexpr auto kPollPause = std::chrono::milliseconds(100);
-// A bound for one scan, far above what one takes, that only a hang reaches.
-const char kScanBound[] = "timeout -k 5 120 ";
+constexpr auto kPingBound = std::chrono::seconds(2);
+
+// A command bounded for one scan, far above what one takes, that only a hang
+// reaches.
+CommandWords Bounded(CommandWords command) {
+  command.insert(command.begin(), {"timeout", "-k", "5", "120"});
+  return command;
+}
 
 std::string MakeFolder(const char* prefix) {
   std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
@@ -51,10 +59,28 @@ std::string ReadFile(const std::string& path) {
 
 bool IsExecutable(const char* path) { return access(path, X_OK) == 0; }
 
-// Runs a shell command; true when it exited with 0.
-bool Run(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// True when rspamd's scanning worker itself answers "GET /ping" with "pong".
+// Its port takes connections as soon as the main process has bound it,
+// before the worker has compiled the rules and begun to serve it.
+bool WorkerAnswersPing(int port) {
+  const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (descriptor < 0) return false;
+  const timeval bound{kPingBound.count(), 0};
+  setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+  setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  std::string answer;
+  const std::string ping = "GET /ping HTTP/1.0\r\n\r\n";
+  if (connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      send(descriptor, ping.data(), ping.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ping.size())) {
+    char buffer[512];
+    for (ssize_t got; (got = read(descriptor, buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
+  }
+  close(descriptor);
+  return answer.find("pong") != std::string::npos;
 }
 
 }  // namespace
@@ -69,8 +95,8 @@ std::optional<double> SpamAssassinScore(const std::string& path) {
   }
   const std::string out = home + "/scored.eml";
   // HOME keeps the user preferences it writes out of the real home folder.
-  const bool ran = Run("HOME=" + home + " " + kScanBound + kSpamAssassin + " -L -t <" + path + " >" + out +
-                       " 2>" + home + "/stderr");
+  const bool ran = SpawnAndWait(Bounded({kSpamAssassin, "-L", "-t"}), {"", path, out, home + "/stderr"},
+                                {"HOME=" + home}) == 0;
   const std::string scored = ReadFile(out);
   std::error_code ignored;
   const std::size_t at = scored.find("X-Spam-Status: ");
@@ -139,6 +165,7 @@ std::string RspamdHarness::ConfigText() const {
   for (std::string& arg : argv) args.push_back(arg.data());
   args.push_back(nullptr);
   const std::string out = folder_ + "/rspamd.out";
+  const std::vector<LogMark> logs = {LogMark(out), LogMark(folder_ + "/log/rspamd.log")};
   pid_t pid = fork();
   if (pid < 0) return ::testing::AssertionFailure() << "cannot fork for rspamd";
   if (pid == 0) {
@@ -156,13 +183,19 @@ std::string RspamdHarness::ConfigText() const {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      return ::testing::AssertionFailure() << "rspamd exited at start; see " << out << " and "
-                                           << folder_ << "/log/rspamd.log";
+      return StartFailed("rspamd exited at start", logs);
     }
-    if (LoopbackPortAnswers(port_)) return ::testing::AssertionSuccess();
+    if (WorkerAnswersPing(port_)) return ::testing::AssertionSuccess();
     std::this_thread::sleep_for(kPollPause);
   }
-  return ::testing::AssertionFailure() << "rspamd did not come up; logs in " << folder_;
+  return StartFailed("rspamd's worker did not answer in time", logs);
+}
+
+::testing::AssertionResult RspamdHarness::StartFailed(const std::string& what, const std::vector<LogMark>& logs) {
+  std::ostringstream kept;
+  for (const LogMark& log : logs) kept << log.Tail();
+  Stop();
+  return ::testing::AssertionFailure() << what << "; logs kept in " << folder_ << "\n" << kept.str();
 }
 
 void RspamdHarness::Stop() {
@@ -185,8 +218,9 @@ void RspamdHarness::Stop() {
 
 std::set<std::string> RspamdHarness::Symbols(const std::string& path, const std::string& mail_from) const {
   const std::string out = folder_ + "/answer.json";
-  const bool ran = Run(std::string(kScanBound) + kRspamc + " -h 127.0.0.1:" + std::to_string(port_) +
-                       " --from '" + mail_from + "' --json symbols <" + path + " >" + out + " 2>&1");
+  const bool ran = SpawnAndWait(Bounded({kRspamc, "-h", "127.0.0.1:" + std::to_string(port_), "--from",
+                                         mail_from, "--json", "symbols"}),
+                                {"", path, out, out}) == 0;
   std::set<std::string> symbols;
   try {
     const nlohmann::json answer = nlohmann::json::parse(ReadFile(out));

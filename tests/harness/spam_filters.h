@@ -10,6 +10,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "harness/log_mark.h"
 
 namespace q7::test {
 
@@ -31,7 +34,8 @@ class RspamdHarness {
   static bool IsInstalled();
 
   // Writes the config, starts rspamd in the foreground and waits (bounded)
-  // until its scanning port answers.
+  // until its scanning worker answers a ping. A failure shows what rspamd
+  // logged since this start.
   ::testing::AssertionResult Start();
   // SIGTERM to rspamd's process group, SIGKILL after a bounded wait; reaps it.
   void Stop();
@@ -43,6 +47,7 @@ class RspamdHarness {
 
  private:
   std::string ConfigText() const;
+  ::testing::AssertionResult StartFailed(const std::string& what, const std::vector<LogMark>& logs);
 
   std::string folder_;
   int port_ = 0;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "harness/build_folder.h"
+
 namespace q7::test {
 
 OdbcTestConfig& OdbcTestConfig::Fresh() {
@@ -63,6 +65,6 @@ bool OdbcTestConfig::DriversInstalled() {
   return std::filesystem::exists(kSqliteOdbcDriver) && std::filesystem::exists(kFreeTdsDriver);
 }
 
-std::string ExtensionPath() { return std::string(Q7_BUILD_DIR) + "/libq7sqlite_ext.so"; }
+std::string ExtensionPath() { return BuildFolder() + "/libq7sqlite_ext.so"; }
 
 }  // namespace q7::test

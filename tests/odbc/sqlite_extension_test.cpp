@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
+#include "harness/spawn.h"
 #include "odbc/odbc_test_config.h"
 
 namespace q7::test {
@@ -48,18 +51,33 @@ TEST(SqliteExtensionTest, LoadsIntoAnySqliteConnection) {
   sqlite3_close(db);
 }
 
+// A dot-command's argument as the sqlite3 shell reads it: one argument with
+// blanks in it only inside double quotes, where \ and " are escaped.
+std::string DotCommandQuoted(const std::string& path) {
+  std::string quoted = "\"";
+  for (char c : path) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
 TEST(SqliteExtensionTest, TheShellLoadsIt) {
 #ifdef Q7_SANITIZED
   GTEST_SKIP() << "a sanitized extension needs the sanitizer runtime in the loading program";
 #endif
   if (std::system("command -v sqlite3 >/dev/null") != 0) GTEST_SKIP() << "no sqlite3 shell";
-  const std::string command = "sqlite3 :memory: '.load " + ExtensionPath() +
-                              "' \"SELECT Fa_GetAccountDate('2026-01-01', '2026-12-05', 'm');\"";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  ASSERT_TRUE(pipe);
-  std::array<char, 64> line{};
-  ASSERT_NE(fgets(line.data(), line.size(), pipe.get()), nullptr);
-  EXPECT_STREQ(line.data(), "12\n");
+  char folder[] = "/tmp/q7sqlite-shell-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string out = std::string(folder) + "/out";
+  const int status = SpawnAndWait({"sqlite3", ":memory:", ".load " + DotCommandQuoted(ExtensionPath()),
+                                   "SELECT Fa_GetAccountDate('2026-01-01', '2026-12-05', 'm');"},
+                                  {"", "/dev/null", out, out});
+  std::ifstream in(out);
+  const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(status, 0) << printed;
+  EXPECT_EQ(printed, "12\n");
 }
 
 }  // namespace
