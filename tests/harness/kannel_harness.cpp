@@ -313,21 +313,10 @@ KannelHarness::Program* KannelHarness::ExitedProgram() {
 }
 
 void KannelHarness::MarkLogs() {
-  for (const char* log : kLogs) {
-    std::error_code missing;
-    const std::uintmax_t size = std::filesystem::file_size(folder_ + "/" + log, missing);
-    log_marks_[log] = missing ? 0 : size;
-  }
+  for (const char* log : kLogs) log_marks_[log] = LogMark(folder_ + "/" + log);
 }
 
-std::string KannelHarness::SinceStart(const std::string& log) const {
-  std::ifstream in(folder_ + "/" + log, std::ios::binary);
-  const auto mark = log_marks_.find(log);
-  if (mark != log_marks_.end()) in.seekg(static_cast<std::streamoff>(mark->second));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string KannelHarness::SinceStart(const std::string& log) const { return log_marks_.at(log).SinceMark(); }
 
 std::string KannelHarness::MissingEvidence() const {
   const std::string smsbox_connected =
@@ -347,18 +336,9 @@ std::string KannelHarness::MissingEvidence() const {
 }
 
 std::string KannelHarness::KeptLogs() const {
-  constexpr size_t kLastLines = 20;
-  std::ostringstream kept;
-  for (const char* log : kLogs) {
-    std::vector<std::string> lines;
-    std::istringstream text(SinceStart(log));
-    for (std::string line; std::getline(text, line);) lines.push_back(line);
-    kept << "--- " << log << " since this start (last " << kLastLines << " lines):\n";
-    for (size_t at = lines.size() > kLastLines ? lines.size() - kLastLines : 0; at < lines.size(); ++at) {
-      kept << lines[at] << "\n";
-    }
-  }
-  return kept.str();
+  std::string kept;
+  for (const char* log : kLogs) kept += log_marks_.at(log).Tail();
+  return kept;
 }
 
 ::testing::AssertionResult KannelHarness::StartFailed(const std::string& what) {

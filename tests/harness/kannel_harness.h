@@ -8,10 +8,11 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "harness/log_mark.h"
 
 namespace q7::test {
 
@@ -101,7 +102,7 @@ class KannelHarness {
   std::string admin_password_;
   Ports ports_;
   std::vector<Program> programs_;
-  std::map<std::string, std::uintmax_t> log_marks_;
+  std::map<std::string, LogMark> log_marks_;
   int relaunches_ = 0;
 };
 

@@ -180,6 +180,7 @@ std::string SmtpServer::Url() const { return "smtp://127.0.0.1:" + std::to_strin
   WriteFile(root / "server.conf", config);
 
   std::string log = (root / "server.log").string();
+  log_mark_ = LogMark(log);
   std::vector<std::string> args = {kPython, "-I", (root / "server.py").string(), folder_,
                                    (root / "server.conf").string()};
   std::vector<char*> argv;
@@ -248,6 +249,6 @@ std::vector<ReceivedMail> SmtpServer::Received() const {
   return mails;
 }
 
-std::string SmtpServer::ServerLog() const { return ReadFile(fs::path(folder_) / "server.log"); }
+std::string SmtpServer::ServerLog() const { return log_mark_.Tail(); }
 
 }  // namespace q7::test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/log_mark.h"
+
 namespace q7::test {
 
 struct SmtpServerOptions {
@@ -54,12 +56,14 @@ class SmtpServer {
  private:
   ::testing::AssertionResult Launch();
   ::testing::AssertionResult AwaitPort();
+  // What the server logged since its last start, for a failure.
   std::string ServerLog() const;
 
   SmtpServerOptions options_;
   std::string folder_;
   pid_t pid_ = -1;
   int port_ = 0;
+  LogMark log_mark_;
 };
 
 }  // namespace q7::test
