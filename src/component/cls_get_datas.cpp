@@ -4,6 +4,7 @@
 
 #include "component/alert_types.h"
 #include "component/login_and_connection.h"
+#include "component/request_names.h"
 #include "component/result_document.h"
 #include "notify/dispatch_loop.h"
 #include "notify/mail_notice.h"
@@ -109,6 +110,10 @@ std::string clsGetDatas::RunAlert(const std::string& strAlertXml, int32_t eAlert
   members_.badRows.clear();
   XmlDocument& dom = members_.dom();
   request_well_formed_ = dom.LoadXml(strAlertXml);
+  if (request_well_formed_) {
+    set_up_failure_ = UnusableRequestName(dom);
+    request_well_formed_ = set_up_failure_.empty();
+  }
   if (!request_well_formed_) return BuildResultXml("1", GetResString(kXmlParamErrKey));
   set_up_failure_ = q7::GetLoginAndConnection(members_);
   InitMultiLang(members_.env);

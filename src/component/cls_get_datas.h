@@ -64,8 +64,9 @@ class clsGetDatas : public Object {
   const std::vector<std::string>& last_bad_rows() const { return members_.badRows; }
   // What the last Alert call told, counted as it was logged.
   const RunTally& last_tally() const { return members_.tally; }
-  // False when the last Alert call's request was not a well-formed document
-  // (the result then carries the parameter-error text with the flag "1").
+  // False when the last Alert call's request was not a well-formed document,
+  // or its account or year could not become part of a name (request_names.h):
+  // the result then carries the parameter-error text with the flag "1".
   bool last_request_well_formed() const { return request_well_formed_; }
 
  private:

@@ -98,7 +98,8 @@ int ReportRun(const Arguments& args, const std::string& result, const clsGetData
   const bool failed = ResultCarriesError(result);
   // The result document keeps the error of the statement that failed; why
   // set-up stopped short before it is the operator's clue.
-  if (failed && run && !run->set_up_failure().empty()) {
+  // A request refused as a bad parameter says why there too.
+  if ((failed || (run && !run->last_request_well_formed())) && run && !run->set_up_failure().empty()) {
     std::cerr << "q7faalert: set-up: " << TerminalText(run->set_up_failure()) << "\n";
   }
   // The result names the first bad row; whoever mends the data needs them all.

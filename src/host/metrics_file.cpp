@@ -7,12 +7,14 @@
 namespace q7 {
 namespace {
 
-// A metrics file of many accounts is a few KiB; anything near this is not
-// one of ours, and is not read into memory whole.
+// The file a run writes stays well below this (run_metrics.h bounds the
+// accounts it keeps); of a larger one, older or not ours, the whole lines in
+// its first MiB are read, so that no file wipes the times of every account.
 constexpr size_t kMostKeptBytes = 1 << 20;
 
-// The text of the metrics file at `path`; "" for a file that is missing, a
-// symbolic link, not a plain file or unreadable: its times are then lost, never the run.
+// The text of the metrics file at `path`, up to its last whole line within
+// kMostKeptBytes; "" for a file that is missing, a symbolic link, not a plain
+// file or unreadable: its times are then lost, never the run.
 std::string ReadKept(const std::string& path) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return "";
@@ -27,7 +29,8 @@ std::string ReadKept(const std::string& path) {
     text.append(buffer, static_cast<size_t>(got));
   }
   close(descriptor);
-  return text.size() < kMostKeptBytes ? text : std::string();
+  if (text.size() >= kMostKeptBytes) text.erase(text.rfind('\n', kMostKeptBytes) + 1);
+  return text;
 }
 
 }  // namespace

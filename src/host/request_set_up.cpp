@@ -1,6 +1,7 @@
 #include "host/request_set_up.h"
 
 #include "component/login_and_connection.h"
+#include "component/request_names.h"
 #include "host/request_file.h"
 #include "platform/error.h"
 
@@ -12,6 +13,8 @@ std::string SetUpFromRequest(GetDatasMembers& members, const std::string& source
     throw Error(errnum::kInvalidArgument,
                 "the request " + source + " is not a well-formed XML document");
   }
+  const std::string unusable = UnusableRequestName(members.dom());
+  if (!unusable.empty()) throw Error(errnum::kInvalidArgument, unusable);
   return GetLoginAndConnection(members);
 }
 

@@ -6,10 +6,13 @@
 // take other locks and go on at once.
 //
 // The lock is flock(2) on DIR/ZKSystem.run-ACCOUNT-YEAR.lock beside the
-// embedded system database: the kernel drops it when the holder ends in any
-// way, so a killed run never leaves a stale lock. The holder writes its pid
-// into the file for the run that waits. Requests on SQL Server are not locked
-// here.
+// system database ZKSystem.db, of the SQLite provider's Data Source or of
+// the file that an MSDASQL data source of the SQLite driver opens: the kernel
+// drops it when the holder ends in any way, so a killed run never leaves a
+// stale lock. The holder writes its pid into the file for the run that waits.
+// Nothing is made in a folder without ZKSystem.db, and a file of the lock's
+// name that is not a lock file (a plain file of at most a pid) is left as it
+// is. Requests on SQL Server are not locked here.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,13 +42,14 @@ class RunLock {
 // file.
 std::string RunLockPath(const std::string& dir, std::string_view account, std::string_view year);
 
-// Takes the lock for the request's account and year when its ConnString names
-// an embedded database, waiting up to [database] busy_timeout_ms for a run
-// that holds it. nullopt when there is nothing to lock (another provider, a
-// request that will not get as far as a database) or when the folder does not
-// let the lock file be made (a note on stderr says so). Throws Error 70
-// naming the lock file and the pid of the run that holds it when the wait
-// ends first.
+// Takes the lock for the request's account and year when its ConnString
+// reaches a system database of SQLite, waiting up to [database]
+// busy_timeout_ms for a run that holds it. nullopt when there is nothing to
+// lock (another provider, a folder without ZKSystem.db, a request that will
+// not get as far as a database) or when the lock file cannot be made for any
+// reason (a note on stderr says so). Throws Error 70 naming the lock file and
+// the pid of the run that holds it when the wait ends first, and Error 75
+// when the lock cannot be made and [delivery] once_per_period is on.
 std::optional<RunLock> LockRun(const Settings& settings, std::string_view request);
 
 }  // namespace q7

@@ -1,6 +1,10 @@
 #include "host/run_metrics.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
+
+#include "component/request_names.h"
 
 namespace q7 {
 namespace {
@@ -70,6 +74,8 @@ void ReadTimeLine(std::string_view line, MetricsTimes& times) {
   size_t at = brace + 1;
   std::map<std::string, std::string> labels;
   if (!ReadLabels(line, at, labels) || !labels.count("account") || !labels.count("year")) return;
+  // No run writes so long a name now; one that an older run wrote goes.
+  if (labels["account"].size() > kMostRequestNameBytes || labels["year"].size() > kMostRequestNameBytes) return;
   while (at < line.size() && line[at] == ' ') ++at;
   double value = 0;
   const auto [end, fault] = std::from_chars(line.data() + at, line.data() + line.size(), value);
@@ -110,6 +116,16 @@ MetricsTimes WithRun(MetricsTimes kept, const RunMetrics& run) {
   AccountTimes& own = kept[{run.account, run.year}];
   own.lastRun = Seconds(run.started);
   if (run.succeeded) own.lastSuccess = own.lastRun;
+  if (kept.size() <= kMostMetricsAccounts) return kept;
+  // The accounts and years that ran longest ago go first; one that never ran
+  // (a last success alone) counts as oldest.
+  std::vector<std::pair<double, AccountKey>> byAge;
+  for (const auto& [key, entry] : kept) {
+    byAge.emplace_back(entry.lastRun.value_or(-std::numeric_limits<double>::infinity()), key);
+  }
+  const size_t surplus = kept.size() - kMostMetricsAccounts;
+  std::partial_sort(byAge.begin(), byAge.begin() + static_cast<std::ptrdiff_t>(surplus), byAge.end());
+  for (size_t i = 0; i < surplus; ++i) kept.erase(byAge[i].second);
   return kept;
 }
 

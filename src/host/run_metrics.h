@@ -11,8 +11,11 @@
 //       "already_sent", "given_up"
 //
 // The timestamps of the other accounts and years in the replaced file stay as
-// they were, so that a file that several requests share keeps each one's.
+// they were, so that a file that several requests share keeps each one's, up
+// to kMostMetricsAccounts pairs: past that the pairs that ran longest ago
+// go, never the others all at once.
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -46,11 +49,17 @@ struct AccountTimes {
 using AccountKey = std::pair<std::string, std::string>;  // account, year
 using MetricsTimes = std::map<AccountKey, AccountTimes>;
 
-// The times a metrics file holds; lines that are not ours are passed over.
+// The times a metrics file holds; lines that are not ours, and those of an
+// account or year longer than any run may have now (request_names.h), are
+// passed over.
 MetricsTimes ReadMetricsTimes(std::string_view text);
 
+// The account-year pairs a metrics file keeps times of.
+inline constexpr size_t kMostMetricsAccounts = 1000;
+
 // `kept` with the run's own times laid over it: its start as the last run,
-// and as the last success when it succeeded.
+// and as the last success when it succeeded. Of more than
+// kMostMetricsAccounts pairs, those with the oldest last run go.
 MetricsTimes WithRun(MetricsTimes kept, const RunMetrics& run);
 
 // Writes the metrics of `run`, and the times of `times`, as Prometheus text.

@@ -70,6 +70,15 @@ TEST_F(BadRequestTest, EachFaultGivesItsResultAndWritesNothing) {
       {"SMS on without Communication/Sms",
        [](RequestParts& r) { r.notify = "sms=\"checked\""; }, absentNode, "001", "2026"},
       {"year that is not a number", [](RequestParts& r) { r.year = "20x6"; }, closed, "001", "20x6"},
+      // An account or year that cannot become part of a name is a bad
+      // parameter, answered before set-up; 64 bytes still go to set-up.
+      {"account of 64 bytes", [](RequestParts& r) { r.account = std::string(64, 'a'); }, closed,
+       std::string(64, 'a'), "2026"},
+      {"account of 65 bytes", [](RequestParts& r) { r.account = std::string(65, 'a'); }, "1", "", ""},
+      {"year of 200,000 bytes", [](RequestParts& r) { r.year = std::string(200000, '2'); }, "1", "", ""},
+      {"account with a tab", [](RequestParts& r) { r.account = "0&#9;01"; }, "1", "", ""},
+      {"year with DEL", [](RequestParts& r) { r.year = "2026&#x7f;"; }, "1", "", ""},
+      {"account with a C1 control", [](RequestParts& r) { r.account = "&#x9b;001"; }, "1", "", ""},
   };
   std::filesystem::create_directories(dir_ + "/junk");
   std::ofstream(dir_ + "/junk/ZKDATA_001_2026.db") << "this is not a database";

@@ -77,6 +77,25 @@ TEST(RunMetricsText, TimesComeBackFromTheTextForEveryLabelValue) {
   std::filesystem::remove_all(pattern);
 }
 
+// Past kMostMetricsAccounts pairs the ones that ran longest ago go, one for
+// one; the run's own and every newer one stay.
+TEST(RunMetricsText, PastTheBoundTheOldestRunsGo) {
+  MetricsTimes times;
+  times[{"never-ran", "2026"}] = {std::nullopt, 10};
+  for (size_t i = 0; i < kMostMetricsAccounts; ++i) {
+    times[{"a" + std::to_string(i), "2026"}] = {static_cast<double>(100 + i), std::nullopt};
+  }
+  const RunMetrics run{"new", "2026", true, std::chrono::system_clock::time_point(std::chrono::seconds(5000)),
+                       {}, {}};
+  const MetricsTimes kept = WithRun(times, run);
+  EXPECT_EQ(kept.size(), kMostMetricsAccounts);
+  EXPECT_FALSE(kept.count({"never-ran", "2026"}));
+  EXPECT_FALSE(kept.count({"a0", "2026"}));
+  EXPECT_TRUE(kept.count({"a1", "2026"}));
+  EXPECT_TRUE(kept.count({"new", "2026"}));
+  EXPECT_EQ(WithRun(kept, run).size(), kMostMetricsAccounts) << "the run's own pair is not one more";
+}
+
 class MetricsFileTest : public AlertFixture {
  protected:
   HostOutcome Alert(const std::string& request, const std::string& extra, const std::string& umask = "0022") {
@@ -129,6 +148,33 @@ TEST_F(MetricsFileTest, TheLastSuccessOutlivesFailedRuns) {
   const std::string channel = "q7faalert_last_run_messages{account=\"001\",year=\"2026\",channel=";
   EXPECT_EQ(SampleValue(Metrics(), channel + "\"infocenter\",outcome=\"sent\"}"), "1");
   EXPECT_EQ(SampleValue(Metrics(), channel + "\"sms\",outcome=\"sent\"}"), "0") << "every channel is named";
+}
+
+// Whatever one run or an older file brings, the other accounts' times stay:
+// a 200,000-byte account is refused as a parameter (and so named nowhere),
+// and of a file over 1 MiB the whole lines of its first MiB are read.
+TEST_F(MetricsFileTest, OneRunKeepsEveryOtherAccountsTimes) {
+  const std::string others = TimeSeries("last_run", "002") + " 900\n" + TimeSeries("last_success", "003") + " 800\n";
+  RequestParts huge;
+  huge.account = std::string(200000, 'a');
+  struct Case {
+    const char* what;
+    std::string file, request;
+  } cases[] = {
+      {"a huge account", others, Request(huge)},
+      {"a file over 1 MiB", others + "# " + std::string(2 << 20, 'x') + "\n" + TimeSeries("last_run", "004") + " 1\n",
+       Request({})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir_ + "/run.prom", std::ios::trunc) << c.file;
+    const HostOutcome o = Alert(c.request, "--metrics run.prom");
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    const std::string text = Metrics();
+    EXPECT_EQ(SampleValue(text, TimeSeries("last_run", "002")), "900") << text.substr(0, 2000);
+    EXPECT_EQ(SampleValue(text, TimeSeries("last_success", "003")), "800");
+    EXPECT_LT(text.size(), 64u << 10);
+  }
 }
 
 // The collector runs as another user: the file is readable whatever the

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "fault_fixture.h"
@@ -67,6 +68,50 @@ TEST_F(RunLockTest, ARunWaitsOnlyForItsOwnAccountAndYear) {
   // Once the holder is gone, the run goes through.
   const HostRun freed = Run(RequestFor(data, "001", "freed"));
   EXPECT_EQ(Attribute(freed.out, "success"), "1") << freed.out << freed.err;
+}
+
+// The holder writes its own pid for the run that waits; it stays in the file
+// after the run.
+TEST_F(RunLockTest, TheHolderLeavesItsPid) {
+  const std::string data = dir_ + "/data";
+  MakeData(data, 1, 1);
+  const std::string out = dir_ + "/pid-run";
+  const pid_t pid = Start(RequestFor(data, "001", "pid"), out);
+  EXPECT_EQ(Wait(pid), 0) << ReadFile(out + ".err");
+  EXPECT_EQ(ReadFile(RunLockPath(data, "001", "2026")), std::to_string(pid) + "\n");
+}
+
+// A request naming a folder without a system database makes nothing there,
+// and a file of the lock's name that no run left is not written: the run
+// says so, and with the ledger on it refuses to go on unlocked.
+TEST_F(RunLockTest, TheLockIsMadeOnlyBesideASystemDatabase) {
+  const std::string empty = dir_ + "/empty";
+  std::filesystem::create_directories(empty);
+  const HostRun none = Run(RequestFor(empty, "001", "empty"));
+  EXPECT_EQ(Attribute(none.out, "success"), "3704") << none.out << none.err;
+  EXPECT_TRUE(std::filesystem::is_empty(empty));
+
+  const std::string data = dir_ + "/data";
+  MakeData(data, 1, 1);
+  const std::string kept = "a file of the same name\nthat is not a lock file\n";
+  struct Case {
+    const char* what;
+    bool ledger;
+    int exitCode;
+  };
+  for (const Case c : {Case{"ledger off: the run goes on", false, 0},
+                       Case{"ledger on: the run refuses", true, 1}}) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(RunLockPath(data, "001", "2026"), std::ios::trunc) << kept;
+    const std::string request = RequestFor(data, "001", c.ledger ? "ledger" : "noledger");
+    if (c.ledger) std::ofstream(dir_ + "/ledger.toml", std::ios::app) << "[delivery]\nonce_per_period = true\n";
+    const long before = MessagesPerUser(data)["user0"];
+    const HostRun run = Run(request);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    EXPECT_NE(run.err.find("cannot be made (it is not a lock file)"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(RunLockPath(data, "001", "2026")), kept);
+    EXPECT_EQ(MessagesPerUser(data)["user0"] > before, !c.ledger);
+  }
 }
 
 TEST(RunLockPathTest, RequestTextNamesNoOtherFile) {

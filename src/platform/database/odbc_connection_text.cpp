@@ -321,6 +321,17 @@ OdbcConnectionText OdbcText(const ConnectionProperties& properties, const Settin
 
 }  // namespace
 
+std::string SqliteFileOfOdbcText(const ConnectionProperties& properties) {
+  const auto provider = properties.find("provider");
+  if (provider == properties.end() || ProviderKindOf(provider->second) != ProviderKind::kOdbc) return "";
+  auto dsn = properties.find("dsn");
+  if (dsn == properties.end()) dsn = properties.find("data source");
+  if (dsn == properties.end() || dsn->second.empty()) return "";
+  const std::string driver = DataSourceValue(dsn->second, "Driver");
+  if (driver.empty() || !IsSqliteDriver(driver)) return "";
+  return DataSourceValue(dsn->second, "Database");
+}
+
 OdbcConnectionText TranslateConnectionText(const ConnectionProperties& properties,
                                            const Settings& settings) {
   auto provider = properties.find("provider");

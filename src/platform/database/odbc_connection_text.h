@@ -53,4 +53,9 @@ struct OdbcConnectionText {
 OdbcConnectionText TranslateConnectionText(const ConnectionProperties& properties,
                                            const Settings& settings);
 
+// The database file that an MSDASQL text opens when its DSN (or Data Source)
+// is a data source of the SQLite driver: that data source's Database; "" for
+// any other text. Loads nothing.
+std::string SqliteFileOfOdbcText(const ConnectionProperties& properties);
+
 }  // namespace q7
