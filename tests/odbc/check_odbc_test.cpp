@@ -2,13 +2,17 @@
 // Provider=MSDASQL (unixODBC, the SQLite ODBC driver, the project's SQLite
 // extension) on the same files: the check's statements pass both routes and
 // find the same rows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <fstream>
 
 #include "component/alert_fixture.h"
 #include "component/host_run.h"
 #include "host/database_files.h"
+#include "host/run_lock.h"
 #include "odbc/odbc_test_config.h"
 
 namespace q7::test {
@@ -58,6 +62,27 @@ TEST_F(CheckOdbcTest, BothRoutesFindTheSameRows) {
             "001, year 2026, has no Ua_User row: the run does not tell them\n");
   EXPECT_EQ(odbc.exitCode, direct.exitCode) << odbc.err;
   EXPECT_EQ(odbc.out, direct.out);
+}
+
+// An alert through MSDASQL on SQLite data takes the run lock of the folder of
+// the file its data source opens, as one through the SQLite driver does.
+TEST_F(CheckOdbcTest, AnAlertThroughOdbcTakesTheRunLockOfItsFile) {
+  AddOperator("u01", "Lee", "lee@example.org", "", "en-US");
+  AddExpiringAsset(1, "C01", "Laptop");
+  std::ofstream(dir_ + "/settings.toml", std::ios::app) << "[database]\nbusy_timeout_ms = 100\n";
+  RequestParts parts;
+  parts.connString = odbcText_;
+  std::ofstream(dir_ + "/request.xml") << Request(parts);
+  const int held = open(RunLockPath(dir_, "001", "2026").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const HostOutcome locked = RunHost(dir_, "alert request.xml --config settings.toml");
+  close(held);
+  EXPECT_EQ(locked.exitCode, 1) << locked.out << locked.err;
+  EXPECT_NE(locked.err.find("error 70"), std::string::npos) << locked.err;
+  const HostOutcome freed = RunHost(dir_, "alert request.xml --config settings.toml");
+  EXPECT_EQ(freed.exitCode, 0) << freed.err;
+  EXPECT_NE(freed.out.find("success=\"1\""), std::string::npos) << freed.out << freed.err;
 }
 
 }  // namespace
