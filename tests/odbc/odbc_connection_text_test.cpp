@@ -71,6 +71,10 @@ TEST_F(OdbcConnectionTextTest, DriverSettingPasswordSettingAndConnectTimeout) {
   EXPECT_EQ(odbc.password, "from-settings");
   EXPECT_EQ(odbc.loginTimeoutS, 3);
   EXPECT_EQ(Translate("Provider=SQLOLEDB;Data Source=db1", settings).loginTimeoutS, 15);
+  // 0 is not "for ever", and no login waits longer than a minute.
+  EXPECT_EQ(Translate("Provider=SQLOLEDB;Data Source=db1;Connect Timeout=0", settings).loginTimeoutS, 1);
+  EXPECT_EQ(Translate("Provider=SQLOLEDB;Data Source=db1;Connect Timeout=600", settings).loginTimeoutS, 60);
+  EXPECT_EQ(Translate("Provider=MSDASQL;Driver=Q7Other;Connect Timeout=0", settings).loginTimeoutS, 1);
   // The text's own password stands above the setting's.
   EXPECT_EQ(Translate("Provider=SQLOLEDB;Data Source=db1;User ID=q7;Password=own", settings).password, "own");
 }
@@ -153,6 +157,7 @@ TEST_F(OdbcConnectionTextTest, RefusesWhatARequestMayNotSay) {
       {"Provider=SQLOLEDB;Data Source=db1;User ID=sa\xC4\xBBTDS_Version=4.2", "value of user id"},
       {"Provider=SQLOLEDB;Data Source=\xE6\x9C\x8D\xE5\x8A\xA1", "value of data source"},
       {"Provider=SQLOLEDB;Data Source=db1;Password=p\x01w", "value of password"},
+      {"Provider=SQLOLEDB;Data Source=db1;Password=p\x7fw", "value of password"},
       {"Provider=SQLOLEDB;Data Source=db1;Us\xC4\xBB" "er=sa", "a keyword holds other than printable ASCII"},
       // servers the settings do not list
       {"Provider=SQLOLEDB;Data Source=db2", "the server db2 is not one of [odbc] servers"},

@@ -9,6 +9,7 @@
 
 #include "database/caught_error.h"
 #include "database/database_fixture.h"
+#include "harness/watchdog.h"
 #include "odbc/odbc_test_config.h"
 #include "platform/conversions.h"
 #include "platform/database/connection.h"
@@ -162,6 +163,25 @@ TEST_F(OdbcDriverTest, LockedDatabaseAnswersTheBusyNumber) {
   EXPECT_EQ(e.number(), errnum::kDbBusy);
   EXPECT_NE(e.description().find("locked"), std::string::npos) << e.description();
   EXPECT_EQ(One("SELECT v FROM acc"), Variant("account"));
+}
+
+// The SQLite ODBC driver ignores the query timeout: a watchdog cancels the
+// statement at [database] command_timeout_s, and the session serves the
+// next one.
+TEST_F(OdbcDriverTest, AStatementPastTheCommandTimeoutIsCancelled) {
+  dbs_.settings.database.command_timeout_s = 1;
+  const std::unique_ptr<Connection> cn =
+      Open("Provider=MSDASQL;DSN=" + source_ + ";Initial Catalog=" + dbs_.catalog);
+  const test::Watchdog guard(std::chrono::seconds(120), "the cancelled statement");
+  const Error e = CaughtError([&] {
+    cn->Session().Run("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                      "SELECT count(*) FROM c", {});
+  });
+  EXPECT_EQ(e.number(), errnum::kDbBusy) << e.description();
+  EXPECT_NE(e.description().find("command_timeout_s"), std::string::npos) << e.description();
+  const ResultSet after = cn->Session().Run("SELECT v FROM acc", {});
+  ASSERT_EQ(after.rows.size(), 1u);
+  EXPECT_EQ(after.rows[0][0], Variant("account"));
 }
 
 TEST_F(OdbcDriverTest, TransactionsCommitAndRollBack) {

@@ -93,7 +93,8 @@ constexpr Dialect kSqlite{
              .datesAsText = true,
              .storedBytes = true,
              .sqliteResultCodes = true,
-             .catalogIsFile = true},
+             .catalogIsFile = true,
+             .cancelAtTimeout = true},
 };
 
 // SQL Server's: N'...' strings (N is a word, then a string), "..." names (or
@@ -116,7 +117,8 @@ constexpr Dialect kTransactSql{
              .datesAsText = false,
              .storedBytes = false,
              .sqliteResultCodes = false,
-             .catalogIsFile = false},
+             .catalogIsFile = false,
+             .cancelAtTimeout = false},
 };
 
 }  // namespace

@@ -73,6 +73,9 @@ struct OdbcForm {
   // database is attached beside it as the SQLite driver attaches it; else it
   // is the connection's current catalog.
   bool catalogIsFile;
+  // The driver ignores SQL_ATTR_QUERY_TIMEOUT: a watchdog cancels a statement
+  // that runs past the command timeout (odbc_statement_watchdog.h).
+  bool cancelAtTimeout;
 };
 
 // How a statement matches text against a pattern letter for letter, as the

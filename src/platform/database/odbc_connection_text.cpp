@@ -123,6 +123,11 @@ std::string WithoutBraces(const std::string& value) {
   return value;
 }
 
+// ADO reads Connect Timeout=0 as "wait for ever"; a run waits for a login at
+// least a second and at most a minute.
+constexpr int kFewestLoginSeconds = 1;
+constexpr int kMostLoginSeconds = 60;
+
 int ParseSeconds(const std::string& text, std::string_view keyword) {
   int seconds = 0;
   const char* end = text.data() + text.size();
@@ -242,7 +247,8 @@ OdbcConnectionText SqlServerText(const ConnectionProperties& properties, const S
     AppendPair(result.text, "Encrypt", "yes");
   }
   if (auto timeout = Take(properties, {"connect timeout"})) {
-    result.loginTimeoutS = ParseSeconds(*timeout, "Connect Timeout");
+    result.loginTimeoutS =
+        std::clamp(ParseSeconds(*timeout, "Connect Timeout"), kFewestLoginSeconds, kMostLoginSeconds);
   }
   return result;
 }
@@ -314,7 +320,8 @@ OdbcConnectionText OdbcText(const ConnectionProperties& properties, const Settin
     result.password = *password;
   }
   if (auto timeout = Take(properties, {"connect timeout"})) {
-    result.loginTimeoutS = ParseSeconds(*timeout, "Connect Timeout");
+    result.loginTimeoutS =
+        std::clamp(ParseSeconds(*timeout, "Connect Timeout"), kFewestLoginSeconds, kMostLoginSeconds);
   }
   return result;
 }

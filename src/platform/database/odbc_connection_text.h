@@ -46,7 +46,7 @@ struct OdbcConnectionText {
   std::string shownAs;   // names the server or data source, never a secret
   std::string catalog;   // MSDASQL: the catalog to use after connecting; may be empty
   std::string password;  // the password that `text` holds, so that no message repeats it
-  int loginTimeoutS = 15;  // Connect Timeout, ADO's default 15 s
+  int loginTimeoutS = 15;  // Connect Timeout (ADO's default 15 s), kept within 1 to 60 s
 };
 
 // Throws Error 3001 as described above.

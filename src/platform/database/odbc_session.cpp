@@ -27,6 +27,9 @@ OdbcSession::OdbcSession(OdbcHandle environment, std::unique_ptr<OdbcConnectionH
       options_(std::move(options)),
       statements_(kCachedStatements) {
   dialect_ = &DialectOfDbms(DbmsName(connection_->get(), Context()));
+  if (dialect_->odbc.cancelAtTimeout) {
+    watchdog_ = std::make_unique<OdbcStatementWatchdog>(options_.commandTimeoutS);
+  }
 }
 
 OdbcSession::~OdbcSession() {
@@ -38,7 +41,7 @@ ResultSet OdbcSession::Run(const std::string& sql, std::span<const Variant> para
   const OdbcErrorContext context = Context();
   OdbcStatement& statement =
       statements_.Get(connection_->get(), sql, options_.commandTimeoutS, context, dialect_->rewrite);
-  return statement.Run(params, context);
+  return statement.Run(params, context, watchdog_.get());
 }
 
 void OdbcSession::SetAutocommit(bool on) {

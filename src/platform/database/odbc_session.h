@@ -3,7 +3,9 @@
 // DBMS name that the data source reports, once, when the session opens;
 // statements go to the data source as its dialect's rewrite makes them (T-SQL
 // as the system writes it, or rewritten for SQLite). Every statement is prepared
-// once per text and kept, runs within [database] command_timeout_s, and has
+// once per text and kept, runs within [database] command_timeout_s (by the
+// driver's query timeout, or a watchdog's SQLCancel where the driver ignores
+// it), and has
 // all its rows read before Run returns. Transactions switch autocommit off
 // until SQLEndTran. One thread at a time.
 #include <memory>
@@ -14,6 +16,7 @@
 #include "platform/database/odbc_diagnostics.h"
 #include "platform/database/odbc_handles.h"
 #include "platform/database/odbc_statement_cache.h"
+#include "platform/database/odbc_statement_watchdog.h"
 
 namespace q7 {
 
@@ -53,6 +56,8 @@ class OdbcSession : public DriverSession {
   // q7::, as the member function Dialect hides the type.
   const q7::Dialect* dialect_ = &DialectOf(SqlDialect::kTransactSql);
   bool in_transaction_ = false;
+  // For a driver that ignores the query timeout; null otherwise.
+  std::unique_ptr<OdbcStatementWatchdog> watchdog_;
   OdbcStatementCache statements_;  // declared last: freed before the connection
 };
 

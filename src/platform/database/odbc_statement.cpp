@@ -69,10 +69,24 @@ OdbcStatement::OdbcStatement(SQLHDBC connection, const std::string& sql, int tim
   CheckOdbc(SQLNumParams(statement, &parameter_count_), SQL_HANDLE_STMT, statement, context);
 }
 
-ResultSet OdbcStatement::Run(std::span<const Variant> params, const OdbcErrorContext& context) {
+ResultSet OdbcStatement::Run(std::span<const Variant> params, const OdbcErrorContext& context,
+                             OdbcStatementWatchdog* watchdog) {
+  try {
+    return RunOnce(params, context, watchdog);
+  } catch (const Error&) {
+    if (!watchdog || !watchdog->Expired()) throw;
+    throw DatabaseError(DatabaseErrorClass::kBusy,
+                        "the statement ran longer than the command timeout of " +
+                            std::to_string(watchdog->timeout_s()) + " s ([database] command_timeout_s)");
+  }
+}
+
+ResultSet OdbcStatement::RunOnce(std::span<const Variant> params, const OdbcErrorContext& context,
+                                 OdbcStatementWatchdog* watchdog) {
   SQLHSTMT statement = handle_.get();
   CloseAfterRun close(statement);
   parameters_.Bind(statement, parameter_count_, params, context);
+  const OdbcStatementWatchdog::Armed watched(watchdog, statement);
   const SQLRETURN rc = SQLExecute(statement);
   // SQL_NO_DATA: an UPDATE or DELETE that met no row.
   if (rc != SQL_NO_DATA) CheckOdbc(rc, SQL_HANDLE_STMT, statement, context);

@@ -2,7 +2,8 @@
 // One prepared statement on an ODBC connection: prepared once, run any number
 // of times with new parameter values, each run reading every row of its
 // result before it returns and leaving the statement closed, ready to run
-// again. Statements run at most `timeoutS` seconds (0: no bound).
+// again. Statements run at most `timeoutS` seconds (0: no bound), by the
+// driver's query timeout or by a watchdog's cancel.
 #include <sql.h>
 
 #include <span>
@@ -13,6 +14,7 @@
 #include "platform/database/odbc_handles.h"
 #include "platform/database/odbc_fetch.h"
 #include "platform/database/odbc_parameters.h"
+#include "platform/database/odbc_statement_watchdog.h"
 
 namespace q7 {
 
@@ -22,9 +24,15 @@ class OdbcStatement {
   OdbcStatement(SQLHDBC connection, const std::string& sql, int timeoutS,
                 const OdbcErrorContext& context);
 
-  ResultSet Run(std::span<const Variant> params, const OdbcErrorContext& context);
+  // Runs the statement; `watchdog`, when given, cancels it at its command
+  // timeout, and the run then fails with the busy-class timeout error.
+  ResultSet Run(std::span<const Variant> params, const OdbcErrorContext& context,
+                OdbcStatementWatchdog* watchdog = nullptr);
 
  private:
+  ResultSet RunOnce(std::span<const Variant> params, const OdbcErrorContext& context,
+                    OdbcStatementWatchdog* watchdog);
+
   OdbcHandle handle_;
   SQLSMALLINT parameter_count_ = 0;
   OdbcParameters parameters_;
