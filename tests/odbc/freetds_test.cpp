@@ -9,6 +9,7 @@
 #include "component/alert_fixture.h"
 #include "database/caught_error.h"
 #include "harness/loopback_ports.h"
+#include "harness/watchdog.h"
 #include "hosting/host_env.h"
 #include "odbc/loopback_listener.h"
 #include "odbc/odbc_test_config.h"
@@ -55,6 +56,32 @@ TEST_F(FreeTdsTest, RunOnAServerThatDoesNotAnswerFailsAtTheFirstStatement) {
   EXPECT_EQ(Attribute(result, "success"), "3704") << result;
   EXPECT_EQ(Attribute(result, "account"), "001");
   EXPECT_EQ(result.find("S3cret"), std::string::npos) << result;
+}
+
+// A listed server that accepts the connection and never answers the login
+// holds the run no longer than the login timeout: Connect Timeout=0 is not
+// "for ever", and [delivery] max_run_s bounds a longer one.
+TEST_F(FreeTdsTest, AStalledLoginEndsTheRun) {
+  LoopbackListener listener;
+  const std::string at = "127.0.0.1," + std::to_string(listener.port());
+  settings_.odbc.servers = {at};
+  struct Case {
+    const char* what;
+    std::string timeout;
+    int maxRunS;
+  };
+  for (const Case& c : {Case{"Connect Timeout=0", "0", 3600}, Case{"max_run_s below it", "60", 1}}) {
+    SCOPED_TRACE(c.what);
+    settings_.delivery.max_run_s = c.maxRunS;
+    env_ = MakeHostEnv(settings_);
+    const size_t before = listener.connections();
+    RequestParts requestParts;
+    requestParts.connString = "Provider=SQLOLEDB;Data Source=" + at + ";User ID=sa;Connect Timeout=" + c.timeout + ";";
+    const Watchdog guard(std::chrono::seconds(50), std::string("the stalled login, ") + c.what);
+    const std::string result = RunAlert(Request(requestParts));
+    EXPECT_EQ(Attribute(result, "success"), "3704") << result;
+    EXPECT_GT(listener.connections(), before) << "the login reached the listener";
+  }
 }
 
 // The site's [odbc] password reaches a server only when [odbc] servers lists

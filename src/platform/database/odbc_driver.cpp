@@ -2,6 +2,8 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+
 #include "platform/database/odbc_connection_text.h"
 #include "platform/database/odbc_handles.h"
 #include "platform/database/odbc_session.h"
@@ -17,9 +19,11 @@ std::unique_ptr<DriverSession> OdbcDriver::Open(const ConnectionProperties& prop
   const OdbcErrorContext context{&DialectOf(SqlDialect::kTransactSql), text.shownAs, text.password};
   OdbcHandle environment = NewEnvironment();
   OdbcHandle handle = NewConnectionHandle(environment);
-  // Drivers that cannot bound the login still connect.
+  // Drivers that cannot bound the login still connect. No login outlasts
+  // the run's own bound.
+  const int loginTimeoutS = std::min(text.loginTimeoutS, settings.delivery.max_run_s);
   SQLSetConnectAttr(handle.get(), SQL_ATTR_LOGIN_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(text.loginTimeoutS)), 0);
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutS)), 0);
   auto connection = std::make_unique<OdbcConnectionHandle>(std::move(handle));
   connection->Connect(text.text, context);
   std::fill(text.text.begin(), text.text.end(), '\0');
