@@ -102,7 +102,9 @@ TEST_F(TerminalOutputTest, EveryControlClassIsShownAsQuestionMarks) {
 // bidirectional controls through as character references.
 TEST_F(TerminalOutputTest, TheSetUpLineShowsTheRequestsControlsAsQuestionMarks) {
   RequestParts parts;
-  parts.account = "001&#x7f;&#x9b;&#x202e;";
+  // DEL and C1 in an account are refused before set-up (request_names.h);
+  // the bidirectional controls reach it.
+  parts.account = "001&#x202a;&#x2066;&#x202e;";
   std::ofstream(dir_ + "/odd.xml") << Request(parts);
   for (const char* command : {"check odd.xml", "history odd.xml"}) {
     SCOPED_TRACE(command);
