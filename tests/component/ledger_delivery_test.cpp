@@ -24,15 +24,21 @@ class LedgerDeliveryTest : public AlertFixture {
     AddOperator("u2", "Wang", "wang@example.cn", "13800000002");
     env_->settings().delivery.once_per_period = true;
     env_->settings().mail.transport = "smtp";
-    env_->settings().mail.timeout_s = 2;
-    env_->settings().sms.timeout_s = 2;
+    // Hang guards only: a server here either answers or, stopped, refuses
+    // the connection at once, so no delivery waits for a time-out.
+    env_->settings().mail.timeout_s = 120;
+    env_->settings().sms.timeout_s = 120;
   }
 
+  // Runs the alert; its logs are kept in logs_.
   std::string RunReal(const std::string& notify, const std::string& communication = "") {
     RequestParts parts;
     parts.notify = notify;
     parts.communication = communication;
-    return std::make_shared<clsGetDatas>(*env_)->Alert(Request(parts), 0);
+    auto getDatas = std::make_shared<clsGetDatas>(*env_);
+    const std::string result = getDatas->Alert(Request(parts), 0);
+    logs_ = getDatas->last_logs();
+    return result;
   }
 
   static std::map<std::string, int> PerRecipient(const std::vector<ReceivedMail>& mails) {
@@ -42,6 +48,8 @@ class LedgerDeliveryTest : public AlertFixture {
     }
     return count;
   }
+
+  RunLogs logs_;
 };
 
 TEST_F(LedgerDeliveryTest, AfterAnSmtpOutageTheRerunMailsOnlyWhatDidNotGo) {
@@ -101,11 +109,15 @@ TEST_F(LedgerDeliveryTest, AfterAGatewayOutageTheRerunSendsOnlyWhatDidNotGo) {
   runTo(kannel.SendsmsUrl());
   ASSERT_EQ(kannel.WaitForReceived(4, std::chrono::seconds(30)).size(), 4u);
   // The outage used no attempt.
-  EXPECT_EQ(SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE cOutcome = 'sent' AND "
-                        "iAttempts = 1 AND cLastReason = ''"),
-            4);
+  const char* sentAtTheFirstAttempt =
+      "SELECT count(*) FROM FA_NoticeLedger WHERE cOutcome = 'sent' AND iAttempts = 1 AND "
+      "cLastReason = ''";
+  EXPECT_EQ(SystemCount(sentAtTheFirstAttempt), 4);
+  // The third run sends nothing: it hands the gateway no SMS (each would be
+  // logged, sent or not) and leaves the ledger as it was.
   runTo(kannel.SendsmsUrl());
-  EXPECT_EQ(kannel.WaitForReceived(5, std::chrono::seconds(2)).size(), 4u) << "the third run sends nothing";
+  EXPECT_EQ(logs_.SmsString, "");
+  EXPECT_EQ(SystemCount(sentAtTheFirstAttempt), 4);
 }
 
 }  // namespace

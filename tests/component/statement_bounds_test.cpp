@@ -41,11 +41,22 @@ const std::string& LongWorkPerRow() {
   return filter;
 }
 
+// Holders of the alert authority besides u1. The filter works on each of
+// them in turn, so a statement whose bound does not fire runs on for a
+// thousand times a row's work: past the run's own bound on this machine, and
+// past the command timeout on one a thousand times as fast.
+constexpr int kMoreHolders = 1000;
+
 class StatementBoundsTest : public AlertFixture, public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
     AlertFixture::SetUp();
     AddOperator("u1", "Lee", nullptr, nullptr);
+    SystemSql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+              std::to_string(kMoreHolders) +
+              ") INSERT INTO Ua_User SELECT 'h' || i, 'Holder ' || i, NULL, NULL, 'en-US' FROM n;"
+              "INSERT INTO ua_holdauth SELECT '001', 2026, cUser_Id, 1, 'FA18082' FROM Ua_User "
+              "WHERE cUser_Id LIKE 'h%';");
     AddExpiringAsset(1, "C1", "Desk");
   }
   HostOutcome RunWith(const std::string& filter, const std::string& databaseKeys) {
@@ -69,7 +80,7 @@ TEST_P(StatementBoundsTest, EndsWithItsErrorAndTheNextRunWorks) {
   EXPECT_NE(bounded.err.find(c.named), std::string::npos) << bounded.err;
   EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 0);
 
-  const HostOutcome next = RunWith("", c.settings);
+  const HostOutcome next = RunWith("a.cUser_Id = 'u1'", c.settings);
   EXPECT_EQ(Attribute(next.out, "success"), "1") << next.out << next.err;
   EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 1);
 }

@@ -96,9 +96,11 @@ class MailLibrary : public ::testing::Test {
     scratch_ = pattern;
     outbox_ = scratch_ / "outbox" / "Maildir";  // made by IniSend, parents included
     // The library keeps its settings while it stays loaded, so every test
-    // states all of them.
+    // states all of them. The time-out is a hang guard: every server here
+    // answers, or refuses the connection at once, so a busy machine never
+    // turns a reply into a time-out.
     Configure({{"transport", "maildir"}, {"maildir", outbox_.c_str()}, {"url", ""},
-               {"from", "alerts@example.com"}, {"username", ""}, {"password", ""}, {"timeout_s", "5"}});
+               {"from", "alerts@example.com"}, {"username", ""}, {"password", ""}, {"timeout_s", "120"}});
   }
 
   void TearDown() override {

@@ -2,7 +2,9 @@
 // started at the same time, which take turns. Each operator's messages are committed in one transaction
 // before the operator's mail is delivered, so whatever the moment of the kill,
 // the database keeps exactly the operators whose commit finished, and a mail
-// in the Maildir's new/ is always whole and always has its messages.
+// in the Maildir's new/ is always whole and always has its messages. The kill
+// comes once 20 operators are mailed; an SMS gateway that holds the 41st
+// operator's SMS keeps the run from ending before it.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,12 +15,15 @@
 #include <thread>
 
 #include "fault_fixture.h"
+#include "held_gateway.h"
 #include "host/database_files.h"
 
 namespace q7::test {
 namespace {
 
 constexpr int kAssets = 3;
+// The gateway takes the SMS of this many operators, then holds the next.
+constexpr size_t kOperatorsBeforeTheGate = 40;
 
 std::string UserOfAddress(const std::string& address) { return address.substr(0, address.find('@')); }
 
@@ -27,11 +32,15 @@ class InterruptedRunTest : public FaultFixture {};
 TEST_F(InterruptedRunTest, KillDuringALargeRunKeepsWhatWasCommitted) {
   const std::string data = dir_ + "/data", maildir = dir_ + "/maildir";
   MakeData(data, 3000, kAssets);
-  const std::string request = WriteRun(data, maildir);
+  GiveMobiles(data);
+  HeldGateway gateway(kOperatorsBeforeTheGate * kAssets);
+  // The held SMS waits for its answer far longer than any test takes.
+  const std::string request = WriteSmsRun(data, maildir, gateway.Url(), "run", "timeout_s = 600\n");
   const pid_t pid = Start(request, dir_ + "/killed.out");
   ASSERT_GT(pid, 0);
 
-  // Kill once a good part of the mail is out, well before the end.
+  // Kill once a good part of the mail is out, well before the end; the
+  // deadline is a hang guard.
   bool finished = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (FilesIn(maildir + "/new").size() < 20 && std::chrono::steady_clock::now() < deadline) {

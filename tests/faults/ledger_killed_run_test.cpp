@@ -2,20 +2,21 @@
 // run again to its end: every operator gets each notice at least once, and
 // only the operator in hand when a SIGKILL came gets some twice. A SIGTERM
 // lets that operator's send in hand finish and notes the rest as not sent,
-// so after it nothing goes twice.
+// so after it nothing goes twice. The signal comes once 20 operators are
+// mailed; an SMS gateway that holds the 41st operator's first SMS keeps the
+// run from ending before it. An SMS counts as given once the gateway has the
+// request, answered or not.
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <set>
 #include <thread>
 
 #include "fault_fixture.h"
+#include "held_gateway.h"
 #include "host/database_files.h"
 
 namespace q7::test {
@@ -23,18 +24,17 @@ namespace {
 
 constexpr int kOperators = 600;
 constexpr int kAssets = 3;
+// The gateway takes the SMS of this many operators, then holds the next.
+constexpr size_t kOperatorsBeforeTheGate = 40;
 
 class LedgerKilledRunTest : public FaultFixture {
  protected:
-  // SMS per operator in the outbox file, by the operator's number's tail
+  // SMS per operator at the gateway, by the operator's number's tail
   // (GiveMobiles numbers user N as 1380013N).
-  std::map<std::string, int> SmsPerUser(const std::string& outbox) {
+  static std::map<std::string, int> SmsPerUser(const HeldGateway& gateway) {
     std::map<std::string, int> count;
-    std::ifstream in(outbox + "/sms.jsonl");
-    static const std::regex to(R"re("to":"1380013(\d+)")re");
-    std::smatch match;
-    for (std::string line; std::getline(in, line);) {
-      if (std::regex_search(line, match, to)) ++count["user" + match[1].str()];
+    for (const std::string& number : gateway.Numbers()) {
+      ++count[number.size() > 7 ? "user" + number.substr(7) : number];
     }
     return count;
   }
@@ -56,13 +56,13 @@ TEST_F(LedgerKilledRunTest, ARerunAfterASignalRepeatsAtMostTheOperatorInHand) {
   };
   for (const Case c : {Case{SIGKILL, "SIGKILL", 1}, Case{SIGTERM, "SIGTERM", 0}}) {
     SCOPED_TRACE(c.name);
-    const std::string data = dir_ + "/data-" + c.name, maildir = dir_ + "/maildir-" + c.name,
-                      outbox = dir_ + "/outbox-" + c.name;
-    std::filesystem::create_directories(outbox);
+    const std::string data = dir_ + "/data-" + c.name, maildir = dir_ + "/maildir-" + c.name;
     MakeData(data, kOperators, kAssets);
     GiveMobiles(data);
-    const std::string request =
-        WriteSmsRun(data, maildir, outbox, c.name, "[delivery]\nonce_per_period = true\n");
+    HeldGateway gateway(kOperatorsBeforeTheGate * kAssets);
+    // The held SMS waits for its answer far longer than any test takes.
+    const std::string request = WriteSmsRun(data, maildir, gateway.Url(), c.name,
+                                            "timeout_s = 600\n[delivery]\nonce_per_period = true\n");
     const std::string out = dir_ + "/" + c.name + ".out";
     const pid_t pid = Start(request, out);
     ASSERT_GT(pid, 0);
@@ -77,6 +77,8 @@ TEST_F(LedgerKilledRunTest, ARerunAfterASignalRepeatsAtMostTheOperatorInHand) {
     }
     ASSERT_FALSE(finished) << "the run ended before the signal: " << ReadFile(out + ".err");
     kill(pid, c.signal);
+    // A SIGTERM lets the SMS in hand, held or not, get its answer.
+    gateway.Release();
     EXPECT_EQ(Wait(pid), 128 + c.signal) << ReadFile(out + ".err");
     const size_t mailedBefore = FilesIn(maildir + "/new").size();
     EXPECT_LT(mailedBefore, static_cast<size_t>(kOperators)) << "the run stopped early";
@@ -84,7 +86,7 @@ TEST_F(LedgerKilledRunTest, ARerunAfterASignalRepeatsAtMostTheOperatorInHand) {
     const HostRun rerun = Run(request);
     EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
     const auto mails = MailsPerUser(maildir);
-    const auto sms = SmsPerUser(outbox);
+    const auto sms = SmsPerUser(gateway);
     EXPECT_EQ(mails.size(), static_cast<size_t>(kOperators)) << "every operator mailed";
     EXPECT_EQ(sms.size(), static_cast<size_t>(kOperators)) << "every operator sent SMS";
     std::set<std::string> repeated;
@@ -105,7 +107,7 @@ TEST_F(LedgerKilledRunTest, ARerunAfterASignalRepeatsAtMostTheOperatorInHand) {
     // A third run tells nobody anything.
     const HostRun third = Run(request);
     EXPECT_EQ(third.exitCode, 0) << third.err;
-    EXPECT_EQ(SmsPerUser(outbox), sms);
+    EXPECT_EQ(SmsPerUser(gateway), sms);
     EXPECT_EQ(MailsPerUser(maildir), mails);
   }
 }

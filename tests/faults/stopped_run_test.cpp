@@ -1,7 +1,8 @@
 // SIGTERM or SIGINT to a running alert of 3,000 operators: the run finishes
 // the send in hand, starts nothing new, closes its channels, and answers
 // with error 18, the summary and the logs; the exit code is 128 + the
-// signal. A second signal ends it at once.
+// signal. A second signal ends it at once. The SMS gateway holds the run at
+// its 41st operator, so the signal always finds it running.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "fault_fixture.h"
+#include "held_gateway.h"
 #include "host/database_files.h"
 
 namespace q7::test {
@@ -17,11 +19,18 @@ namespace {
 
 constexpr int kOperators = 3000;
 constexpr int kAssets = 3;
+// The gateway takes the SMS of this many operators, then holds the next.
+constexpr size_t kOperatorsBeforeTheGate = 40;
 
 class StoppedRunTest : public FaultFixture {
  protected:
+  std::string WriteHeldRun(const std::string& data, const std::string& maildir, const HeldGateway& gateway,
+                           const std::string& name) {
+    // The held SMS waits for its answer far longer than any test takes.
+    return WriteSmsRun(data, maildir, gateway.Url(), name, "timeout_s = 600\n");
+  }
   // Starts the run and waits until it has mailed a few operators; false when
-  // it ended first.
+  // it ended first. The gate keeps it from ending; the bound is a hang guard.
   bool StartAndWaitForMail(const std::string& request, const std::string& maildir,
                            const std::string& out, pid_t& pid) {
     pid = Start(request, out, {"--summary", "--logs", out + ".json"});
@@ -37,6 +46,7 @@ class StoppedRunTest : public FaultFixture {
 TEST_F(StoppedRunTest, ASignalEndsTheRunInOrder) {
   const std::string data = dir_ + "/data";
   MakeData(data, kOperators, kAssets);
+  GiveMobiles(data);
   struct Case {
     int signal;
     const char* name;
@@ -44,10 +54,13 @@ TEST_F(StoppedRunTest, ASignalEndsTheRunInOrder) {
   for (const Case c : {Case{SIGTERM, "SIGTERM"}, Case{SIGINT, "SIGINT"}}) {
     SCOPED_TRACE(c.name);
     const std::string maildir = dir_ + "/maildir-" + c.name, out = dir_ + "/" + c.name + ".out";
-    const std::string request = WriteRun(data, maildir, c.name);
+    HeldGateway gateway(kOperatorsBeforeTheGate * kAssets);
+    const std::string request = WriteHeldRun(data, maildir, gateway, c.name);
     pid_t pid = -1;
     ASSERT_TRUE(StartAndWaitForMail(request, maildir, out, pid)) << "the run ended first";
     kill(pid, c.signal);
+    // The SMS in hand, held or not, gets its answer and the run ends.
+    gateway.Release();
     EXPECT_EQ(Wait(pid), 128 + c.signal) << ReadFile(out + ".err");
 
     const std::string result = ReadFile(out);
@@ -84,8 +97,15 @@ TEST_F(StoppedRunTest, ASignalEndsTheRunInOrder) {
 TEST_F(StoppedRunTest, ASecondSignalEndsItAtOnce) {
   const std::string data = dir_ + "/data", maildir = dir_ + "/maildir", out = dir_ + "/twice.out";
   MakeData(data, kOperators, kAssets);
-  pid_t pid = -1;
-  ASSERT_TRUE(StartAndWaitForMail(WriteRun(data, maildir), maildir, out, pid));
+  GiveMobiles(data);
+  // Signalled while the gateway holds its SMS, never released: the run cannot
+  // finish an orderly stop before the second signal comes.
+  HeldGateway gateway(kOperatorsBeforeTheGate * kAssets);
+  const pid_t pid = Start(WriteHeldRun(data, maildir, gateway, "twice"), out);
+  if (!gateway.WaitForHeld(std::chrono::seconds(120))) {
+    kill(pid, SIGKILL);
+    FAIL() << "the run never reached the gate (exit " << Wait(pid) << "): " << ReadFile(out + ".err");
+  }
   // Two different signals, as two of one kind may arrive as one.
   kill(pid, SIGTERM);
   kill(pid, SIGINT);
