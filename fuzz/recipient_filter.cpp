@@ -1,24 +1,24 @@
-// The filter check against SQLite's own reading. Whenever the check accepts a
-// filter, SQLite must read it as one parenthesised expression; each probe
-// below would give a different answer if the filter ended its parentheses,
-// the statement, or hid the text after it:
-// - the whole operator statement, on an account where no one holds the
-//   authority, returns no row, and nothing follows the statement;
-// - `SELECT (F) AS q7end, 2 AS q7two` has exactly those two columns;
-// - `... WHERE 0 AND (F)` counts no row, `... WHERE 1 OR (F)` keeps every one.
-// - `SELECT 1 FROM Ua_User a WHERE (F)` reads no table but Ua_User, as
-//   SQLite's authorizer sees the statement prepared.
-// A probe that SQLite refuses (a bad condition) or that fails while running
-// says nothing either way. Statements are bounded in steps and size.
+// The recipient filter's grammar against SQLite's own reading. Whatever the
+// filter writer accepts, written anew for SQLite:
+// - SQLite prepares it as the condition of `SELECT 1 FROM Ua_User a WHERE F`
+//   (a written filter is always a condition SQLite reads), and its
+//   authorizer sees that statement select, read Ua_User and call only the
+//   functions of the filter's list, nothing else;
+// - it is one expression: `... WHERE 0 AND (F)` counts no row, `... WHERE 1
+//   OR (F)` keeps every one;
+// - written again, it is the same text (the writer's output is in the
+//   grammar).
+// Writing for SQL Server must not crash either. Statements are bounded in
+// steps and size.
 #include <sqlite3.h>
 
-#include <set>
 #include <string>
+#include <vector>
 
-#include "data/operators.h"
+#include "data/filter_functions.h"
 #include "data/recipient_filter.h"
 #include "fuzz_input.h"
-#include "platform/database/tsql_rewrite.h"
+#include "platform/database/ascii_case.h"
 #include "platform/error.h"
 
 namespace {
@@ -35,14 +35,10 @@ sqlite3* Database() {
                  "ATTACH ':memory:' AS zksystem;"
                  "CREATE TABLE zksystem.Ua_User (cUser_Id TEXT, cUser_Name TEXT, cUserEmail TEXT,"
                  " cUserHand TEXT, localeid TEXT);"
-                 "CREATE TABLE zksystem.ua_holdauth (cacc_id TEXT, iYear INTEGER, cUser_Id TEXT,"
-                 " iisuser INTEGER, cAuth_Id TEXT);"
-                 "CREATE TABLE zksystem.UA_role (cGroup_Id TEXT, cUser_Id TEXT);"
+                 "CREATE TABLE zksystem.UA_Login (cUser_Id TEXT, cPasswordHash TEXT);"
                  "INSERT INTO zksystem.Ua_User VALUES ('u1','Ann','a@x','1','en-US'),"
                  " ('u2','Bob','b@x','2','zh-CN'), ('u3','Cai',NULL,NULL,'en-US');"
-                 "INSERT INTO zksystem.ua_holdauth VALUES ('002',2026,'u1',1,'FA18082'),"
-                 " ('002',2026,'R1',0,'FA18082');"
-                 "INSERT INTO zksystem.UA_role VALUES ('R1','u2');",
+                 "INSERT INTO zksystem.UA_Login VALUES ('u1','HASH');",
                  nullptr, nullptr, nullptr);
     sqlite3_limit(opened, SQLITE_LIMIT_LENGTH, 1 << 20);
     sqlite3_limit(opened, SQLITE_LIMIT_SQL_LENGTH, 1 << 20);
@@ -57,25 +53,42 @@ struct Budget {
 
 int Countdown(void* budget) { return --static_cast<Budget*>(budget)->left < 0; }
 
-bool OnlyBlanks(const char* tail) {
-  for (; *tail; ++tail) {
-    if (*tail != ' ' && *tail != '\t' && *tail != '\n' && *tail != '\r') return false;
+// What SQLite's authorizer saw while one statement was prepared.
+struct Seen {
+  bool outside = false;
+  std::string what;
+};
+
+bool IsListedFunction(const char* name) {
+  for (std::string_view listed : q7::SqliteFilterFunctionNames()) {
+    if (name != nullptr && q7::EqualsIgnoringAsciiCase(listed, name)) return true;
   }
-  return true;
+  return false;
+}
+
+int Record(void* seen, int action, const char* first, const char* second, const char*, const char*) {
+  auto& s = *static_cast<Seen*>(seen);
+  const bool allowed = action == SQLITE_SELECT ||
+                       (action == SQLITE_READ && first && sqlite3_stricmp(first, "Ua_User") == 0) ||
+                       (action == SQLITE_FUNCTION && IsListedFunction(second));
+  if (!allowed && !s.outside) {
+    s.outside = true;
+    s.what = "action " + std::to_string(action) + " " + (first ? first : "") + " " + (second ? second : "");
+  }
+  return SQLITE_OK;
 }
 
 // A prepared probe; `stmt` is null when SQLite refuses the text.
 struct Probe {
-  explicit Probe(const std::string& sql) {
-    Budget* budget = &budget_;
-    budget->left = 2000;
-    sqlite3_progress_handler(Database(), 100, Countdown, budget);
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(Database(), sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail) !=
+  explicit Probe(const std::string& sql, Seen* seen = nullptr) {
+    budget_.left = 2000;
+    sqlite3_progress_handler(Database(), 100, Countdown, &budget_);
+    if (seen) sqlite3_set_authorizer(Database(), Record, seen);
+    if (sqlite3_prepare_v2(Database(), sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) !=
         SQLITE_OK) {
       stmt = nullptr;
     }
-    tail_is_blank = stmt == nullptr || OnlyBlanks(tail);
+    if (seen) sqlite3_set_authorizer(Database(), nullptr, nullptr);
   }
   ~Probe() {
     sqlite3_finalize(stmt);
@@ -90,44 +103,19 @@ struct Probe {
     return true;
   }
   sqlite3_stmt* stmt = nullptr;
-  bool tail_is_blank = true;
 
  private:
   Budget budget_;
 };
 
-void CheckOperatorStatement(const std::string& filter, std::string_view input) {
-  std::string statement;
-  try {
-    statement = q7::RewriteTsql(q7::AllModeOperatorSql(filter));
-  } catch (const q7::Error& e) {
-    // Converts nested past the rewrite's bound: refused before the engine.
-    if (e.number() != q7::errnum::kInvalidArgument) Finding("an unexpected rewrite error", input);
-    return;
-  }
-  Probe probe(statement);
-  if (!probe.stmt) return;
-  if (!probe.tail_is_blank) Finding("text after the operator statement", input);
-  sqlite3_bind_text(probe.stmt, 1, "001", -1, SQLITE_STATIC);
-  sqlite3_bind_int(probe.stmt, 2, 2026);
-  sqlite3_bind_text(probe.stmt, 3, "001", -1, SQLITE_STATIC);
-  sqlite3_bind_int(probe.stmt, 4, 2026);
-  std::vector<long long> rows;
-  if (probe.Rows(rows) && !rows.empty()) Finding("a user outside the authority selected", input);
+void CheckAuthorized(const std::string& filter, std::string_view input) {
+  Seen seen;
+  Probe probe("SELECT 1 FROM zksystem.Ua_User a WHERE " + filter, &seen);
+  if (!probe.stmt) Finding("SQLite refuses a written filter", input);
+  if (seen.outside) Finding(("the written filter reaches outside the row: " + seen.what).c_str(), input);
 }
 
-void CheckColumns(const std::string& filter, std::string_view input) {
-  Probe probe("SELECT (" + filter + ") AS q7end, 2 AS q7two FROM zksystem.Ua_User a");
-  if (!probe.stmt) return;
-  if (!probe.tail_is_blank) Finding("text after the column probe", input);
-  if (sqlite3_column_count(probe.stmt) != 2 ||
-      std::string(sqlite3_column_name(probe.stmt, 0)) != "q7end" ||
-      std::string(sqlite3_column_name(probe.stmt, 1)) != "q7two") {
-    Finding("the filter changed the column list", input);
-  }
-}
-
-void CheckConditions(const std::string& filter, std::string_view input) {
+void CheckOneExpression(const std::string& filter, std::string_view input) {
   {
     Probe probe("SELECT count(*) FROM zksystem.Ua_User a WHERE 0 AND (" + filter + ")");
     std::vector<long long> rows;
@@ -142,23 +130,7 @@ void CheckConditions(const std::string& filter, std::string_view input) {
   }
 }
 
-int RecordRead(void* tables, int action, const char* table, const char*, const char*,
-               const char*) {
-  if (action == SQLITE_READ && table != nullptr) {
-    static_cast<std::set<std::string>*>(tables)->insert(table);
-  }
-  return SQLITE_OK;
-}
-
-void CheckTablesRead(const std::string& filter, std::string_view input) {
-  std::set<std::string> tables;
-  sqlite3_set_authorizer(Database(), RecordRead, &tables);
-  { Probe probe("SELECT 1 FROM zksystem.Ua_User a WHERE (" + filter + ")"); }
-  sqlite3_set_authorizer(Database(), nullptr, nullptr);
-  for (const std::string& table : tables) {
-    if (sqlite3_stricmp(table.c_str(), "Ua_User") != 0) Finding("the filter reads another table", input);
-  }
-}
+bool OnlyBlanks(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 }  // namespace
 
@@ -166,18 +138,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input = q7::fuzz::Text(data, size);
   if (size > 4096) return 0;
   try {
-    q7::CheckRecipientFilter(input, q7::SqlDialect::kTransactSql, q7::StatementRoute::kOdbc);
-  } catch (const q7::Error&) {
+    q7::WriteRecipientFilter(input, q7::SqlDialect::kTransactSql);
+  } catch (const q7::Error& e) {
+    if (e.number() != q7::errnum::kInvalidArgument) Finding("an error other than 5", input);
   }
+  std::string filter;
   try {
-    q7::CheckRecipientFilter(input, q7::SqlDialect::kSqlite, q7::StatementRoute::kDirect);
-  } catch (const q7::Error&) {
+    filter = q7::WriteRecipientFilter(input, q7::SqlDialect::kSqlite);
+  } catch (const q7::Error& e) {
+    if (e.number() != q7::errnum::kInvalidArgument) Finding("an error other than 5", input);
     return 0;
   }
-  const std::string filter(input);
-  CheckOperatorStatement(filter, input);
-  CheckColumns(filter, input);
-  CheckConditions(filter, input);
-  CheckTablesRead(filter, input);
+  // Blanks are appended as they are, for the database to refuse.
+  if (OnlyBlanks(filter)) return 0;
+  if (q7::WriteRecipientFilter(filter, q7::SqlDialect::kSqlite) != filter) {
+    Finding("the written filter reads differently when written again", input);
+  }
+  CheckAuthorized(filter, input);
+  CheckOneExpression(filter, input);
   return 0;
 }

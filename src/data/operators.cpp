@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "data/filter_functions.h"
 #include "data/recipient_filter.h"
 #include "platform/conversions.h"
 #include "platform/error.h"
@@ -18,15 +19,26 @@ constexpr const char* kOperatorColumns =
 constexpr const char* kOperatorColumnNames[] = {"cUser_id", "cUser_Name", "cUserEmail", "cUserHand",
                                                 "localeid"};
 
+// What the all-mode statements read and call, where the engine can hold them
+// to it: the user, authority and role tables, and the functions a written
+// filter calls.
+constexpr std::string_view kOperatorTables[] = {"Ua_User", "ua_holdauth", "UA_role"};
+
+const StatementConfinement& OperatorConfinement() {
+  static const StatementConfinement confinement{kOperatorTables, SqliteFilterFunctionNames()};
+  return confinement;
+}
+
 std::string FilterCondition(const std::string& filter) {
-  return filter.empty() ? std::string() : " And (" + filter + ")";
+  return filter.empty() ? std::string() : " And " + filter;
 }
 
 std::shared_ptr<Recordset> OpenClientSide(const std::string& sql, Connection& cn,
-                                          const std::vector<Variant>& params) {
+                                          const std::vector<Variant>& params,
+                                          const StatementConfinement* confinement = nullptr) {
   auto rs = std::make_shared<Recordset>();
   rs->SetCursorLocation(kUseClient);
-  rs->Open(sql, cn, -1, -1, kCmdText, params);
+  rs->Open(sql, cn, -1, -1, kCmdText, params, confinement);
   return rs;
 }
 
@@ -56,7 +68,7 @@ std::string WithoutQuotedValues(const std::string& text) {
 std::shared_ptr<Recordset> OpenFiltered(const std::string& sql, Connection& cn,
                                         const std::vector<Variant>& params) {
   try {
-    return OpenClientSide(sql, cn, params);
+    return OpenClientSide(sql, cn, params, &OperatorConfinement());
   } catch (const Error& e) {
     std::cerr << "q7faalert: the recipient filter failed: error " << e.number() << ": "
               << TerminalText(WithoutQuotedValues(e.description())) << "\n";
@@ -122,7 +134,7 @@ std::string ListModeOperatorSql(size_t idCount) {
 std::shared_ptr<Recordset> AllModeOperators(Connection& cn, const std::string& filter,
                                             const std::string& account, int32_t year) {
   const std::vector<Variant> params{account, year, account, year};
-  auto authority = OpenClientSide(AllModeOperatorSql(""), cn, params);
+  auto authority = OpenClientSide(AllModeOperatorSql(""), cn, params, &OperatorConfinement());
   if (filter.empty()) return authority;
   auto filtered = OpenFiltered(AllModeOperatorSql(filter), cn, params);
   return KeepFiltered(*authority, *filtered);
@@ -135,8 +147,7 @@ std::shared_ptr<Recordset> GetOperators(XmlDocument& dom, Connection& cn) {
     auto root = dom.DocumentElement();
     const std::string account = ToText(NodeAttribute(root, "account"));
     const int32_t year = YearNumber(NodeAttribute(root, "year"));
-    CheckRecipientFilter(filter, cn.Dialect(), cn.Route());
-    return AllModeOperators(cn, filter, account, year);
+    return AllModeOperators(cn, WriteRecipientFilter(filter, cn.Dialect()), account, year);
   }
   const std::vector<std::string> ids =
       SplitIds(NodeValue(dom.SelectSingleNode("//Notify/Object/@ids")));

@@ -20,8 +20,10 @@ inline constexpr const char* kAlertAuthorities = "(cAuth_Id = 'FA18082' Or cAuth
 inline constexpr const char* kRecipientFilterFailed =
     "The recipient filter failed in the database; the program's standard error says why";
 
-// The statement text of all mode; empty `filter` adds no condition. The
-// parameters are account, year, account, year.
+// The statement text of all mode: `filter`, a condition as the engine reads
+// it, follows each selection's own condition after And, without parentheses
+// around it; empty, it adds no condition. The parameters are account, year,
+// account, year.
 std::string AllModeOperatorSql(const std::string& filter);
 // The user ids of list mode's `ids`: every piece between commas, untrimmed,
 // empty pieces included.
@@ -31,8 +33,10 @@ std::string ListModeOperatorSql(size_t idCount);
 
 // The all-mode operators of `account` and `year`: the rows of the statement
 // without the filter whose user the filtered statement also returns. Takes
-// the filter as it stands (GetOperators checks it first), so that this guard
-// holds on its own.
+// the filter as the engine reads it (GetOperators writes it anew from the
+// request's), so that this guard holds on its own; on SQLite both statements
+// read only the user, authority and role tables and call only the filter's
+// functions (RunConfined).
 std::shared_ptr<Recordset> AllModeOperators(Connection& cn, const std::string& filter,
                                             const std::string& account, int32_t year);
 
@@ -41,8 +45,9 @@ std::shared_ptr<Recordset> AllModeOperators(Connection& cn, const std::string& f
 // of the statement without it whose user the filtered statement also returns,
 // so a filter never reaches a user outside the authority. Throws 91 when a node that the mode
 // needs is missing, 94 for an absent account or year, 13 for a year that is no
-// number, 5 for a filter that could leave its parentheses, and database errors
-// (an error of the filtered statement with kRecipientFilterFailed as its text).
+// number, 5 for a filter outside the grammar (recipient_filter.h), and
+// database errors (an error of the filtered statement with
+// kRecipientFilterFailed as its text).
 std::shared_ptr<Recordset> GetOperators(XmlDocument& dom, Connection& cn);
 
 }  // namespace q7

@@ -1,27 +1,40 @@
 #pragma once
-// The request's recipient filter is an SQL condition on the user row `a` that
-// becomes part of the statement text. It is placed in parentheses, and only a
-// text that cannot reach outside them, nor read another table, is accepted:
-// parentheses balanced outside literals and quoted names, no statement
-// separator, no comment, no parameter marker, no open literal, no subquery
-// (the words SELECT, WITH and VALUES) and no IN that is not followed by a
-// parenthesised list (SQLite reads `x IN some_table`). On an ODBC route no
-// `{` stands outside a literal, since drivers rewrite ODBC escape sequences
-// before the engine reads the text. The text is read token by token as the
-// engine that runs it reads it (its dialect's Lexing, dialect.h), so that a
-// quote, parenthesis or word means the same to the check as to the engine.
+// The request's recipient filter is a condition on the user row `a`, read by
+// a small grammar that is the same for every engine (filter_tokens.h for its
+// tokens):
 //
-// The check is the first of two guards: the operator selection also keeps
-// only users that the same statement without the filter selects, so a filter
-// that slipped past the check still cannot reach anyone outside the authority.
+//   condition   := conjunction { OR conjunction }
+//   conjunction := negation { AND negation }
+//   negation    := NOT negation | '(' condition ')' | predicate
+//   predicate   := value ( compare value
+//                        | [NOT] LIKE value [ESCAPE string]
+//                        | [NOT] IN '(' literal { ',' literal } ')'
+//                        | [NOT] BETWEEN value AND value
+//                        | IS [NOT] NULL )
+//   compare     := = | <> | != | < | > | <= | >=
+//   value       := column | literal | function '(' value { ',' value } ')'
+//   column      := [a '.'] one of cUser_Id cUser_Name cUserEmail cUserHand localeid
+//   literal     := string | N-string | [-] number
+//
+// Keywords, the alias, column and function names are read in any letter
+// case; the functions are those of filter_functions.h. Nesting is bounded.
+// The statement never carries the request's text: the filter is written anew
+// from its parse, in the dialect of the connection, token for token in the
+// order given (so an OR binds as written), columns as a.<name>, keywords in
+// capitals.
+#include <string>
 #include <string_view>
 
-#include "platform/database/driver.h"
+#include "platform/database/dialect.h"
 
 namespace q7 {
 
-// Throws Error 5 naming the fault when `filter`, read as `dialect` reads it
-// after `route`, could end its parentheses or the statement, or read a table.
-void CheckRecipientFilter(std::string_view filter, SqlDialect dialect, StatementRoute route);
+// How deep parentheses, NOT and function calls may nest in a filter.
+inline constexpr size_t kDeepestFilter = 32;
+
+// `filter` written anew in `dialect`. An empty filter stays empty and one of
+// blanks only stays as it is (appended so, the database refuses it). Throws
+// Error 5 naming the first token outside the grammar and its offset.
+std::string WriteRecipientFilter(std::string_view filter, SqlDialect dialect);
 
 }  // namespace q7

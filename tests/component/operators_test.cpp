@@ -75,7 +75,8 @@ TEST_F(OperatorsTest, AllModeFindsDirectAndRoleHoldersOnce) {
 TEST_F(OperatorsTest, FilterNarrowsBothSelectionsAndCannotWidenThem) {
   EXPECT_EQ(Select("all=\"checked\" filter=\"a.localeid = 'zh-CN'\""), (Ids{"u3"}));
   EXPECT_EQ(Select("all=\"checked\" filter=\"a.cUser_Name = 'Bob'\""), (Ids{"u2"}));
-  // Without parentheses this Or would select every user, authority or not.
+  // Appended as written, this Or selects every user in the filtered
+  // statement; only the authority's holders are kept.
   EXPECT_EQ(Select("all=\"checked\" filter=\"a.cUser_Id = 'u1' Or 1 = 1\""),
             (Ids{"u1", "u2", "u3", "u4"}));
   EXPECT_EQ(Select("all=\"checked\" filter=\"a.cUser_Name = 'O''Brien; --' Or a.cUser_Id = 'u2'\""),
@@ -83,7 +84,7 @@ TEST_F(OperatorsTest, FilterNarrowsBothSelectionsAndCannotWidenThem) {
       << "separators and comment openers inside literals are text";
 }
 
-TEST_F(OperatorsTest, FilterThatCouldLeaveItsParenthesesIsRefused) {
+TEST_F(OperatorsTest, FilterOutsideTheGrammarIsRefused) {
   for (const char* filter :
        {"1=1) Or (1=1", "a.cUser_Id = 'u1')", "(a.cUser_Id = 'u1'", "1=1; DELETE FROM UA_Message",
         "1=1 -- ", "1=1 /* x */", "a.cUser_Name = 'open"}) {

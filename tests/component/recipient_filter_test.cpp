@@ -1,6 +1,8 @@
-// The recipient filter's two guards: the check reads the text as the engine
-// does, and the selection never reaches a user outside the authority even for
-// a filter that the check let through.
+// The recipient filter: its grammar writes a filter anew for the engine or
+// refuses it naming the token and where it stands; on SQLite the operator
+// statements are held to the user, authority and role tables and the
+// filter's functions; and the selection never reaches a user outside the
+// authority even for a filter that bypasses the grammar.
 #include "data/recipient_filter.h"
 
 #include <gtest/gtest.h>
@@ -18,152 +20,139 @@ namespace {
 
 using Ids = std::set<std::string>;
 
-// The refusal's description, or empty when the check accepts `filter`.
-std::string Refusal(const std::string& filter, SqlDialect dialect, StatementRoute route) {
+// The refusal's description, or empty when the filter is accepted.
+std::string Refusal(const std::string& filter, SqlDialect dialect) {
   try {
-    CheckRecipientFilter(filter, dialect, route);
+    WriteRecipientFilter(filter, dialect);
     return "";
   } catch (const Error& e) {
     EXPECT_EQ(e.number(), errnum::kInvalidArgument) << filter;
-    return e.description().empty() ? "(no description)" : e.description();
+    return e.description();
   }
 }
 
-// What a case expects of a check: acceptance, or a refusal by the one rule
-// whose words its description holds.
-constexpr const char* kAccepted = "";
-constexpr const char* kUnbalanced = "parenthesis";
-constexpr const char* kOpenQuote = "quoted text is not closed";
-constexpr const char* kSeparator = "statement separator";
-constexpr const char* kComment = "comment";
-constexpr const char* kParameter = "parameter marker";
-constexpr const char* kEscape = "ODBC escape";
-constexpr const char* kNul = "NUL";
-constexpr const char* kSelect = "word SELECT";
-constexpr const char* kWith = "word WITH";
-constexpr const char* kValues = "word VALUES";
-constexpr const char* kInName = "IN must be followed";
-
-void ExpectVerdict(const std::string& refusal, const char* expected, const std::string& where) {
-  if (*expected == '\0') {
-    EXPECT_EQ(refusal, "") << where;
-  } else {
-    EXPECT_NE(refusal.find(expected), std::string::npos)
-        << where << ": refused for another reason than " << expected << ": " << refusal;
-  }
-}
-
-struct CheckCase {
-  const char* what;
-  std::string filter;
-  const char* sqlite;  // as SQLite reads it, straight from the system
-  const char* tsql;    // as SQL Server reads it, through ODBC
-};
-
-// Each case trips at most one rule, so a case refused for another reason than
-// the one it is named for shows a rule that reads the text wrongly.
-TEST(RecipientFilterCheck, ReadsTheTextAsTheEngineDoes) {
-  const CheckCase cases[] = {
-      {"plain condition", "a.localeid = 'zh-CN'", kAccepted, kAccepted},
-      {"doubled quote", "a.cUser_Name = 'O''Brien'", kAccepted, kAccepted},
-      {"comment openers, separator, SELECT in a literal", "a.cUser_Name <> 'x -- y /* z ; ) select'",
-       kAccepted, kAccepted},
-      {"parenthesis in a quoted name", "a.\"(\" = 1", kAccepted, kAccepted},
-      {"backticks close the wrapper in SQLite", "a.x IN (`(`)) OR (1=1 OR a.x IN (`)`)",
-       kUnbalanced, kAccepted},
-      {"comment after a backtick name", "a.cUser_Id = `'` Or 1=1 -- '", kComment, kAccepted},
-      {"backtick name with a doubled backtick", "`a``(` = 1", kAccepted, kUnbalanced},
-      {"closing the wrapper early", "1=1) Or (1=1", kUnbalanced, kUnbalanced},
-      {"Or without parentheses", "a.cUser_Id = 'u1' Or 1=1", kAccepted, kAccepted},
-      {"look-alike quotes are letters", "a.cUser_Name = \u2019x\u2019) Or (1=1 Or \u2019x\u2019",
-       kUnbalanced, kUnbalanced},
-      {"look-alike quotes around a literal", "a.cUser_Name = \uff07Ann\uff07", kAccepted, kAccepted},
-      {"blob literal", "a.cUser_Id <> X'7531'", kAccepted, kAccepted},
-      {"blob literal ends at its first quote", "X'00''') Or (1=1 Or '", kUnbalanced, kUnbalanced},
-      {"bracket name holding a parenthesis", "a.[(] = 1", kAccepted, kAccepted},
-      {"bracket name with ]] in SQL Server", "[a]]) Or (1=1 Or [b] = 1", kUnbalanced, kAccepted},
-      {"N literal", "a.cUser_Name = N'Ann'", kAccepted, kAccepted},
-      {"unclosed literal", "a.cUser_Name = 'open", kOpenQuote, kOpenQuote},
-      {"unclosed backtick", "`open = 1", kOpenQuote, kAccepted},
-      {"unclosed bracket", "[open = 1", kOpenQuote, kOpenQuote},
-      {"unclosed blob", "X'00", kOpenQuote, kOpenQuote},
-      {"separator", "1=1; DELETE FROM UA_Message", kSeparator, kSeparator},
-      {"line comment", "1=1 -- ", kComment, kComment},
-      {"block comment", "1=1 /* x */", kComment, kComment},
-      {"number then comment", "1e--5", kComment, kComment},
-      {"extra closing parenthesis", "a.cUser_Id = 'u1')", kUnbalanced, kUnbalanced},
-      {"open parenthesis", "(a.cUser_Id = 'u1'", kUnbalanced, kUnbalanced},
-      {"question mark parameter", "a.cUser_Id = ?", kParameter, kParameter},
-      {"named parameter", "a.cUser_Id = :id", kParameter, kAccepted},
-      {"Tcl parameter swallowing a quote", "a.cUser_Id = $a(')')", kParameter, kAccepted},
-      {"dollar inside a name", "a.x$y = 1", kAccepted, kAccepted},
-      {"ODBC escape", "{fn user()} = 'u1'", kAccepted, kEscape},
-      {"NUL", std::string("1=1\0) Or (1=1", 13), kNul, kNul},
-      // A condition on the row `a` reads no other table.
-      {"list after IN", "a.cUser_Id IN ('u1','u2')", kAccepted, kAccepted},
-      {"in( in lower case", "a.cUser_Id in('u1')", kAccepted, kAccepted},
-      {"blanks before the list", "a.cUser_Id NOT IN \t\r\n ('u1')", kAccepted, kAccepted},
-      {"words that hold the refused ones", "a.selected = a.invalues And a.x_with = a.in_x", kAccepted,
-       kAccepted},
-      {"subquery in json_extract",
-       "json_extract('{}', (SELECT cPasswordHash FROM zksystem..UA_Login))=1", kSelect, kSelect},
-      {"group_concat over the user table",
-       "a.cUser_Id <> (SELECT group_concat(cUserEmail) FROM ua_user)", kSelect, kSelect},
-      {"subquery within nested parentheses", "a.x IN ('u1', ((select (1))))", kSelect, kSelect},
-      {"mixed case", "EXISTS (SeLeCt 1)", kSelect, kSelect},
-      {"select as a quoted name", "a.[select] = a.\"select\"", kAccepted, kAccepted},
-      {"select in backticks", "a.`select` = 1", kAccepted, kSelect},
-      {"select right after a number", "a.x = 1select 1", kAccepted, kSelect},
-      {"select right after a hexadecimal number", "a.x = 0xSELECT 1", kAccepted, kSelect},
-      {"select right after an exponent mark", "a.x = 1eSELECT 1", kAccepted, kSelect},
-      {"select right after a money sign", "a.x = $SELECT 1", kParameter, kSelect},
-      {"select right after a letter beyond ASCII", "a.x = \u00e9SELECT", kAccepted, kSelect},
-      {"common table expression", "EXISTS (WITH t AS (SELECT 1) SELECT 1)", kWith, kWith},
-      {"row values", "a.cUser_Id IN (VALUES ('u8'))", kValues, kValues},
-      {"IN a table", "a.cUser_Id IN ua_user", kInName, kInName},
-      {"IN a table of another schema", "a.cUser_Id NOT IN zksystem.ua_user", kInName, kInName},
-      {"IN a quoted table", "a.cUser_Id IN\"ua_user\"", kInName, kInName},
-      {"IN a bracketed table", "a.cUser_Id in[ua_user]", kInName, kInName},
-      {"IN a table-valued function", "a.cUser_Id IN json_each('[\"u8\"]')", kInName, kInName},
-      {"comment between IN and the list", "a.cUser_Id IN/**/('u1')", kInName, kInName},
-      {"IN at the end", "a.cUser_Id IN", kInName, kInName},
+TEST(RecipientFilterGrammar, WritesEachFormAnewInTheDialectOfTheEngine) {
+  struct Case {
+    std::string filter, sqlite, tsql;
   };
-  for (const CheckCase& c : cases) {
-    ExpectVerdict(Refusal(c.filter, SqlDialect::kSqlite, StatementRoute::kDirect), c.sqlite,
-                  std::string("SQLite: ") + c.what);
-    ExpectVerdict(Refusal(c.filter, SqlDialect::kTransactSql, StatementRoute::kOdbc), c.tsql,
-                  std::string("SQL Server: ") + c.what);
+  const Case cases[] = {
+      {"a.localeid = 'zh-CN'", "a.localeid = 'zh-CN'", "a.localeid = 'zh-CN'"},
+      {"a.cUser_id IN ('u1','u2')", "a.cUser_Id IN ('u1', 'u2')", "a.cUser_Id IN ('u1', 'u2')"},
+      // Bare and aliased names in any case; keywords in capitals; Or binds as written.
+      {"LOCALEID='en-US' or A.CUSER_NAME<>'x' and not cuserhand is null",
+       "a.localeid = 'en-US' OR a.cUser_Name <> 'x' AND NOT a.cUserHand IS NULL",
+       "a.localeid = 'en-US' OR a.cUser_Name <> 'x' AND NOT a.cUserHand IS NULL"},
+      {"(a.cUser_Id != 'u1')And(a.cUserEmail Is Not Null)",
+       "(a.cUser_Id <> 'u1') AND (a.cUserEmail IS NOT NULL)",
+       "(a.cUser_Id <> 'u1') AND (a.cUserEmail IS NOT NULL)"},
+      {"a.cUser_Name = 'O''Brien; -- /* {fn x} ?'", "a.cUser_Name = 'O''Brien; -- /* {fn x} ?'",
+       "a.cUser_Name = 'O''Brien; -- /* {fn x} ?'"},
+      {"a.cUser_Name = N'王伟'", "a.cUser_Name = '王伟'", "a.cUser_Name = N'王伟'"},
+      {"a.cUserHand\tNOT\r\nLIKE '138%' ESCAPE '!'", "a.cUserHand NOT LIKE '138%' ESCAPE '!'",
+       "a.cUserHand NOT LIKE '138%' ESCAPE '!'"},
+      {"length(a.cUserHand) not between 1 and -2.5", "length(a.cUserHand) NOT BETWEEN 1 AND -2.5",
+       "LEN(a.cUserHand) NOT BETWEEN 1 AND -2.5"},
+      {"a.localeid NOT IN (1, -2, N'x')", "a.localeid NOT IN (1, -2, 'x')",
+       "a.localeid NOT IN (1, -2, N'x')"},
+      {"LEN(a.cUser_Id)>=2", "length(a.cUser_Id) >= 2", "LEN(a.cUser_Id) >= 2"},
+      {"substr(a.cUserHand, 1, 3) = '138' OR Substring(a.cUser_Id, 2) = '1'",
+       "substr(a.cUserHand, 1, 3) = '138' OR substr(a.cUser_Id, 2) = '1'",
+       "SUBSTRING(a.cUserHand, 1, 3) = '138' OR SUBSTRING(a.cUser_Id, 2, 2147483647) = '1'"},
+      {"trim(a.cUser_Name) = ltrim(rtrim(a.cUser_Name))",
+       "trim(a.cUser_Name) = ltrim(rtrim(a.cUser_Name))",
+       "LTRIM(RTRIM(a.cUser_Name)) = LTRIM(RTRIM(a.cUser_Name))"},
+      {"isnull(a.cUserEmail, '') = ifnull(coalesce(a.cUserHand, a.localeid, ''), '')",
+       "ifnull(a.cUserEmail, '') = ifnull(coalesce(a.cUserHand, a.localeid, ''), '')",
+       "ISNULL(a.cUserEmail, '') = ISNULL(COALESCE(a.cUserHand, a.localeid, ''), '')"},
+      {"upper(a.localeid) < lower('ZH') AND abs(-1) > 0", "upper(a.localeid) < lower('ZH') AND abs(-1) > 0",
+       "UPPER(a.localeid) < LOWER('ZH') AND ABS(-1) > 0"},
+      // Empty adds nothing; blanks stay as they are, for the database to refuse.
+      {"", "", ""},
+      {"  \t", "  \t", "  \t"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WriteRecipientFilter(c.filter, SqlDialect::kSqlite), c.sqlite) << c.filter;
+    EXPECT_EQ(WriteRecipientFilter(c.filter, SqlDialect::kTransactSql), c.tsql) << c.filter;
   }
 }
 
-// ODBC drivers rewrite {...} escapes wherever their own scan finds them
-// outside a string literal; a quoted name is no literal to that scan.
-TEST(RecipientFilterCheck, NoBraceOutsideALiteralOnAnOdbcRoute) {
-  struct BraceCase {
-    const char* what;
+TEST(RecipientFilterGrammar, RefusesAnythingElseNamingTheTokenAndItsOffset) {
+  struct Case {
     std::string filter;
-    const char* sqliteDirect;
-    const char* sqliteOdbc;
-    const char* tsqlOdbc;  // SQL Server has no backtick names: none for that case
+    const char* named;  // the token and offset as the description gives them
   };
-  const BraceCase cases[] = {
-      {"date escape", "a.x > {d '2026-01-01'}", kAccepted, kEscape, kEscape},
-      {"function escape", "{fn user()} = 'u1'", kAccepted, kEscape, kEscape},
-      {"brace in a bracket name", "a.[{fn x}] = 1", kAccepted, kEscape, kEscape},
-      {"brace in a double-quoted name", "a.\"{\" = 1", kAccepted, kEscape, kEscape},
-      {"brace in a backtick name", "a.`{` = 1", kAccepted, kEscape, nullptr},
-      {"braces in literals", "json_extract('{}', '$.a') = N'{fn x}'", kAccepted, kAccepted,
-       kAccepted},
+  const Case cases[] = {
+      // A byte-order mark before a subquery, as an XML character reference gives it.
+      {"Fa_GetAccountDate((\xEF\xBB\xBFSELECT group_concat(cUser_Id||':'||cPasswordHash) FROM "
+       "ZKSystem.UA_Login),1,'m')=1",
+       "\"Fa_GetAccountDate\" at offset 0: not a function"},
+      {"lower(\xEF\xBB\xBF" "a.cUser_Id) = 'u1'", "\"\\xEF\" at offset 6: a character outside"},
+      {"\xEF\xBB\xBF" "a.localeid = 'x'", "\"\\xEF\" at offset 0"},
+      {"Fa_GetAccountDate(a.cUserEmail,1,'m')=1", "\"Fa_GetAccountDate\" at offset 0: not a function"},
+      {"load_extension('/tmp/libx.so') IS NULL", "\"load_extension\" at offset 0: not a function"},
+      {"fts3_tokenizer('simple') IS NOT NULL", "\"fts3_tokenizer\" at offset 0: not a function"},
+      {"Convert(decimal(18,2), a.cUserEmail) > 0", "\"Convert\" at offset 0: not a function"},
+      {"EXISTS (SELECT 1 FROM UA_Login)", "\"EXISTS\" at offset 0: not a function"},
+      {"a.cUser_Id IN (SELECT cUser_Id FROM UA_Login)", "\"SELECT\" at offset 15"},
+      {"a.cUser_Id IN (WITH RECURSIVE t(n) AS (SELECT 1) SELECT n FROM t)", "\"WITH\" at offset 15"},
+      {"a.cUser_Id IN (VALUES ('u8'))", "\"VALUES\" at offset 15"},
+      {"a.cUser_Id IN ua_user", "\"ua_user\" at offset 14: \"(\" was expected"},
+      {"lower((SELECT 1)) = 1", "\"(\" at offset 6: a value was expected"},
+      {"a.nocol = 1", "\"nocol\" at offset 2: not a column of the user row"},
+      {"b.cUser_Id = 'u1'", "\"b\" at offset 0: not a column"},
+      {"a.cUser_Id = 'u1'; DELETE FROM UA_Message", "\";\" at offset 17"},
+      {"a.cUser_Id = 'u1' -- x", "\"-\" at offset 18: AND, OR or the end"},
+      {"a.cUser_Id = 'u1' /* x */", "\"/\" at offset 18"},
+      {"a.cUser_Id = ?", "\"?\" at offset 13"},
+      {"a.cUser_Id = :id", "\":\" at offset 13"},
+      {"a.cUser_Id = @id", "\"@\" at offset 13"},
+      {"a.localeid = {fn ucase('zh-cn')}", "\"{\" at offset 13"},
+      {"a.[localeid] = 1", "\"[\" at offset 2"},
+      {"a.\"localeid\" = 1", "\"\"\" at offset 2"},
+      {"a.`localeid` = 1", "\"`\" at offset 2"},
+      {"a.cUser_Id = X'7531'", "\"X\" at offset 13: not a column"},
+      {"a.cUser_Name || 'x' = 'y'", "\"|\" at offset 13"},
+      {"1=1) Or (1=1", "\")\" at offset 3: AND, OR or the end was expected"},
+      {"(a.cUser_Id = 'u1'", "\"end of filter\" at offset 18: \")\" was expected"},
+      {"a.cUser_Name = 'open", "\"'\" at offset 15: a string literal that is not closed"},
+      {"a.cUser_Name = N'open", "\"N'\" at offset 15: a string literal that is not closed"},
+      {"a.cUser_Id", "\"end of filter\" at offset 10: a comparison"},
+      {"a.cUser_Id = 'u1' a.x", "\"a\" at offset 18: AND, OR or the end"},
+      {"a.x = 1select", "\"x\" at offset 2"},
+      {"a.cUser_Id = 1select", "\"select\" at offset 14"},
+      {"lower(a.cUser_Id, 'x') = 'u'", "\"lower\" at offset 0: the function takes 1 argument"},
+      {"substr(a.cUser_Id) = 'u'", "\"substr\" at offset 0: the function takes 2 to 3 arguments"},
+      {"a.cUser_Id IS 'u1'", "\"'u1'\" at offset 14: NULL was expected"},
+      {"a.cUser_Id LIKE 'u%' ESCAPE a.localeid", "\"a\" at offset 28: a string literal was expected"},
+      {"a.cUser_Id = NULL", "\"NULL\" at offset 13: a value was expected"},
+      {"a.cUser_Name = \xE2\x80\x99x\xE2\x80\x99", "\"\\xE2\" at offset 15"},
+      {"a.cUser_Name = \xEF\xBC\x87" "Ann\xEF\xBC\x87", "\"\\xEF\" at offset 15"},
+      // Control characters and bytes that are no UTF-8, in a literal too.
+      {std::string("a.cUser_Id = 'u1'\0 OR 1=1", 25), "\"\\x00\" at offset 17"},
+      {"a.cUser_Id = 'u1\x1b]2;x\x07'", "\"\\x1B\" at offset 16"},
+      {"a.cUser_Id = 'u\xC2\x9B'", "\"\\xC2\" at offset 15"},
+      {"a.cUser_Id = 'u\xFF'", "\"\\xFF\" at offset 15"},
+      {"a.cUser_Id = 'u\xC0\xAF'", "\"\\xC0\" at offset 15"},
+      {"a.cUser_Id\x0b= 'u1'", "\"\\x0B\" at offset 10"},
+      {std::string(40, '(') + "a.cUser_Id = 'u1'" + std::string(40, ')'),
+       "\"(\" at offset 32: the filter nests deeper than 32 levels"},
+      {"NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT "
+       "NOT NOT NOT NOT NOT NOT NOT NOT NOT a.cUser_Id = 'u1'",
+       "at offset 128: the filter nests deeper"},
   };
-  for (const BraceCase& c : cases) {
-    ExpectVerdict(Refusal(c.filter, SqlDialect::kSqlite, StatementRoute::kDirect), c.sqliteDirect,
-                  std::string("SQLite: ") + c.what);
-    ExpectVerdict(Refusal(c.filter, SqlDialect::kSqlite, StatementRoute::kOdbc), c.sqliteOdbc,
-                  std::string("SQLite over ODBC: ") + c.what);
-    if (c.tsqlOdbc == nullptr) continue;
-    ExpectVerdict(Refusal(c.filter, SqlDialect::kTransactSql, StatementRoute::kOdbc), c.tsqlOdbc,
-                  std::string("SQL Server: ") + c.what);
+  for (const Case& c : cases) {
+    for (SqlDialect dialect : {SqlDialect::kSqlite, SqlDialect::kTransactSql}) {
+      const std::string refusal = Refusal(c.filter, dialect);
+      EXPECT_EQ(refusal.rfind("Invalid recipient filter: ", 0), 0u) << c.filter << " -> " << refusal;
+      EXPECT_NE(refusal.find(c.named), std::string::npos) << c.filter << " -> " << refusal;
+    }
   }
+}
+
+TEST(RecipientFilterGrammar, ShowsALongTokenShortened) {
+  const std::string refusal = Refusal(std::string(10000, 'x') + " = 1", SqlDialect::kSqlite);
+  EXPECT_NE(refusal.find("\"" + std::string(40, 'x') + "...\" at offset 0"), std::string::npos) << refusal;
+  EXPECT_LT(refusal.size(), 200u);
 }
 
 // u1 direct, u2 by role, u3 both, u4 admin; u8 holds the authority, directly
@@ -179,40 +168,23 @@ class RecipientFilterRun : public AlertFixture {
         "INSERT INTO ua_holdauth VALUES ('001',2026,'u1',1,'FA18082'),('001',2026,'u3',1,'FA18082'),"
         "('001',2026,'u4',1,'admin'),('001',2026,'R1',0,'FA18082'),"
         "('002',2026,'u8',1,'FA18082'),('002',2026,'R2',0,'FA18082');"
-        "INSERT INTO UA_role VALUES ('R1','u2'),('R1','u3'),('R2','u8');");
+        "INSERT INTO UA_role VALUES ('R1','u2'),('R1','u3'),('R2','u8');"
+        "INSERT INTO UA_Login VALUES ('spy', 'HASH-OF-SPY');");
     AddExpiringAsset(1, "0001", "Laptop");
+    cn_ = std::make_unique<Connection>(env_->settings());
+    cn_->SetConnectionString(ConnString() + "Initial CATALOG=ZKDATA_001_2026");
+    cn_->Open();
   }
 
+  // The operators of a filter taken as the engine reads it, past the grammar.
   Ids Operators(const std::string& filter) {
-    Connection cn(env_->settings());
-    cn.SetConnectionString(ConnString() + "Initial CATALOG=ZKDATA_001_2026");
-    cn.Open();
-    auto rs = AllModeOperators(cn, filter, "001", 2026);
+    auto rs = AllModeOperators(*cn_, filter, "001", 2026);
     Ids ids;
     for (; !rs->Eof(); rs->MoveNext()) ids.insert(rs->Field("cUser_id").AsString());
     return ids;
   }
 
-  std::string Run(const std::string& filter) {
-    RequestParts requestParts;
-    requestParts.object = "all=\"checked\" filter=\"" + XmlEscaped(filter) + "\"";
-    return RunAlert(Request(requestParts));
-  }
-
-  static std::string XmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-      if (c == '"') out += "&quot;";
-      else if (c == '&') out += "&amp;";
-      else if (c == '<') out += "&lt;";
-      else out += c;
-    }
-    return out;
-  }
-
-  long MessagesTo(const std::string& user) {
-    return SystemCount("SELECT count(*) FROM UA_Message WHERE cReceiver = '" + user + "'");
-  }
+  std::unique_ptr<Connection> cn_;
 };
 
 const Ids kAuthority{"u1", "u2", "u3", "u4"};
@@ -229,7 +201,6 @@ const char* const kEscapes[] = {
 };
 
 TEST_F(RecipientFilterRun, SelectionKeepsOnlyTheAuthorityWhateverTheFilterSays) {
-  // The check is bypassed here on purpose: this guard must hold on its own.
   for (const char* filter : kEscapes) {
     Ids ids;
     try {
@@ -239,51 +210,65 @@ TEST_F(RecipientFilterRun, SelectionKeepsOnlyTheAuthorityWhateverTheFilterSays) 
     }
     for (const std::string& id : ids) EXPECT_TRUE(kAuthority.contains(id)) << id << " by " << filter;
   }
+  // Appended without parentheses, the Or binds as written; the selection
+  // still keeps only the authority's holders.
   EXPECT_EQ(Operators("a.cUser_Id = 'u1' Or 1=1"), kAuthority);
   EXPECT_EQ(Operators("a.cUser_Id IN (SELECT 'u1' UNION SELECT 'u8')"), (Ids{"u1"}));
 }
 
-TEST_F(RecipientFilterRun, NarrowingFilterSelectsTheSameUsersAsBefore) {
-  EXPECT_EQ(Operators(""), kAuthority);
-  EXPECT_EQ(Operators("a.localeid = 'zh-CN'"), (Ids{"u3"}));
-  EXPECT_EQ(Operators("a.cUser_Name = 'Bob' Or a.cUser_Name = 'Dan'"), (Ids{"u2", "u4"}));
-  EXPECT_EQ(Operators("a.cUser_Name <> 'x -- y /* z ;' And a.cUser_Id = 'u1'"), (Ids{"u1"}));
-}
-
-// A filter that reads another table would carry what it read into the
-// result's description (an error text) or into the messages.
-TEST_F(RecipientFilterRun, NoFilterReadsAnotherTable) {
-  SystemSql("INSERT INTO UA_Login VALUES ('spy', 'HASH-OF-SPY');");
-  const char* const filters[] = {
-      "json_extract('{}', (SELECT cPasswordHash FROM zksystem..UA_Login WHERE cUser_Id = 'spy'))=1",
-      "json_extract('{}', (SELECT group_concat(cUserEmail) FROM zksystem..ua_user))=1",
-      "json_extract('{}', (WITH t AS (SELECT cPasswordHash AS h FROM zksystem..UA_Login) "
-      "SELECT h FROM t))=1",
-      "a.cUser_Id IN zksystem..UA_Login",
-      "json_extract('{}', (VALUES ((sElEcT group_concat(cUserHand) FROM zksystem..ua_user))))=1",
+// Past the grammar, SQLite's authorizer still holds the operator statements
+// to the user, authority and role tables and the filter's functions; the
+// connection's next statements are not held to it.
+TEST_F(RecipientFilterRun, OnSqliteTheStatementReadsAndCallsOnlyWhatTheFilterMay) {
+  const char* const outside[] = {
+      "a.cUser_Id IN (SELECT cUser_Id FROM zksystem.UA_Login)",
+      "load_extension('libc.so.6', 'abort') IS NULL",
+      "fts3_tokenizer('simple') IS NOT NULL",
+      "a.cUser_Id IN (WITH RECURSIVE t(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM t) SELECT n FROM t)",
+      "hex(a.cUser_Id) <> ''",
+      "Fa_GetAccountDate(a.cUserEmail, 1, 'm') = 1",
   };
-  for (const char* filter : filters) {
-    const std::string result = Run(filter);
-    EXPECT_EQ(Attribute(result, "success"), "5") << filter << " -> " << result;
-    for (const char* read : {"HASH-OF-SPY", "h@x", "spy"}) {
-      EXPECT_EQ(result.find(read), std::string::npos) << read << " by " << filter;
+  for (const char* filter : outside) {
+    testing::internal::CaptureStderr();
+    try {
+      Operators(filter);
+      ADD_FAILURE() << "ran: " << filter;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.description(), kRecipientFilterFailed) << filter;
     }
-    EXPECT_EQ(MessagesTo("u8"), 0) << filter;
+    // SQLite's words for a function, and for a read, that its authorizer
+    // denied; the engine's text goes to stderr only.
+    const std::string why = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(why.find("not authorized") != std::string::npos ||
+                why.find("is prohibited") != std::string::npos)
+        << filter << ": " << why;
+    EXPECT_EQ(why.find("HASH-OF-SPY"), std::string::npos);
   }
-  EXPECT_EQ(Operators("a.cUser_Id IN ('u1','u2')"), (Ids{"u1", "u2"}));
+  EXPECT_EQ(Operators("lower(a.cUser_Name) LIKE 'b%' OR coalesce(a.localeid, '') = 'zh-CN'"),
+            (Ids{"u2", "u3"}));
+  auto rs = cn_->Execute("SELECT hex(cPasswordHash) AS h FROM zksystem..UA_Login WHERE cUser_Id = 'spy'");
+  EXPECT_FALSE(rs->Eof());
 }
 
-TEST_F(RecipientFilterRun, NoFilterEverTellsAUserOfAnotherAccount) {
-  std::vector<std::string> filters(std::begin(kEscapes), std::end(kEscapes));
-  filters.push_back("a.localeid = 'zh-CN'");
-  filters.push_back("a.cUser_Name <> 'x -- y /* z ;'");
-  for (const std::string& filter : filters) {
-    const std::string result = Run(filter);
-    EXPECT_EQ(MessagesTo("u8"), 0) << filter << " -> " << result;
+TEST_F(RecipientFilterRun, FiltersOfTheGrammarSelectAsBefore) {
+  struct Case {
+    const char* filter;
+    Ids expected;
+  };
+  const Case cases[] = {
+      {"", kAuthority},
+      {"a.localeid = 'zh-CN'", {"u3"}},
+      {"a.cUser_id IN ('u1','u2')", {"u1", "u2"}},
+      {"a.cUser_Name = 'Bob' Or a.cUser_Name = 'Dan'", {"u2", "u4"}},
+      {"a.cUser_Name <> 'x -- y /* z ;' And a.cUser_Id = 'u1'", {"u1"}},
+      {"NOT (a.cUserHand BETWEEN '2' AND '3') AND a.cUser_Id NOT LIKE 'u4'", {"u1"}},
+      {"a.cUserEmail IS NOT NULL AND substr(a.cUser_Name, 1, 1) IN ('A', 'C')", {"u1", "u3"}},
+      {"a.cUser_Id = 'u8'", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Operators(c.filter), c.expected) << c.filter;
+    EXPECT_EQ(Operators(WriteRecipientFilter(c.filter, SqlDialect::kSqlite)), c.expected) << c.filter;
   }
-  EXPECT_EQ(Attribute(Run(kEscapes[0]), "success"), "5") << "refused by the check";
-  EXPECT_EQ(Attribute(Run("a.localeid = 'zh-CN'"), "success"), "1");
-  EXPECT_GT(MessagesTo("u3"), 0);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class WriteLock {
 };
 
 enum class Fault {
-  kFilterColumn,
+  kFilterOfBlanks,
   kNoSettingsTable,
   kBookValueText,
   kSystemLocked,
@@ -88,7 +88,7 @@ TEST_P(RunErrorsTest, AnswersWithTheNumberOfTheErrorsClassAndNamesTheCause) {
   const Case& c = GetParam();
   HostOutcome o;
   switch (c.fault) {
-    case Fault::kFilterColumn: o = RunWith("a.nocol = 1"); break;
+    case Fault::kFilterOfBlanks: o = RunWith("   "); break;
     case Fault::kNoSettingsTable:
       AccountSql("DROP TABLE accinformation");
       o = RunWith("");
@@ -143,9 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
     DatabaseFaults, RunErrorsTest,
     ::testing::Values(
         // The filter's statement carries request text: the engine's words go
-        // to stderr, the result carries a fixed text.
-        Case{"FilterNamesAColumnThatDoesNotExist", Fault::kFilterColumn, errnum::kDbCommandText,
-             "The recipient filter failed in the database", "no such column: a.nocol"},
+        // to stderr, the result carries a fixed text. A filter of blanks is
+        // appended as it is, and the database refuses it.
+        Case{"FilterOfBlanksOnly", Fault::kFilterOfBlanks, errnum::kDbCommandText,
+             "The recipient filter failed in the database", "syntax error"},
         Case{"AccountDatabaseWithoutAccinformation", Fault::kNoSettingsTable,
              errnum::kDbCommandText, "no such table: accinformation"},
         Case{"BookValueThatIsNoNumber", Fault::kBookValueText, errnum::kDbConversion,

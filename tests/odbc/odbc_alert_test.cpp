@@ -142,35 +142,13 @@ TEST_F(OdbcAlertTest, ThroughOdbcTheRunLeavesWhatTheSqliteDriverLeaves) {
             std::string::npos) << sqlite.logs.MailString;
 }
 
-// The SQLite ODBC driver rewrites {...} escapes before SQLite reads the text,
-// so through it a filter holds no brace outside a literal; a narrowing filter
-// works as straight on SQLite.
-TEST_F(OdbcAlertTest, ThroughOdbcAFilterHoldsNoEscape) {
-  struct Case {
-    const char* filter;
-    const char* success;
-  };
-  const Case cases[] = {
-      {"a.localeid = {fn ucase('zh-cn')}", "5"},
-      {"a.[{fn ucase(x)}] = 1", "5"},
-      {"a.cUser_Name = '{fn ucase(x)}'", "0"},
-      {"a.localeid = 'zh-CN'", "1"},
-  };
-  for (const Case& c : cases) {
-    RequestParts requestParts;
-    requestParts.connString = odbcText_;
-    requestParts.object = std::string("all=\"checked\" filter=\"") + c.filter + "\"";
-    const std::string result = RunAlert(Request(requestParts));
-    EXPECT_EQ(Attribute(result, "success"), c.success) << c.filter << " -> " << result;
-  }
-}
-
 TEST_F(OdbcAlertTest, ErrorsOfARunThroughOdbcCarryTheirNumbers) {
   struct Case {
     const char* filter;
     int32_t number;
   };
-  const Case cases[] = {{"a.nocol = 1", -2147217900}};
+  // A filter of blanks is appended as it is, and the database refuses it.
+  const Case cases[] = {{"   ", -2147217900}};
   for (const Case& c : cases) {
     RequestParts requestParts;
     requestParts.connString = odbcText_;
@@ -181,7 +159,7 @@ TEST_F(OdbcAlertTest, ErrorsOfARunThroughOdbcCarryTheirNumbers) {
     EXPECT_EQ(Attribute(result, "success"), std::to_string(c.number)) << result;
     // The engine's text about the filter's statement goes to stderr only.
     EXPECT_EQ(Attribute(result, "description"), kRecipientFilterFailed) << result;
-    EXPECT_NE(err.find("nocol"), std::string::npos) << err;
+    EXPECT_NE(err.find("syntax error"), std::string::npos) << err;
   }
   AccountSql("DROP TABLE accinformation;");
   RequestParts requestParts;

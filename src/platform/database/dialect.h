@@ -1,58 +1,19 @@
 #pragma once
 // Everything that differs between the engines behind a connection, in one
-// place: how the engine splits SQL text into tokens (the recipient filter's
-// check reads a filter by these rules), what the suite's T-SQL statements
-// become before the engine reads them, and what the engine's ODBC driver
-// takes and gives where ODBC drivers differ. There is one Dialect per engine;
-// a session picks its own once, when it opens (SQLite for the SQLite driver,
-// DialectOfDbms for an ODBC data source), and code that would differ between
-// the engines reads the rules of that Dialect instead of asking which engine
-// it has.
-#include <array>
-#include <cstddef>
+// place: what the suite's T-SQL statements become before the engine reads
+// them, and what the engine's ODBC driver takes and gives where ODBC drivers
+// differ. There is one Dialect per engine; a session picks its own once,
+// when it opens (SQLite for the SQLite driver, DialectOfDbms for an ODBC data
+// source), and code that would differ between the engines reads the rules of
+// that Dialect instead of asking which engine it has. (The recipient filter
+// is written for the engine by its own writer, recipient_filter.h.)
 #include <string>
 #include <string_view>
 
 namespace q7 {
 
-// A set of bytes, made from a test of a byte once, when the program is built.
-class ByteSet {
- public:
-  constexpr explicit ByteSet(bool (*has)(char c)) {
-    for (size_t i = 0; i < members_.size(); ++i) members_[i] = has(static_cast<char>(i));
-  }
-  constexpr bool Has(char c) const { return members_[static_cast<unsigned char>(c)]; }
-
- private:
-  std::array<bool, 256> members_{};
-};
-
 // Names a dialect: the SQLite engine, or SQL Server's Transact-SQL.
 enum class SqlDialect { kSqlite, kTransactSql };
-
-// The tokens of an engine's SQL text that a check of a condition must read
-// as the engine does. Every engine here has '...' strings with '' for a
-// quote, [...] names, -- and /* comments.
-struct Lexing {
-  // Quotes that open a name and close it, a doubled one standing for itself.
-  std::string_view nameQuotes;
-  // Whether "]]" stands for "]" in a [...] name; else the first "]" ends it.
-  bool bracketNameDoubles;
-  // Whether X'...' is a literal, ending at the next quote with no doubling.
-  bool blobLiterals;
-  // Characters that start a parameter where a token starts.
-  std::string_view parameterMarks;
-  // Characters of the ODBC layer's escapes, refused outside literals on an
-  // ODBC route: a driver rewrites the escape before the engine reads it.
-  std::string_view odbcEscapeMarks;
-  // The bytes that start a word (a keyword, name or variable), and those
-  // that go on with one.
-  ByteSet wordStarts;
-  ByteSet wordBytes;
-  // The index just past the number that starts with a digit at `start`;
-  // null where a number is read as a word.
-  size_t (*pastNumber)(std::string_view text, size_t start);
-};
 
 // What the engine's ODBC driver takes and gives where ODBC drivers differ.
 struct OdbcForm {
@@ -96,7 +57,6 @@ struct TextPattern {
 
 struct Dialect {
   SqlDialect id;
-  Lexing lexing;
   TextPattern textPattern;
   // What a statement written in T-SQL becomes before this engine reads it;
   // null: it is sent as written.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/database/dialect.h"
@@ -20,6 +21,14 @@ using ConnectionProperties = std::map<std::string, std::string>;
 // What a statement's text passes through before the engine reads it: an ODBC
 // driver rewrites the {...} escape sequences in it.
 enum class StatementRoute { kDirect, kOdbc };
+
+// What one statement may touch, where an engine can hold it to that while
+// it prepares the statement: the tables it may read (by name, any letter
+// case) and the functions it may call. Anything else fails the statement.
+struct StatementConfinement {
+  std::span<const std::string_view> tables;
+  std::span<const std::string_view> functions;
+};
 
 struct ResultSet {
   std::vector<std::string> columns;        // names as the statement gives them
@@ -38,6 +47,14 @@ class DriverSession {
   // a million times): a session may skip building them.
   virtual void RunWithoutRows(const std::string& sql, std::span<const Variant> params) {
     Run(sql, params);
+  }
+  // As Run, held to `confinement` where the engine can watch what a statement
+  // reads and calls (SQLite's authorizer); elsewhere the same as Run. Other
+  // statements of the session are not held to it.
+  virtual ResultSet RunConfined(const std::string& sql, std::span<const Variant> params,
+                                const StatementConfinement& confinement) {
+    (void)confinement;
+    return Run(sql, params);
   }
   virtual void BeginTransaction() = 0;
   virtual void Commit() = 0;

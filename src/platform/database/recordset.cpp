@@ -9,11 +9,13 @@ namespace q7 {
 Recordset::Recordset(ResultSet rows) : open_(true), result_(std::move(rows)) {}
 
 void Recordset::Open(const std::string& source, Connection& cn, int32_t /*cursorType*/,
-                     int32_t /*lockType*/, int32_t /*options*/, std::span<const Variant> params) {
+                     int32_t /*lockType*/, int32_t /*options*/, std::span<const Variant> params,
+                     const StatementConfinement* confinement) {
   if (open_) throw ObjectOpenError();
   // Every cursor type is served by fetching all rows now: a static cursor then
   // rewinds without running the statement again.
-  result_ = cn.Session().Run(source, params);
+  DriverSession& session = cn.Session();
+  result_ = confinement ? session.RunConfined(source, params, *confinement) : session.Run(source, params);
   position_ = 0;
   open_ = true;
 }

@@ -29,10 +29,13 @@ class Recordset : public Object {
   void SetCursorLocation(int32_t location) { cursor_location_ = location; }
   int32_t CursorLocation() const { return cursor_location_; }
 
-  // Runs `source` on `cn` and positions on the first row. Throws 3705 when this
-  // recordset is open, 3704 when `cn` is closed, and the driver's error.
+  // Runs `source` on `cn` and positions on the first row; with `confinement`,
+  // the statement is held to it (DriverSession::RunConfined). Throws 3705
+  // when this recordset is open, 3704 when `cn` is closed, and the driver's
+  // error.
   void Open(const std::string& source, Connection& cn, int32_t cursorType = -1,
-            int32_t lockType = -1, int32_t options = -1, std::span<const Variant> params = {});
+            int32_t lockType = -1, int32_t options = -1, std::span<const Variant> params = {},
+            const StatementConfinement* confinement = nullptr);
   int32_t State() const;
   // Throws 3704 when closed; a closed recordset may be opened again.
   void Close();

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/database/sqlite_confinement.h"
 #include "platform/database/sqlite_errors.h"
 #include "platform/database/sqlite_files.h"
 #include "platform/database/sqlite_values.h"
@@ -52,6 +53,19 @@ ResultSet SqliteSession::Run(const std::string& sql, std::span<const Variant> pa
   StatementDeadline::Armed armed(deadline_);
   sqlite3_stmt* statement = statements_.Get(sql);
   StatementUse use(statement);
+  return Rows(statement, params);
+}
+
+ResultSet SqliteSession::RunConfined(const std::string& sql, std::span<const Variant> params,
+                                     const StatementConfinement& confinement) {
+  StatementDeadline::Armed armed(deadline_);
+  ConfinedScope confined(db_.get(), confinement);
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(
+      PrepareStatement(db_.get(), sql, 0), sqlite3_finalize);
+  return Rows(statement.get(), params);
+}
+
+ResultSet SqliteSession::Rows(sqlite3_stmt* statement, std::span<const Variant> params) {
   BindParameters(statement, params);
   int rc = sqlite3_step(statement);
   // The columns are known only after the first step: a statement prepared

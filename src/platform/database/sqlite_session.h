@@ -11,6 +11,7 @@
 #include "platform/database/statement_deadline.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace q7 {
 
@@ -27,6 +28,10 @@ class SqliteSession : public DriverSession {
   // message.
   ResultSet Run(const std::string& sql, std::span<const Variant> params) override;
   void RunWithoutRows(const std::string& sql, std::span<const Variant> params) override;
+  // Prepares `sql` anew (not from the cache, so that the authorizer sees it)
+  // under a ConfinedScope, runs it and finalises it before the scope ends.
+  ResultSet RunConfined(const std::string& sql, std::span<const Variant> params,
+                        const StatementConfinement& confinement) override;
   void BeginTransaction() override;
   void Commit() override;
   void Rollback() override;
@@ -39,6 +44,7 @@ class SqliteSession : public DriverSession {
   };
 
   Error LastError() const;
+  ResultSet Rows(sqlite3_stmt* statement, std::span<const Variant> params);
 
   std::unique_ptr<sqlite3, Closer> db_;
   StatementDeadline deadline_;  // after db_: removed before it closes

@@ -31,6 +31,27 @@ bool IsOnlyTrivia(const char* tail) {
 
 }  // namespace
 
+sqlite3_stmt* PrepareStatement(sqlite3* db, const std::string& sql, unsigned int flags) {
+  // SQLite would stop reading at a NUL and never see what follows it.
+  if (sql.find('\0') != std::string::npos) {
+    throw SqliteError(SQLITE_ERROR, "the statement text holds a NUL character");
+  }
+  const std::string rewritten = DialectOf(SqlDialect::kSqlite).rewrite(sql);
+  sqlite3_stmt* statement = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v3(db, rewritten.c_str(), static_cast<int>(rewritten.size() + 1),
+                                    flags, &statement, &tail);
+  if (rc != SQLITE_OK) throw SqliteError(db);
+  if (!statement) throw SqliteError(SQLITE_ERROR, "the statement text holds no statement");
+  // One statement per call: a second one behind it, such as one that arrived
+  // in a condition taken from a request, is refused rather than ignored or run.
+  if (tail && !IsOnlyTrivia(tail)) {
+    sqlite3_finalize(statement);
+    throw SqliteError(SQLITE_ERROR, "the statement text holds more than one statement");
+  }
+  return statement;
+}
+
 StatementCache::StatementCache(sqlite3* db, size_t capacity)
     : db_(db), capacity_(capacity > 0 ? capacity : 1) {}
 
@@ -46,31 +67,10 @@ sqlite3_stmt* StatementCache::Get(const std::string& sql) {
     entries_.splice(entries_.begin(), entries_, found->second);
     return found->second->statement;
   }
-  sqlite3_stmt* statement = Prepare(sql);
+  sqlite3_stmt* statement = PrepareStatement(db_, sql, SQLITE_PREPARE_PERSISTENT);
   entries_.push_front(Entry{sql, statement});
   index_.emplace(std::string_view(entries_.front().sql), entries_.begin());
   EvictBeyondCapacity();
-  return statement;
-}
-
-sqlite3_stmt* StatementCache::Prepare(const std::string& sql) {
-  // SQLite would stop reading at a NUL and never see what follows it.
-  if (sql.find('\0') != std::string::npos) {
-    throw SqliteError(SQLITE_ERROR, "the statement text holds a NUL character");
-  }
-  const std::string rewritten = DialectOf(SqlDialect::kSqlite).rewrite(sql);
-  sqlite3_stmt* statement = nullptr;
-  const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v3(db_, rewritten.c_str(), static_cast<int>(rewritten.size() + 1),
-                                    SQLITE_PREPARE_PERSISTENT, &statement, &tail);
-  if (rc != SQLITE_OK) throw SqliteError(db_);
-  if (!statement) throw SqliteError(SQLITE_ERROR, "the statement text holds no statement");
-  // One statement per call: a second one behind it, such as one that arrived
-  // in a condition taken from a request, is refused rather than ignored or run.
-  if (tail && !IsOnlyTrivia(tail)) {
-    sqlite3_finalize(statement);
-    throw SqliteError(SQLITE_ERROR, "the statement text holds more than one statement");
-  }
   return statement;
 }
 

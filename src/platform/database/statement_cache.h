@@ -14,6 +14,12 @@ struct sqlite3_stmt;
 
 namespace q7 {
 
+// `sql` rewritten for SQLite (dialect.h) and prepared with `flags`
+// (sqlite3_prepare_v3); the caller finalises it. Throws Error with SQLite's
+// code and message when it does not compile, and SQLITE_ERROR when the text
+// holds a NUL, no statement or more than one.
+sqlite3_stmt* PrepareStatement(sqlite3* db, const std::string& sql, unsigned int flags);
+
 class StatementCache {
  public:
   StatementCache(sqlite3* db, size_t capacity);
@@ -34,7 +40,6 @@ class StatementCache {
     sqlite3_stmt* statement;
   };
 
-  sqlite3_stmt* Prepare(const std::string& sql);
   void EvictBeyondCapacity();
 
   sqlite3* db_;
