@@ -50,7 +50,7 @@ class FilterRoutesTest : public AlertFixture {
     parts.object = "all=\"checked\" filter=\"" + filterAttribute + "\"";
     std::ofstream(dir_ + "/request.xml") << Request(parts);
     Outcome outcome{RunHost(dir_, "alert request.xml --config settings.toml", "",
-                            "Q7_MARKER_FILE=" + Marker() + " "),
+                            "env Q7_MARKER_FILE=" + Marker()),
                     {}};
     for (const char* id : {"u1", "u2", "u3"}) {
       if (SystemCount(std::string("SELECT count(*) FROM UA_Message WHERE cReceiver = '") + id + "'") > 0) {
@@ -91,7 +91,8 @@ TEST_F(FilterRoutesTest, AFilterOutsideTheGrammarIsRefusedOnBothRoutesBeforeAnyt
   for (const std::string& route : Routes()) {
     for (const Case& c : cases) {
       const Outcome o = Run(route, c.attribute);
-      EXPECT_EQ(Attribute(o.host.out, "success"), "5") << c.attribute << " -> " << o.host.out << o.host.err;
+      EXPECT_EQ(Attribute(o.host.out, "success"), "5")
+          << c.attribute << " -> " << o.host.out << " / " << o.host.err << " / " << o.host.exitCode;
       EXPECT_NE(o.host.out.find("Invalid recipient filter: &quot;"), std::string::npos) << o.host.out;
       EXPECT_NE(o.host.out.find(c.named), std::string::npos) << c.attribute << " -> " << o.host.out;
       EXPECT_EQ(o.host.out.find("HASH"), std::string::npos) << o.host.out;
