@@ -13,7 +13,7 @@ PlannedNotice Channel::Preview(const RunContext&, Recordset&, Recordset& rsAlert
   const size_t card = rsAlert.ColumnIndex("sCardNum");
   for (; !rsAlert.Eof(); rsAlert.MoveNext()) {
     const Variant& value = rsAlert.FieldAt(card);
-    notice.cards.push_back(value.IsNull() ? std::string() : ToText(value));
+    notice.cards.push_back(TextOrEmpty(value));
   }
   return notice;
 }

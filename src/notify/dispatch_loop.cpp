@@ -233,10 +233,6 @@ class Run {
     }
   }
 
-  static std::string TextOrEmpty(const Variant& value) {
-    return value.IsNull() ? std::string() : ToText(value);
-  }
-
   GetDatasMembers& m_;
   const ChannelTable& channels_;
   XmlDocument& dom_;

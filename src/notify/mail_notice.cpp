@@ -168,7 +168,7 @@ std::vector<std::string> LedgerCards(Recordset& rsAlert) {
     const size_t card = rsAlert.ColumnIndex("sCardNum");
     for (; !rsAlert.Eof(); rsAlert.MoveNext()) {
       const Variant& value = rsAlert.FieldAt(card);
-      cards.push_back(value.IsNull() ? std::string() : ToText(value));
+      cards.push_back(TextOrEmpty(value));
     }
   }
   rsAlert.MoveFirst();

@@ -80,7 +80,7 @@ void AppendOperatorItems(std::string& log, const std::string& items, size_t oper
 std::string TitleLocale(const RunContext& run, Recordset& rsOperator) {
   if (!run.settings().text.title_in_operator_language) return "";
   const Variant& locale = rsOperator.Field("localeid");
-  return locale.IsNull() ? "" : ToText(locale);
+  return TextOrEmpty(locale);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ class RowCheck {
     size_t row = 0;
     for (; !rsAlert_.Eof(); rsAlert_.MoveNext(), ++row) {
       const Variant& card = rsAlert_.FieldAt(cardColumn);
-      cards_.push_back(card.IsNull() ? std::string() : ToText(card));
+      cards_.push_back(TextOrEmpty(card));
       AssetNulls nulls{row, card.IsNull(), rsAlert_.FieldAt(numberColumn).IsNull(),
                        rsAlert_.FieldAt(nameColumn).IsNull(), card};
       if (nulls.card || nulls.number || nulls.name) asset_nulls_.push_back(std::move(nulls));

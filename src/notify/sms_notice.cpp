@@ -168,7 +168,7 @@ void SendOneSmsPerOperator(const RunContext& run, Recordset& rsOperator, Records
   if (!SmsDue(run, operatorId, cards)) return;
   if (!localeId) localeId = OperatorText(rsOperator, "localeid");
   const Variant& hand = rsOperator.Field("cUserHand");
-  std::string message = hand.IsNull() ? "" : ToText(hand);
+  std::string message = TextOrEmpty(hand);
   message += ',';
   message += OperatorSmsText(*localeId, cards, run.account, run.period);
   const SmsAttempt attempt = CallSms(run, message);

@@ -380,6 +380,8 @@ std::string ToText(const Variant& v) {
   throw Error::TypeMismatch();
 }
 
+std::string TextOrEmpty(const Variant& v) { return v.IsNull() ? std::string() : ToText(v); }
+
 void AppendText(std::string& out, const Variant& v) {
   if (v.kind() == VariantKind::String) {
     out += v.AsString();

@@ -28,6 +28,9 @@ Date ToDate(const Variant& v);
 // Booleans "True"/"False"; dates as "yyyy-mm-dd", with " hh:mm:ss" when the
 // time is not midnight. Throws 94 for Null, 13 for an object.
 std::string ToText(const Variant& v);
+// As ToText, with Null as "": for a column that may be Null where an empty
+// value means the same.
+std::string TextOrEmpty(const Variant& v);
 // ToText(v) appended to `out`; a string is copied once, from where it is.
 void AppendText(std::string& out, const Variant& v);
 

@@ -22,12 +22,6 @@ constexpr char kAccountItemsSql[] =
 constexpr char kWrongCredentials[] = "wrong user name or password";
 constexpr char kUnknownAccount[] = "unknown account or year";
 
-std::string TextOrEmpty(const Variant& v) {
-  if (v.IsNull() || v.IsEmpty()) return "";
-  if (v.kind() == VariantKind::String) return v.AsString();
-  return ToText(v);
-}
-
 // An unknown user costs as much time as a wrong password, so that the answer
 // time does not tell which user names exist.
 const std::string& UnknownUserHash() {

@@ -1,7 +1,5 @@
 #include "delivery/mail/mail_settings.h"
 
-#include <charconv>
-
 #include "platform/delivery_timeout.h"
 #include "platform/mailbox.h"
 
@@ -25,22 +23,11 @@ bool ApplyMessageIdDomain(MailSettings& settings, std::string_view value) {
   return true;
 }
 
-bool ApplyTimeout(MailSettings& settings, std::string_view value) {
-  long seconds = 0;
-  const char* end = value.data() + value.size();
-  auto [stop, failure] = std::from_chars(value.data(), end, seconds);
-  if (failure != std::errc() || stop != end || seconds < 1 || seconds > kLongestDeliveryTimeoutS) {
-    return false;
-  }
-  settings.timeout_s = seconds;
-  return true;
-}
-
 }  // namespace
 
 bool ApplyMailSetting(MailSettings& settings, std::string_view name, std::string_view value) {
   if (name == "transport") return ApplyTransport(settings, value);
-  if (name == "timeout_s") return ApplyTimeout(settings, value);
+  if (name == "timeout_s") return ParseDeliveryTimeout(value, settings.timeout_s);
   if (name == "message_id_domain") return ApplyMessageIdDomain(settings, value);
   std::string* text = name == "maildir"    ? &settings.maildir
                       : name == "url"      ? &settings.url

@@ -1,24 +1,11 @@
 #include "delivery/sms/sms_settings.h"
 
-#include <charconv>
-
 #include "delivery/sms/code_page.h"
 #include "delivery/sms/folder_path.h"
 #include "platform/delivery_timeout.h"
 
 namespace q7::sms {
 namespace {
-
-bool ApplyTimeout(SmsSettings& settings, std::string_view value) {
-  long seconds = 0;
-  const char* end = value.data() + value.size();
-  auto [stop, failure] = std::from_chars(value.data(), end, seconds);
-  if (failure != std::errc() || stop != end || seconds < 1 || seconds > kLongestDeliveryTimeoutS) {
-    return false;
-  }
-  settings.timeout_s = seconds;
-  return true;
-}
 
 bool ApplyCharset(SmsSettings& settings, std::string_view value) {
   std::string charset(value);
@@ -73,7 +60,7 @@ bool ApplySetting(SmsSettings& settings, std::string_view name, std::string_view
     settings.sender = value;
     return true;
   }
-  if (name == "timeout_s") return ApplyTimeout(settings, value);
+  if (name == "timeout_s") return ParseDeliveryTimeout(value, settings.timeout_s);
   if (name == "charset") return ApplyCharset(settings, value);
   if (name == "gateways") return ApplyGateways(settings, value);
   if (name == "outbox_dirs") return ApplyOutboxDirs(settings, value);
