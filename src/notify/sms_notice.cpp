@@ -52,27 +52,35 @@ SmsLabels LoadSmsLabels(const std::string& localeId) {
 void AppendField(std::string& text, const std::string& field) { text += field; }
 void AppendField(std::string& text, const Variant& field) { AppendText(text, field); }
 
+// The text of a message between and around its three fields, joined once
+// per operator: the labels and the period do not change from asset to asset.
+struct SmsFrame {
+  std::string beforeCard, beforeAsset, beforeName, afterName;
+
+  SmsFrame(const SmsLabels& labels, const std::string& period)
+      : beforeCard(labels.card + std::string(kOpen)),
+        beforeAsset(std::string(kCloseItem) + labels.asset + std::string(kOpen)),
+        beforeName(std::string(kCloseItem) + labels.name + std::string(kOpen)) {
+    for (std::string_view piece : {kClose, std::string_view(labels.reaches), kOpen,
+                                   std::string_view(labels.period), kColon, std::string_view(period), kClose,
+                                   std::string_view(labels.close)}) {
+      afterName += piece;
+    }
+  }
+};
+
 // Appends the text of one message to `text`; each field's text goes straight
 // from where it is into the message.
 template <class Field>
-void AppendSmsText(std::string& text, const SmsLabels& labels, const Field& cardNum,
-                   const Field& assetNum, const Field& assetName, const std::string& period) {
-  text += labels.card;
-  text += kOpen;
+void AppendSmsText(std::string& text, const SmsFrame& frame, const Field& cardNum, const Field& assetNum,
+                   const Field& assetName) {
+  text += frame.beforeCard;
   AppendField(text, cardNum);
-  text += kCloseItem;
-  text += labels.asset;
-  text += kOpen;
+  text += frame.beforeAsset;
   AppendField(text, assetNum);
-  text += kCloseItem;
-  text += labels.name;
-  text += kOpen;
+  text += frame.beforeName;
   AppendField(text, assetName);
-  text += kClose;
-  for (std::string_view piece : {std::string_view(labels.reaches), kOpen, std::string_view(labels.period),
-                                 kColon, std::string_view(period), kClose, std::string_view(labels.close)}) {
-    text += piece;
-  }
+  text += frame.afterName;
 }
 
 // With both channels on, an operator without a mobile number is still given
@@ -187,8 +195,8 @@ void SendOneSmsPerOperator(const RunContext& run, Recordset& rsOperator, Records
 std::string SmsText(const std::string& localeId, const std::string& cardNum,
                     const std::string& assetNum, const std::string& assetName, int16_t period) {
   std::string text;
-  AppendSmsText(text, LoadSmsLabels(localeId), cardNum, assetNum, assetName,
-                std::to_string(period));
+  AppendSmsText(text, SmsFrame(LoadSmsLabels(localeId), std::to_string(period)), cardNum, assetNum,
+                assetName);
   return text;
 }
 
@@ -201,9 +209,9 @@ void SendMsgTermData(const RunContext& run, Recordset& rsOperator, Recordset& rs
   std::optional<std::string> localeId = LocaleUnlessLedger(run, rsOperator);
   const std::string period = std::to_string(run.period);
   const bool hasContact = HasSmsContact(rsOperator, run.smsServer);
-  // The labels depend only on the locale: looked up at the first asset, the
-  // same texts serve every asset of the operator.
-  std::optional<SmsLabels> labels;
+  // The labels depend only on the locale: looked up at the first asset and
+  // joined into the message's frame, they serve every asset of the operator.
+  std::optional<SmsFrame> frame;
   std::string message;
   rsAlert.MoveFirst();
   if (rsAlert.Eof()) return;
@@ -225,11 +233,11 @@ void SendMsgTermData(const RunContext& run, Recordset& rsOperator, Recordset& rs
     const Variant& assetValue = AssetValue(rsAlert, assetColumn, rsOperator);
     const Variant& nameValue = AssetValue(rsAlert, nameColumn, rsOperator);
     if (!localeId) localeId = OperatorText(rsOperator, "localeid");
-    if (!labels) labels = LoadSmsLabels(*localeId);
+    if (!frame) frame.emplace(LoadSmsLabels(*localeId), period);
     message.clear();
     if (!hand.IsNull()) AppendText(message, hand);
     message += ',';
-    AppendSmsText(message, *labels, cardValue, assetValue, nameValue, period);
+    AppendSmsText(message, *frame, cardValue, assetValue, nameValue);
     const SmsAttempt attempt = CallSms(run, message);
     const int16_t result = ToInteger(Variant(attempt.result));
     NoteSms(run, operatorId, cardNum, attempt, result);

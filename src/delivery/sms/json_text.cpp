@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/text_codec.h"
 
 namespace q7::sms {
@@ -75,12 +79,33 @@ bool PlainByte(char c, bool check) {
   return check ? kind == ByteKind::kPlain : kind != ByteKind::kEscape;
 }
 
+#ifdef __SSE2__
+// The first of 16 bytes at `at` that is not plain, or 16.
+unsigned FirstToLookAt(const char* at, bool check) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  // A signed compare: below 0x20 and, with `check`, beyond ASCII as well.
+  __m128i flagged = check ? _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))
+                          : _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
+  flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
+  flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(flagged));
+  return mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
+}
+#endif
+
 // The first byte from `from` on that is not plain: an escape always, a byte
-// beyond ASCII only when `check`. Words of eight plain bytes are passed
-// whole; only a word that holds a byte to look at is walked byte by byte.
+// beyond ASCII only when `check`. Plain bytes are passed 16 or 8 at a time;
+// only a word that holds a byte to look at is walked byte by byte.
 size_t RunEnd(std::string_view text, size_t from, bool check) {
   const char* data = text.data();
   const size_t size = text.size();
+#ifdef __SSE2__
+  while (from + 16 <= size) {
+    const unsigned plain = FirstToLookAt(data + from, check);
+    from += plain;
+    if (plain < 16) return from;
+  }
+#endif
   for (;;) {
     uint64_t word;
     while (from + sizeof word <= size) {
