@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace q7 {
 namespace {
 
@@ -34,12 +38,37 @@ bool LiteralWord(uint64_t word) {
   return ((below33 & ~blanks) | other) == 0 && (blanks & (blanks >> 8)) == 0 && (blanks >> 56) == 0;
 }
 
+#ifdef __SSE2__
+// How many of the 16 bytes at `at` go as they are by the rule of RunEnd, or
+// fewer: a blank last of the 16 stops it too, its next byte being unseen.
+unsigned LiteralPrefix(const char* at) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  // Signed compares: bytes beyond ASCII are negative and fall outside.
+  const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(32)),
+                                          _mm_cmplt_epi8(bytes, _mm_set1_epi8(127)));
+  const __m128i literal = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')), printable);
+  const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+  const unsigned literals = static_cast<unsigned>(_mm_movemask_epi8(literal));
+  const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
+  const unsigned stops = (~(literals | blanks) & 0xFFFF) | (blanks & ~(literals >> 1));
+  return stops == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(stops));
+}
+#endif
+
 // The end of the run from `at` on of bytes that go as they are: plain
-// literals, and a blank between two of them (it ends no line). Eight bytes
-// at a time where they allow it.
+// literals, and a blank between two of them (it ends no line). Sixteen or
+// eight bytes at a time where they allow it.
 std::size_t RunEnd(std::string_view bytes, std::size_t at) {
   const std::size_t size = bytes.size();
   for (;;) {
+#ifdef __SSE2__
+    while (at + 16 <= size) {
+      const unsigned literal = LiteralPrefix(bytes.data() + at);
+      at += literal;
+      if (literal < 16) break;
+    }
+#endif
     uint64_t word;
     while (at + sizeof word <= size) {
       std::memcpy(&word, bytes.data() + at, sizeof word);
