@@ -15,9 +15,23 @@
 namespace q7 {
 namespace {
 
-constexpr const char* kLoadSql =
-    "SELECT cUser_Id, cChannel, sCardNum, cOutcome, iAttempts FROM ZKSystem..FA_NoticeLedger "
+// The period's rows, a page at a time in the table's key order: a recordset
+// holds every row it fetched, so one statement over a period of millions of
+// rows would hold them all at once beside the notices made of them.
+constexpr int kRowsPerPage = 10000;
+constexpr const char* kLoadColumns =
+    "cUser_Id, cChannel, sCardNum, cOutcome, iAttempts FROM ZKSystem..FA_NoticeLedger "
     "WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ?";
+// After the first page: the rows whose key follows the last one read. The
+// leading cUser_Id >= ? lets the engine seek in the key instead of reading
+// the period from its start for every page.
+constexpr const char* kAfterLastRow =
+    " AND cUser_Id >= ? AND (cUser_Id > ? OR cChannel > ? OR (cChannel = ? AND sCardNum > ?))";
+constexpr const char* kLoadOrder = " ORDER BY cUser_Id, cChannel, sCardNum";
+// One operator's rows on one channel: a prefix of the table's key.
+constexpr const char* kReadBackSql =
+    "SELECT cUser_Id, cChannel, sCardNum, cOutcome, iAttempts FROM ZKSystem..FA_NoticeLedger "
+    "WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ? AND cUser_Id = ? AND cChannel = ?";
 // Writes no row, but takes the table's write lock as any write would.
 constexpr const char* kProbeSql =
     "UPDATE ZKSystem..FA_NoticeLedger SET iAttempts = iAttempts WHERE 1 = 0";
@@ -109,9 +123,11 @@ NoticeLedger::NoticeLedger(Connection& cn, const Clock& clock, LedgerPeriod peri
 const NoticeLedger::OperatorNotices* NoticeLedger::FindOperator(
     NoticeChannel channel, const std::string& operatorId) const {
   if (last_ && last_->channel == channel && last_->operatorId == operatorId) return last_;
-  const auto found = operators_.find(OperatorKey(channel, operatorId));
-  if (found == operators_.end()) return nullptr;
-  return last_ = &found->second;
+  const std::string key = OperatorKey(channel, operatorId);
+  const auto found = operators_.find(key);
+  if (found != operators_.end()) return last_ = &found->second;
+  if (!released_.contains(key)) return nullptr;
+  return ReadBack(channel, operatorId);
 }
 
 NoticeLedger::OperatorNotices& NoticeLedger::Notices(NoticeChannel channel,
@@ -150,12 +166,69 @@ std::optional<int32_t> AttemptsOf(const Variant& count) {
 
 }  // namespace
 
+// The columns of kLoadSql and kReadBackSql, as TakeRow reads them.
+enum LoadColumn { kUserColumn, kChannelColumn, kCardColumn, kOutcomeColumn, kAttemptsColumn };
+
+void NoticeLedger::TakeRow(Recordset& rows, const size_t (&columns)[5]) const {
+  const std::string userId = TextOf(rows.FieldAt(columns[kUserColumn])),
+                    channelName = TextOf(rows.FieldAt(columns[kChannelColumn])),
+                    cardNum = TextOf(rows.FieldAt(columns[kCardColumn]));
+  const NoticeChannel channel = ChannelOf(channelName);
+  OperatorNotices& notices = operators_[OperatorKey(channel, userId)];
+  if (notices.cards.empty()) {
+    notices.channel = channel;
+    notices.operatorId = userId;
+  }
+  Notice& notice = notices.cards[cardNum];
+  notice.stored = true;
+  const std::optional<int32_t> count = AttemptsOf(rows.FieldAt(columns[kAttemptsColumn]));
+  if (!count) {
+    // One bad row must not stop the alert of every operator: its notice is
+    // neither told again nor counted as sent.
+    *warnings_ << "q7faalert: notice ledger row "
+               << LedgerRowKey(period_.account, period_.year, std::to_string(period_.period),
+                               userId, channelName, cardNum)
+               << ": iAttempts is no whole number from -2147483648 to 2147483647; taken as given up\n";
+    notice.sent = false;
+    notice.attempts = max_attempts_;
+    notices.unreadableRow = true;
+    return;
+  }
+  notice.sent = TextOf(rows.FieldAt(columns[kOutcomeColumn])) == kSent;
+  notice.attempts = *count;
+}
+
+namespace {
+
+void ColumnsOf(const Recordset& rows, size_t (&columns)[5]) {
+  columns[kUserColumn] = rows.ColumnIndex("cUser_Id");
+  columns[kChannelColumn] = rows.ColumnIndex("cChannel");
+  columns[kCardColumn] = rows.ColumnIndex("sCardNum");
+  columns[kOutcomeColumn] = rows.ColumnIndex("cOutcome");
+  columns[kAttemptsColumn] = rows.ColumnIndex("iAttempts");
+}
+
+}  // namespace
+
+namespace {
+
+std::string LoadSql(SqlDialect dialect, bool afterLastRow) {
+  const std::string count = std::to_string(kRowsPerPage);
+  std::string sql = dialect == SqlDialect::kTransactSql ? "SELECT TOP " + count + " " : "SELECT ";
+  sql.append(kLoadColumns).append(afterLastRow ? kAfterLastRow : "").append(kLoadOrder);
+  if (dialect != SqlDialect::kTransactSql) sql.append(" LIMIT ").append(count);
+  return sql;
+}
+
+}  // namespace
+
 void NoticeLedger::Load(std::ostream& warnings) {
-  const Variant params[] = {Variant(period_.account), Variant(period_.year),
-                            Variant(period_.period)};
+  warnings_ = &warnings;
+  std::vector<Variant> params = {Variant(period_.account), Variant(period_.year),
+                                 Variant(period_.period)};
   std::shared_ptr<Recordset> rows;
   try {
-    rows = cn_.Execute(kLoadSql, -1, params);
+    rows = cn_.Execute(LoadSql(cn_.Dialect(), false), -1, params);
   } catch (const Error& e) {
     if (e.number() != errnum::kDbCommandText) throw;
     throw Error(e.number(),
@@ -163,30 +236,64 @@ void NoticeLedger::Load(std::ostream& warnings) {
                 "[delivery] once_per_period needs: run schema/system.sql on it (" +
                     e.description() + ")");
   }
-  const size_t user = rows->ColumnIndex("cUser_Id"), channel = rows->ColumnIndex("cChannel"),
-               card = rows->ColumnIndex("sCardNum"), outcome = rows->ColumnIndex("cOutcome"),
-               attempts = rows->ColumnIndex("iAttempts");
-  for (; !rows->Eof(); rows->MoveNext()) {
-    const std::string userId = TextOf(rows->FieldAt(user)), channelName = TextOf(rows->FieldAt(channel)),
-                      cardNum = TextOf(rows->FieldAt(card));
-    Notice& notice = Notices(ChannelOf(channelName), userId).cards[cardNum];
-    notice.stored = true;
-    const std::optional<int32_t> count = AttemptsOf(rows->FieldAt(attempts));
-    if (!count) {
-      // One bad row must not stop the alert of every operator: its notice is
-      // neither told again nor counted as sent.
-      warnings << "q7faalert: notice ledger row "
-               << LedgerRowKey(period_.account, period_.year, std::to_string(period_.period),
-                               userId, channelName, cardNum)
-               << ": iAttempts is no whole number from -2147483648 to 2147483647; taken as given up\n";
-      notice.sent = false;
-      notice.attempts = max_attempts_;
-      continue;
-    }
-    notice.sent = TextOf(rows->FieldAt(outcome)) == kSent;
-    notice.attempts = *count;
+  const std::string nextSql = LoadSql(cn_.Dialect(), true);
+  size_t columns[5];
+  ColumnsOf(*rows, columns);
+  for (;;) {
+    size_t read = 0;
+    for (; !rows->Eof(); rows->MoveNext(), ++read) TakeRow(*rows, columns);
+    if (read < static_cast<size_t>(kRowsPerPage)) break;
+    // The key of the page's last row, as the database holds it.
+    rows->MoveFirst();
+    for (size_t row = 1; row < read; ++row) rows->MoveNext();
+    const Variant user = rows->FieldAt(columns[kUserColumn]),
+                  channel = rows->FieldAt(columns[kChannelColumn]),
+                  card = rows->FieldAt(columns[kCardColumn]);
+    rows->Close();
+    params.resize(3);
+    params.insert(params.end(), {user, user, channel, channel, card});
+    rows = cn_.Execute(nextSql, -1, params);
   }
   rows->Close();
+}
+
+const NoticeLedger::OperatorNotices* NoticeLedger::ReadBack(NoticeChannel channel,
+                                                            const std::string& operatorId) const {
+  const std::string key = OperatorKey(channel, operatorId);
+  released_.erase(key);
+  const Variant params[] = {Variant(period_.account), Variant(period_.year),
+                            Variant(period_.period), Variant(operatorId),
+                            Variant(std::string(NoticeChannelName(channel)))};
+  std::shared_ptr<Recordset> rows = cn_.Execute(kReadBackSql, -1, params);
+  size_t columns[5];
+  ColumnsOf(*rows, columns);
+  for (; !rows->Eof(); rows->MoveNext()) {
+    // A database whose text comparison ignores case or trailing blanks
+    // matches more than this operator: the load keys by the exact text.
+    if (TextOf(rows->FieldAt(columns[kUserColumn])) != operatorId ||
+        ChannelOf(TextOf(rows->FieldAt(columns[kChannelColumn]))) != channel) {
+      continue;
+    }
+    TakeRow(*rows, columns);
+  }
+  rows->Close();
+  const auto found = operators_.find(key);
+  return found == operators_.end() ? nullptr : (last_ = &found->second);
+}
+
+void NoticeLedger::Release(std::span<const Noted> notes) {
+  last_ = nullptr;
+  // The keys first: notes share an operator, whose entry goes with the first.
+  std::vector<std::string> keys;
+  const OperatorNotices* previous = nullptr;
+  for (const Noted& note : notes) {
+    if (note.of == previous || note.of->unreadableRow) continue;
+    previous = note.of;
+    keys.push_back(OperatorKey(note.of->channel, note.of->operatorId));
+  }
+  for (std::string& key : keys) {
+    if (operators_.erase(key)) released_.insert(std::move(key));
+  }
 }
 
 void NoticeLedger::ProveWritable() {
@@ -322,7 +429,10 @@ void NoticeLedger::CommitOperator() {
     notice.stored = true;
     notice.sent = notice.sent || notice.notedSent;
     if (notice.notedAttempt) ++notice.attempts;
+    notice.noted = false;
   }
+  Release(notes);
+  notes.clear();  // nothing left for Unnote to touch
 }
 
 }  // namespace q7

@@ -8,7 +8,10 @@
 // each outcome and commits one operator's notes in one short transaction
 // after that operator's SMS and mail, before the next operator's first send:
 // no transaction is open while a library talks to a server, and a killed run
-// repeats at most the notices of the operator in hand.
+// repeats at most the notices of the operator in hand. A committed
+// operator's notices leave memory (the table holds them now): a run of many
+// operators holds one operator's at a time, and an operator met again (listed
+// twice) is read back from the table, row for row what the commit wrote.
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -16,10 +19,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/database/connection.h"
+#include "platform/database/recordset.h"
 
 namespace q7 {
 
@@ -65,11 +70,14 @@ class NoticeLedger {
   // Reads nothing yet.
   NoticeLedger(Connection& cn, const Clock& clock, LedgerPeriod period, int maxAttempts);
 
-  // Reads the period's rows, in one statement. A system database without the
+  // Reads the period's rows, in pages of the table's key order, so that no
+  // recordset holds the whole period. A system database without the
   // table is an error that says so (before anything was sent); other errors
   // are the database's. A row whose iAttempts is no whole number of 32 bits
   // is taken as given up (neither told again nor counted as sent), with one
   // line naming its key on `warnings`.
+  // The stream is kept for the rows of an operator read back after its
+  // commit.
   void Load(std::ostream& warnings = std::cerr);
   // Proves that the run can write the ledger: a write transaction on the
   // table, begun and rolled back, changing nothing. A system database that
@@ -109,7 +117,8 @@ class NoticeLedger {
   // row that exists, attempts + 1 (+ 0 held back), the last attempt, outcome
   // and reason. Without notes it
   // does nothing. When it throws, the transaction is rolled back and the
-  // notes are dropped.
+  // notes are dropped. Once committed, the notices of the operators noted
+  // leave memory; a later question about one of them reads its rows again.
   void CommitOperator();
 
  private:
@@ -130,6 +139,9 @@ class NoticeLedger {
     NoticeChannel channel;
     std::string operatorId;
     std::unordered_map<std::string, Notice> cards;
+    // A row whose iAttempts could not be read, taken as given up: what the
+    // table holds after a commit would not say so, so these stay in memory.
+    bool unreadableRow = false;
   };
   struct Noted {
     const OperatorNotices* of;
@@ -143,6 +155,12 @@ class NoticeLedger {
   const Notice* Find(NoticeChannel channel, const std::string& operatorId,
                      const std::string& card) const;
   const OperatorNotices* FindOperator(NoticeChannel channel, const std::string& operatorId) const;
+  // Takes one row of the load's columns into operators_.
+  void TakeRow(Recordset& rows, const size_t (&columns)[5]) const;
+  // Reads back the rows of an operator whose notices left memory.
+  const OperatorNotices* ReadBack(NoticeChannel channel, const std::string& operatorId) const;
+  // Lets the committed operators' notices leave memory.
+  void Release(std::span<const Noted> notes);
   void Insert(std::span<const Noted> notes, const std::string& now);
   void Update(const Noted& note, const std::string& now);
 
@@ -151,9 +169,12 @@ class NoticeLedger {
   const LedgerPeriod period_;
   const int max_attempts_;
   // By channel and operator id. Node-based, so the Noted pointers stay
-  // valid as it grows.
-  std::unordered_map<std::string, OperatorNotices> operators_;
+  // valid as it grows. Mutable: a question may read an operator back.
+  mutable std::unordered_map<std::string, OperatorNotices> operators_;
+  // The keys of the operators whose notices left memory after their commit.
+  mutable std::unordered_set<std::string> released_;
   mutable const OperatorNotices* last_ = nullptr;  // the one found last
+  std::ostream* warnings_ = &std::cerr;
   std::vector<Noted> noted_;
 };
 

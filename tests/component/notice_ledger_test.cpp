@@ -131,6 +131,47 @@ TEST_F(NoticeLedgerTest, ARowWhoseAttemptsAreNoNumberIsGivenUpAndNamed) {
   EXPECT_TRUE(warnings.str() == big + text || warnings.str() == text + big) << warnings.str();
 }
 
+// A committed operator's notices leave memory and are read back when asked
+// again; the table cannot say that an unreadable row was given up (a mail
+// that listed it makes 'abc' + 1 of it), so that operator stays as loaded.
+TEST_F(NoticeLedgerTest, ACommittedOperatorReadsBackAsCommittedAndAnUnreadableRowStaysGivenUp) {
+  SystemSql("INSERT INTO FA_NoticeLedger VALUES "
+            "('001',2026,12,'u1','mail','C-bad','not_sent','abc','','','')");
+  NoticeLedger ledger = Ledger();
+  std::ostringstream warnings;
+  ledger.Load(warnings);
+  ledger.Note(NoticeChannel::kMail, "u1", "C-bad", false, kReasonRefused);
+  ledger.Note(NoticeChannel::kMail, "u1", "C-new", false, kReasonRefused);
+  ledger.Note(NoticeChannel::kSms, "u2", "C-new", true, "");
+  ledger.Note(NoticeChannel::kSms, "u2", "C-failed", false, kReasonRefused);
+  ledger.CommitOperator();
+  EXPECT_FALSE(ledger.IsDue(NoticeChannel::kMail, "u1", "C-bad"));
+  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kMail, "u1", "C-new"));
+  EXPECT_TRUE(ledger.WasSent(NoticeChannel::kSms, "u2", "C-new"));
+  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u2", "C-failed"));
+  // Read back, a notice is a stored row: its next outcome updates it.
+  ledger.Note(NoticeChannel::kSms, "u2", "C-failed", true, "");
+  ledger.CommitOperator();
+  EXPECT_EQ(Rows("cUser_Id = 'u2' AND sCardNum = 'C-failed' AND cOutcome = 'sent' AND iAttempts = 2"), 1);
+  EXPECT_EQ(warnings.str().find("C-bad"), warnings.str().rfind("C-bad")) << "named once";
+}
+
+// The period is read in pages of 10,000 rows: every row of a period longer
+// than a page is known once, whichever part of the key a page ends in.
+TEST_F(NoticeLedgerTest, APeriodOfMoreRowsThanAPageIsReadWhole) {
+  SystemSql("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 10200) "
+            "INSERT INTO FA_NoticeLedger SELECT '001', 2026, 12, 'u' || (i % 3), "
+            "CASE WHEN i % 2 THEN 'sms' ELSE 'mail' END, 'C' || i, 'sent', 1, '', '', '' FROM n");
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  int due = 0;
+  for (int i = 0; i <= 10200; ++i) {
+    due += ledger.IsDue(i % 2 ? NoticeChannel::kSms : NoticeChannel::kMail,
+                        "u" + std::to_string(i % 3), "C" + std::to_string(i));
+  }
+  EXPECT_EQ(due, 0);
+}
+
 TEST_F(NoticeLedgerTest, CommitInsertsNewNoticesAndCountsAnotherAttemptOnStoredOnes) {
   AddRow("001", 2026, 12, "u1", "sms", "C1", "not_sent", 1);
   NoticeLedger ledger = Ledger();
