@@ -1,7 +1,7 @@
-// The statement rewrite: recipient filters of about 1,000,000 bytes made of
-// nested and side-by-side Convert(decimal(p,s),x) calls, per MiB, against the
-// same request without a filter. Bare SQLite preparing the same condition in
-// its own dialect is the floor.
+// The recipient filter parsed and written anew: filters of about 1,000,000
+// bytes that the filter grammar accepts (a literal list, alone or behind
+// functions nested 16 deep), per MiB, against the same request without a
+// filter. Bare SQLite preparing the written condition is the floor.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,26 +19,23 @@ constexpr char kChannelsOff[] = "mail=\"\" sms=\"\" infocenter=\"\"";
 
 struct RewriteShape {
   const char* name;
-  int depth;  // Converts nested in one term of the list
+  int depth;  // lower(upper(...)) calls around the column
 };
 
-// "Convert(decimal(18,2)," `depth` times, "1", and the closing brackets; or
-// the same in SQLite's form.
-std::string Term(int depth, bool rewritten) {
-  std::string term;
-  for (int i = 0; i < depth; ++i) term += rewritten ? "q7_decimal(" : "Convert(decimal(18,2),";
-  term += "1";
-  for (int i = 0; i < depth; ++i) term += rewritten ? ",18,2)" : ")";
-  return term;
+// The column inside `depth` alternating lower/upper calls.
+std::string Operand(int depth, const std::string& column) {
+  std::string operand;
+  for (int i = 0; i < depth; ++i) operand += i % 2 ? "upper(" : "lower(";
+  return operand + column + std::string(depth, ')');
 }
 
 // A list, not a chain of ORs: the engine's expression depth stays that of
-// one term.
-std::string Filter(const RewriteShape& shape, bool rewritten) {
-  std::string filter = "a.cUser_Id not in (";
-  const std::string term = Term(shape.depth, rewritten);
-  while (filter.size() < kFilterBytes) filter += term + ",";
-  return filter + "0)";
+// one term. `column` is the request's column, or a literal for the floor's
+// statement, which has no table.
+std::string Filter(const RewriteShape& shape, const std::string& column) {
+  std::string filter = Operand(shape.depth, column) + " not in (";
+  for (int i = 0; filter.size() < kFilterBytes; ++i) filter += "'t" + std::to_string(i) + "',";
+  return filter + "'end')";
 }
 
 std::string Flag(const std::string& result) {
@@ -51,10 +48,10 @@ std::string Flag(const std::string& result) {
 void RewriteRows(Bench& bench) {
   const BenchData& unit = *bench.unit;
   const std::string base = unit.WriteRequest("rewrite-base", kChannelsOff);
-  for (const RewriteShape shape : {RewriteShape{"Converts side by side", 1},
-                                   RewriteShape{"Converts nested 16 deep, repeated", 16}}) {
-    std::fprintf(stderr, "statement rewrite, %s\n", shape.name);
-    const std::string filter = Filter(shape, false);
+  for (const RewriteShape shape : {RewriteShape{"a literal list", 0},
+                                   RewriteShape{"a literal list behind 16 nested calls", 16}}) {
+    std::fprintf(stderr, "recipient filter written anew, %s\n", shape.name);
+    const std::string filter = Filter(shape, "a.cUser_Id");
     const std::string request = unit.dir() + "/rewrite.xml";
     {
       std::ifstream in(base);
@@ -67,7 +64,7 @@ void RewriteRows(Bench& bench) {
     const std::string statement = unit.dir() + "/rewrite.sql";
     {
       std::ofstream out(statement, std::ios::trunc);
-      out << "SELECT 1 WHERE 7" << Filter(shape, true).substr(std::string("a.cUser_Id").size());
+      out << "SELECT 1 WHERE " << Filter(shape, "'u1'");
     }
     const double mib = static_cast<double>(filter.size()) / kMib;
     const std::string answer = Flag(RunAlert(bench, unit, request, "").out);
@@ -83,7 +80,7 @@ void RewriteRows(Bench& bench) {
     char note[160];
     std::snprintf(note, sizeof note, "peak RSS +%.1f MiB per MiB; result flag %s",
                   (program.PeakRss() - baseline.PeakRss()) / mib, answer.c_str());
-    bench.table.Add({std::string("statement rewrite, ") + shape.name + ", per MiB",
+    bench.table.Add({std::string("recipient filter written anew, ") + shape.name + ", per MiB",
                      SecondsText(programPerMib), SecondsText(floorPerMib),
                      RatioText(floorPerMib / programPerMib), "linear", note});
   }
