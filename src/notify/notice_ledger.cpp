@@ -143,13 +143,47 @@ NoticeLedger::OperatorNotices& NoticeLedger::Notices(NoticeChannel channel,
   return made;
 }
 
-const NoticeLedger::Notice* NoticeLedger::Find(NoticeChannel channel,
-                                               const std::string& operatorId,
-                                               const std::string& card) const {
+std::optional<NoticeLedger::Known> NoticeLedger::Find(NoticeChannel channel,
+                                                      const std::string& operatorId,
+                                                      const std::string& card) const {
   const OperatorNotices* notices = FindOperator(channel, operatorId);
-  if (!notices) return nullptr;
-  const auto found = notices->cards.find(card);
-  return found == notices->cards.end() ? nullptr : &found->second;
+  if (!notices) return std::nullopt;
+  if (const auto noted = notices->cards.find(card); noted != notices->cards.end()) {
+    const Notice& notice = noted->second;
+    return Known{notice.sent, notice.attempts, notice.noted && notice.notedSent};
+  }
+  const StoredNotice* row = StoredRow(*notices, card);
+  if (!row) return std::nullopt;
+  return Known{row->sent, row->attempts, false};
+}
+
+const NoticeLedger::StoredNotice* NoticeLedger::StoredRow(const OperatorNotices& notices,
+                                                          const std::string& card) {
+  const auto at = std::lower_bound(
+      notices.stored.begin(), notices.stored.end(), card,
+      [](const StoredNotice& row, const std::string& wanted) { return row.card < wanted; });
+  return at != notices.stored.end() && at->card == card ? &*at : nullptr;
+}
+
+void NoticeLedger::SortStored(OperatorNotices& notices) {
+  // The pages come in the database's order of the key, which need not be
+  // the bytes' (a collation).
+  std::sort(notices.stored.begin(), notices.stored.end(),
+            [](const StoredNotice& a, const StoredNotice& b) { return a.card < b.card; });
+  notices.stored.shrink_to_fit();
+}
+
+std::pair<const std::string*, NoticeLedger::Notice*> NoticeLedger::ToNote(
+    OperatorNotices& notices, const std::string& card) {
+  auto [at, made] = notices.cards.try_emplace(card);
+  if (made) {
+    if (const StoredNotice* row = StoredRow(notices, card)) {
+      at->second.stored = true;
+      at->second.sent = row->sent;
+      at->second.attempts = row->attempts;
+    }
+  }
+  return {&at->first, &at->second};
 }
 
 namespace {
@@ -169,33 +203,42 @@ std::optional<int32_t> AttemptsOf(const Variant& count) {
 // The columns of kLoadSql and kReadBackSql, as TakeRow reads them.
 enum LoadColumn { kUserColumn, kChannelColumn, kCardColumn, kOutcomeColumn, kAttemptsColumn };
 
-void NoticeLedger::TakeRow(Recordset& rows, const size_t (&columns)[5]) const {
-  const std::string userId = TextOf(rows.FieldAt(columns[kUserColumn])),
-                    channelName = TextOf(rows.FieldAt(columns[kChannelColumn])),
-                    cardNum = TextOf(rows.FieldAt(columns[kCardColumn]));
+void NoticeLedger::TakeRow(Recordset& rows, const size_t (&columns)[5],
+                           OperatorNotices*& filling) const {
+  const Variant& userField = rows.FieldAt(columns[kUserColumn]);
+  const std::string channelName = TextOf(rows.FieldAt(columns[kChannelColumn]));
   const NoticeChannel channel = ChannelOf(channelName);
-  OperatorNotices& notices = operators_[OperatorKey(channel, userId)];
-  if (notices.cards.empty()) {
-    notices.channel = channel;
-    notices.operatorId = userId;
+  // The rows come by operator: most go where the last one went.
+  const bool same = filling && filling->channel == channel && !userField.IsNull() &&
+                    userField.kind() == VariantKind::String &&
+                    userField.AsString() == filling->operatorId;
+  if (!same) {
+    const std::string userId = TextOf(userField);
+    auto [at, made] = operators_.try_emplace(OperatorKey(channel, userId));
+    if (made) {
+      at->second.channel = channel;
+      at->second.operatorId = userId;
+    }
+    filling = &at->second;
   }
-  Notice& notice = notices.cards[cardNum];
-  notice.stored = true;
+  OperatorNotices& notices = *filling;
+  StoredNotice& row = notices.stored.emplace_back();
+  row.card = TextOf(rows.FieldAt(columns[kCardColumn]));
   const std::optional<int32_t> count = AttemptsOf(rows.FieldAt(columns[kAttemptsColumn]));
   if (!count) {
     // One bad row must not stop the alert of every operator: its notice is
     // neither told again nor counted as sent.
     *warnings_ << "q7faalert: notice ledger row "
                << LedgerRowKey(period_.account, period_.year, std::to_string(period_.period),
-                               userId, channelName, cardNum)
+                               notices.operatorId, channelName, row.card)
                << ": iAttempts is no whole number from -2147483648 to 2147483647; taken as given up\n";
-    notice.sent = false;
-    notice.attempts = max_attempts_;
+    row.sent = false;
+    row.attempts = max_attempts_;
     notices.unreadableRow = true;
     return;
   }
-  notice.sent = TextOf(rows.FieldAt(columns[kOutcomeColumn])) == kSent;
-  notice.attempts = *count;
+  row.sent = TextOf(rows.FieldAt(columns[kOutcomeColumn])) == kSent;
+  row.attempts = *count;
 }
 
 namespace {
@@ -239,9 +282,10 @@ void NoticeLedger::Load(std::ostream& warnings) {
   const std::string nextSql = LoadSql(cn_.Dialect(), true);
   size_t columns[5];
   ColumnsOf(*rows, columns);
+  OperatorNotices* filling = nullptr;
   for (;;) {
     size_t read = 0;
-    for (; !rows->Eof(); rows->MoveNext(), ++read) TakeRow(*rows, columns);
+    for (; !rows->Eof(); rows->MoveNext(), ++read) TakeRow(*rows, columns, filling);
     if (read < static_cast<size_t>(kRowsPerPage)) break;
     // The key of the page's last row, as the database holds it.
     rows->MoveFirst();
@@ -255,6 +299,7 @@ void NoticeLedger::Load(std::ostream& warnings) {
     rows = cn_.Execute(nextSql, -1, params);
   }
   rows->Close();
+  for (auto& [key, notices] : operators_) SortStored(notices);
 }
 
 const NoticeLedger::OperatorNotices* NoticeLedger::ReadBack(NoticeChannel channel,
@@ -267,6 +312,7 @@ const NoticeLedger::OperatorNotices* NoticeLedger::ReadBack(NoticeChannel channe
   std::shared_ptr<Recordset> rows = cn_.Execute(kReadBackSql, -1, params);
   size_t columns[5];
   ColumnsOf(*rows, columns);
+  OperatorNotices* filling = nullptr;
   for (; !rows->Eof(); rows->MoveNext()) {
     // A database whose text comparison ignores case or trailing blanks
     // matches more than this operator: the load keys by the exact text.
@@ -274,11 +320,13 @@ const NoticeLedger::OperatorNotices* NoticeLedger::ReadBack(NoticeChannel channe
         ChannelOf(TextOf(rows->FieldAt(columns[kChannelColumn]))) != channel) {
       continue;
     }
-    TakeRow(*rows, columns);
+    TakeRow(*rows, columns, filling);
   }
   rows->Close();
   const auto found = operators_.find(key);
-  return found == operators_.end() ? nullptr : (last_ = &found->second);
+  if (found == operators_.end()) return nullptr;
+  SortStored(found->second);
+  return last_ = &found->second;
 }
 
 void NoticeLedger::Release(std::span<const Noted> notes) {
@@ -309,16 +357,16 @@ void NoticeLedger::ProveWritable() {
 
 bool NoticeLedger::IsDue(NoticeChannel channel, const std::string& operatorId,
                          const std::string& card) const {
-  const Notice* notice = Find(channel, operatorId, card);
+  const std::optional<Known> notice = Find(channel, operatorId, card);
   if (!notice) return true;
-  if (notice->noted && notice->notedSent) return false;
+  if (notice->notedSent) return false;
   return !notice->sent && notice->attempts < max_attempts_;
 }
 
 bool NoticeLedger::WasSent(NoticeChannel channel, const std::string& operatorId,
                            const std::string& card) const {
-  const Notice* notice = Find(channel, operatorId, card);
-  return notice && (notice->sent || (notice->noted && notice->notedSent));
+  const std::optional<Known> notice = Find(channel, operatorId, card);
+  return notice && (notice->sent || notice->notedSent);
 }
 
 NoticeState NoticeLedger::StateOf(NoticeChannel channel, const std::string& operatorId,
@@ -335,15 +383,15 @@ NoticeState NoticeLedger::StateOf(NoticeChannel channel, const std::string& oper
 void NoticeLedger::Note(NoticeChannel channel, const std::string& operatorId,
                         const std::string& card, bool sent, std::string_view reason) {
   OperatorNotices& notices = Notices(channel, operatorId);
-  auto [at, made] = notices.cards.try_emplace(card);
-  Notice& notice = at->second;
+  const auto [noteCard, at] = ToNote(notices, card);
+  Notice& notice = *at;
   if (!sent && notice.sent) return;
   const bool notedBefore = notice.noted;
   if (notedBefore) {
     if (notice.notedSent) return;
   } else {
     notice.noted = true;
-    noted_.push_back({&notices, &at->first, &notice});
+    noted_.push_back({&notices, noteCard, &notice});
   }
   // A transport failure says nothing of the notice: it uses no attempt, so
   // that a server down run after run never uses up max_attempts.
@@ -356,11 +404,11 @@ void NoticeLedger::Note(NoticeChannel channel, const std::string& operatorId,
 void NoticeLedger::NoteHeldBack(NoticeChannel channel, const std::string& operatorId,
                                 const std::string& card) {
   OperatorNotices& notices = Notices(channel, operatorId);
-  auto [at, made] = notices.cards.try_emplace(card);
-  Notice& notice = at->second;
+  const auto [noteCard, at] = ToNote(notices, card);
+  Notice& notice = *at;
   if (notice.sent || notice.noted) return;
   notice.noted = true;
-  noted_.push_back({&notices, &at->first, &notice});
+  noted_.push_back({&notices, noteCard, &notice});
   notice.notedSent = false;
   notice.notedAttempt = false;
   notice.reason.assign(kHeldBack);

@@ -15,11 +15,13 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -133,11 +135,26 @@ class NoticeLedger {
     bool notedAttempt = false;  // false: held back
     std::string reason;
   };
-  // One operator's notices on one channel, by card. A channel tells one
-  // operator at a time, so these stay small and the lookups near.
+  // A notice as its row holds it, for one not noted in this run.
+  struct StoredNotice {
+    std::string card;
+    int32_t attempts = 0;
+    bool sent = false;
+  };
+  // What a question needs to know of a notice.
+  struct Known {
+    bool sent = false;
+    int32_t attempts = 0;
+    bool notedSent = false;  // noted as sent since the last commit
+  };
+  // One operator's notices on one channel: the rows read, in one vector
+  // sorted by card (a period of millions of rows costs little more than
+  // their card numbers), and the notices noted in this run, by card. A
+  // channel tells one operator at a time, so the lookups stay near.
   struct OperatorNotices {
     NoticeChannel channel;
     std::string operatorId;
+    std::vector<StoredNotice> stored;
     std::unordered_map<std::string, Notice> cards;
     // A row whose iAttempts could not be read, taken as given up: what the
     // table holds after a commit would not say so, so these stay in memory.
@@ -151,12 +168,20 @@ class NoticeLedger {
 
   // The operator's notices, made when there are none yet.
   OperatorNotices& Notices(NoticeChannel channel, const std::string& operatorId);
-  // The notice, or nullptr when nothing is known of it.
-  const Notice* Find(NoticeChannel channel, const std::string& operatorId,
-                     const std::string& card) const;
+  // What is known of the notice: nothing when it was never tried.
+  std::optional<Known> Find(NoticeChannel channel, const std::string& operatorId,
+                            const std::string& card) const;
+  // The row read about `card`, or nullptr.
+  static const StoredNotice* StoredRow(const OperatorNotices& notices, const std::string& card);
+  // Sorts the rows read for the operators' lookups.
+  static void SortStored(OperatorNotices& notices);
+  // The operator's notice about `card`, to be noted: made from its row when
+  // it has one.
+  std::pair<const std::string*, Notice*> ToNote(OperatorNotices& notices, const std::string& card);
   const OperatorNotices* FindOperator(NoticeChannel channel, const std::string& operatorId) const;
-  // Takes one row of the load's columns into operators_.
-  void TakeRow(Recordset& rows, const size_t (&columns)[5]) const;
+  // Takes one row of the load's columns into operators_; `filling` is the
+  // operator the last row went to.
+  void TakeRow(Recordset& rows, const size_t (&columns)[5], OperatorNotices*& filling) const;
   // Reads back the rows of an operator whose notices left memory.
   const OperatorNotices* ReadBack(NoticeChannel channel, const std::string& operatorId) const;
   // Lets the committed operators' notices leave memory.
