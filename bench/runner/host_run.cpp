@@ -57,6 +57,17 @@ uint64_t FloorInstructions(const Bench& bench, const std::vector<std::string>& a
   return CountInstructions(argv, bench.paths.work + "/callgrind.out", true);
 }
 
+SyscallCounts AlertSyscalls(const Bench& bench, const BenchData& data, const std::string& request) {
+  if (!bench.strace) return {};
+  data.Reset();
+  return CountSyscalls(AlertArgv(bench, data, request), bench.paths.work + "/strace.out");
+}
+
+SyscallCounts FloorSyscalls(const Bench& bench, const std::vector<std::string>& argv) {
+  if (!bench.strace) return {};
+  return CountSyscalls(argv, bench.paths.work + "/strace.out");
+}
+
 size_t CountItems(const std::string& logs, const std::string& key) {
   size_t count = 0;
   for (size_t at = logs.find(key); at != std::string::npos; at = logs.find(key, at + key.size())) {

@@ -130,6 +130,7 @@ std::vector<std::string> MaildirFloorArgv(const Bench& bench, const BenchData& d
 struct MaildirMeasure {
   Trio trio;  // unit: the same run with every channel off
   Instructions counted;
+  Syscalls calls;
 };
 
 MaildirMeasure MeasureMaildir(Bench& bench, const BenchData& data, const std::vector<std::string>& mails) {
@@ -143,6 +144,9 @@ MaildirMeasure MeasureMaildir(Bench& bench, const BenchData& data, const std::ve
   measured.counted.program = AlertInstructions(bench, data, request);
   measured.counted.unit = AlertInstructions(bench, data, offRequest);
   measured.counted.floor = FloorInstructions(bench, MaildirFloorArgv(bench, data, mails));
+  measured.calls.program = AlertSyscalls(bench, data, request);
+  measured.calls.unit = AlertSyscalls(bench, data, offRequest);
+  measured.calls.floor = FloorSyscalls(bench, MaildirFloorArgv(bench, data, mails));
   return measured;
 }
 
@@ -200,7 +204,10 @@ void MailRows(Bench& bench) {
                    SecondsText(maildir.trio.floor.Wall()), RatioText(maildir.trio.WallRatio()), "≥ 0.9",
                    WithCounts("channels-off run " + SecondsText(maildir.trio.unit.Wall()) +
                                   "; CPU-time ratio " + RatioText(maildir.trio.CpuRatio()),
-                              maildir.counted)});
+                              maildir.counted) +
+                       (maildir.calls.program.empty()
+                            ? ""
+                            : "; " + maildir.calls.Note({"fsync", "fdatasync", "rename"}))});
 
   std::fprintf(stderr, "mail 1 × 10,000: generating\n");
   BenchData large(bench.paths, "mail-large", Shape{1, 10000});

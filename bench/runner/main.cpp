@@ -2,7 +2,7 @@
 // generated data and its floor, interleaved, and the medians end up in one
 // table on stdout; progress goes to stderr.
 //   q7bench [--reps N] [--rows fixed,password,mc,sms,mail,ledger,odbc,parse,rewrite]
-//           [--no-callgrind] [--work DIR [--keep]]
+//           [--no-callgrind] [--no-strace] [--work DIR [--keep]]
 // --keep leaves the generated folders in DIR, for profiling a row's run.
 #include <unistd.h>
 
@@ -43,7 +43,7 @@ std::set<std::string> Split(const std::string& list) {
 
 int Usage() {
   std::cerr << "usage: q7bench [--reps N] [--rows fixed,password,mc,sms,mail,ledger,odbc,parse,rewrite]"
-               " [--no-callgrind] [--work DIR [--keep]]\n";
+               " [--no-callgrind] [--no-strace] [--work DIR [--keep]]\n";
   return 2;
 }
 
@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   std::set<std::string> rows(std::begin(kOrder), std::end(kOrder));
   bool keep = false;
   bench.callgrind = q7::bench::CallgrindInstalled();
+  bench.strace = q7::bench::StraceInstalled();
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
       }
       if (arg == "--no-callgrind") {
         bench.callgrind = false;
+        continue;
+      }
+      if (arg == "--no-strace") {
+        bench.strace = false;
         continue;
       }
       if (i + 1 >= argc) return Usage();

@@ -8,6 +8,7 @@
 
 #include "runner/bench_data.h"
 #include "runner/measure.h"
+#include "runner/syscalls.h"
 
 namespace q7::bench {
 
@@ -16,6 +17,8 @@ struct Bench {
   int reps = 5;
   // Instruction counts beside the times (valgrind installed, no --no-callgrind).
   bool callgrind = false;
+  // System-call counts beside the floors (strace installed, no --no-strace).
+  bool strace = false;
   Table table;
   // One operator and one asset: the 1 x 1 run of every row's request.
   std::unique_ptr<BenchData> unit;
@@ -34,6 +37,10 @@ std::string RunAlertForLogs(const Bench& bench, const BenchData& data, const std
 // 0 when the bench counts none.
 uint64_t AlertInstructions(const Bench& bench, const BenchData& data, const std::string& request);
 uint64_t FloorInstructions(const Bench& bench, const std::vector<std::string>& argv);
+// The write, sync and rename calls of the same run and of a floor; empty when
+// the bench counts none.
+SyscallCounts AlertSyscalls(const Bench& bench, const BenchData& data, const std::string& request);
+SyscallCounts FloorSyscalls(const Bench& bench, const std::vector<std::string>& argv);
 // How often `key` stands in `logs`.
 size_t CountItems(const std::string& logs, const std::string& key);
 std::string Floor(const Bench& bench, const std::string& name);

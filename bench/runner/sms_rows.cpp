@@ -23,6 +23,7 @@ constexpr int kOutboxLines = 100000;
 constexpr int kKannelMessages = 10000;
 constexpr char kSent[] = "Q7.nb.nbalert.clssendmsg.00007";
 constexpr char kSmsOnly[] = "sms=\"checked\"";
+constexpr char kChannelsOff[] = "mail=\"\" sms=\"\" infocenter=\"\"";
 
 std::string SmsServer(const std::string& server) { return "<Sms server=\"" + server + "\"/>"; }
 
@@ -95,9 +96,17 @@ void FileOutboxRow(Bench& bench, const BenchData& data, const std::string& lines
   counted.unit = AlertInstructions(bench, *bench.unit, unitRequest);
   fs::remove(floorOut);
   counted.floor = FloorInstructions(bench, floorArgv);
+  Syscalls calls;
+  calls.program = AlertSyscalls(bench, data, request);
+  // Against the same data with every channel off: the 1 x 1 run makes the
+  // outbox's one sync too, which would cancel the run's.
+  calls.unit = AlertSyscalls(bench, data, data.WriteRequest("channels-off", kChannelsOff));
+  fs::remove(floorOut);
+  calls.floor = FloorSyscalls(bench, floorArgv);
   std::string note = "1 × 1 run " + SecondsText(trio.unit.Wall()) + "; CPU-time ratio " +
                      RatioText(trio.CpuRatio());
   if (counted.program) note += "; " + counted.Note();
+  if (!calls.program.empty()) note += "; " + calls.Note({"fdatasync", "fsync"});
   bench.table.Add({"SMS file:DIR outbox, 100,000 lines, one sync at the end", SecondsText(trio.program.Wall()),
                    SecondsText(trio.floor.Wall()), RatioText(trio.WallRatio()), "≥ 0.7", note});
 }
