@@ -10,7 +10,13 @@
 #   make clean  remove the build folders and the demo folder
 
 NPROC := $(shell nproc)
-SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
+# intercept_tls_get_addr=0: GCC 12's LeakSanitizer misreads the dynamic TLS
+# of libgnutls, which the mail library's libcurl brings in by dlopen (a block
+# at 0x5e2 "of" 64 GiB), and its leak check then dies in its tracer with
+# signal 11 at exit (exit 134), for a run with all three channels on as
+# FullOutboxTest makes. The static TLS of the program, where its own
+# thread_local state lives, is still scanned.
+SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:intercept_tls_get_addr=0 \
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 FUZZ_SECONDS ?= 60
