@@ -384,6 +384,7 @@ std::string KannelHarness::KeptLogs() const {
 
 ::testing::AssertionResult KannelHarness::Start() {
   if (folder_.empty()) return ::testing::AssertionFailure() << "no temporary folder";
+  gone_sendsms_.Release();
   const Deadline deadline = Clock::now() + kStartBound;
   std::vector<int> ports = FreeLoopbackPorts(4);
   ports_ = {ports[0], ports[1], ports[2], ports[3]};
@@ -432,6 +433,7 @@ void KannelHarness::Stop() {
     waitpid(program.pid, nullptr, 0);
     program.pid = -1;
   }
+  if (!programs_.empty() && ports_.sendsms != 0) gone_sendsms_.Hold(ports_.sendsms);
   programs_.clear();
 }
 

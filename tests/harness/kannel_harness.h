@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness/log_mark.h"
+#include "harness/loopback_ports.h"
 
 namespace q7::test {
 
@@ -97,6 +98,9 @@ class KannelHarness {
   ::testing::AssertionResult StartFailed(const std::string& what);
 
   std::string folder_;
+  // After Stop, the sendsms port stays refused (a client that kept its URL
+  // meets a gone gateway, never another suite's server) until a new Start.
+  ClosedLoopbackPort gone_sendsms_;
   std::string username_ = "q7alert";
   std::string password_;
   std::string admin_password_;

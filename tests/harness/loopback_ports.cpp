@@ -98,4 +98,27 @@ bool PortListens(int port) {
   return TableHasListener("/proc/net/tcp", port) || TableHasListener("/proc/net/tcp6", port);
 }
 
+bool ClosedLoopbackPort::Hold(int port) {
+  Release();
+  const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (descriptor < 0) return false;
+  // The stopped server's connections may linger in TIME_WAIT on the port.
+  const int on = 1;
+  setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address = LoopbackAddress(port);
+  if (bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(descriptor);
+    return false;
+  }
+  descriptor_ = descriptor;
+  port_ = PortOf(descriptor);
+  return true;
+}
+
+void ClosedLoopbackPort::Release() {
+  if (descriptor_ >= 0) close(descriptor_);
+  descriptor_ = -1;
+  port_ = 0;
+}
+
 }  // namespace q7::test

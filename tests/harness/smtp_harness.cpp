@@ -161,6 +161,7 @@ std::string SmtpServer::Url() const { return "smtp://127.0.0.1:" + std::to_strin
 ::testing::AssertionResult SmtpServer::Start() {
   if (folder_.empty()) return ::testing::AssertionFailure() << "no temporary folder for the SMTP server";
   if (pid_ > 0) return ::testing::AssertionSuccess();
+  gone_.Release();
   ::testing::AssertionResult launched = Launch();
   if (!launched) return launched;
   ::testing::AssertionResult ready = AwaitPort();
@@ -233,6 +234,7 @@ void SmtpServer::Stop() {
     std::this_thread::sleep_for(kPollStep);
   }
   pid_ = -1;
+  if (port_ > 0) gone_.Hold(port_);
 }
 
 std::vector<ReceivedMail> SmtpServer::Received() const {

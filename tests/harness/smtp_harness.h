@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/log_mark.h"
+#include "harness/loopback_ports.h"
 
 namespace q7::test {
 
@@ -63,6 +64,8 @@ class SmtpServer {
   std::string folder_;
   pid_t pid_ = -1;
   int port_ = 0;
+  // After Stop, the port stays refused until the server starts again on it.
+  ClosedLoopbackPort gone_;
   LogMark log_mark_;
 };
 

@@ -26,7 +26,10 @@ class FreeTdsTest : public AlertFixture {
   void SetUp() override {
     if (!OdbcTestConfig::DriversInstalled()) GTEST_SKIP() << "the ODBC drivers are not installed";
     OdbcTestConfig::Fresh();
-    server_ = "127.0.0.1," + std::to_string(FreeLoopbackPorts(1).front());
+    // No SQL Server is there: the port is held refused, so no other suite's
+    // listener can take it while the test runs.
+    ASSERT_TRUE(no_server_.Hold());
+    server_ = "127.0.0.1," + std::to_string(no_server_.port());
     settings_.odbc.servers = {server_};
     AlertFixture::SetUp();
   }
@@ -34,6 +37,7 @@ class FreeTdsTest : public AlertFixture {
     return "Provider=SQLOLEDB;Data Source=" + server_ + ";User ID=sa;Password='" + kPassword +
            "';Connect Timeout=5;";
   }
+  ClosedLoopbackPort no_server_;
   std::string server_;
 };
 
