@@ -753,6 +753,27 @@ TEST_F(MailLibrarySmtp, StandardErrorTellsEachReasonOnce) {
   EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
 }
 
+// One SMTP reply line to `client`.
+void Say(int client, const std::string& reply) {
+  const std::string line = reply + "\r\n";
+  (void)!send(client, line.data(), line.size(), MSG_NOSIGNAL);
+}
+
+// The next CRLF-ended line from `client` into `line`, keeping what came after
+// it in `pending`; false when the client is gone.
+bool ReadLine(int client, std::string& pending, std::string& line) {
+  for (size_t end; (end = pending.find("\r\n")) == std::string::npos;) {
+    char chunk[1024];
+    const ssize_t got = recv(client, chunk, sizeof chunk, 0);
+    if (got <= 0) return false;
+    pending.append(chunk, static_cast<size_t>(got));
+  }
+  const size_t end = pending.find("\r\n");
+  line = pending.substr(0, end);
+  pending.erase(0, end + 2);
+  return true;
+}
+
 // An SMTP server that refuses every login and echoes, in its refusal, each
 // line the client sent for it, as some servers do in their logs and replies.
 class EchoingSmtpServer {
@@ -828,24 +849,6 @@ class EchoingSmtpServer {
       Say(client, "535 5.7.8 Authentication failed for" + echoed);
       exchange.clear();
     }
-  }
-
-  static void Say(int client, const std::string& reply) {
-    const std::string line = reply + "\r\n";
-    (void)!send(client, line.data(), line.size(), MSG_NOSIGNAL);
-  }
-
-  static bool ReadLine(int client, std::string& pending, std::string& line) {
-    for (size_t end; (end = pending.find("\r\n")) == std::string::npos;) {
-      char chunk[1024];
-      const ssize_t got = recv(client, chunk, sizeof chunk, 0);
-      if (got <= 0) return false;
-      pending.append(chunk, static_cast<size_t>(got));
-    }
-    const size_t end = pending.find("\r\n");
-    line = pending.substr(0, end);
-    pending.erase(0, end + 2);
-    return true;
   }
 
   std::string mechanism_;
@@ -964,24 +967,6 @@ class StallingSmtpServer {
         Say(client, "250 ok");
       }
     }
-  }
-
-  static void Say(int client, const std::string& reply) {
-    const std::string line = reply + "\r\n";
-    (void)!send(client, line.data(), line.size(), MSG_NOSIGNAL);
-  }
-
-  static bool ReadLine(int client, std::string& pending, std::string& line) {
-    for (size_t end; (end = pending.find("\r\n")) == std::string::npos;) {
-      char chunk[1024];
-      const ssize_t got = recv(client, chunk, sizeof chunk, 0);
-      if (got <= 0) return false;
-      pending.append(chunk, static_cast<size_t>(got));
-    }
-    const size_t end = pending.find("\r\n");
-    line = pending.substr(0, end);
-    pending.erase(0, end + 2);
-    return true;
   }
 
   int listener_ = -1;
