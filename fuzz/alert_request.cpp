@@ -11,8 +11,8 @@
 
 #include "component/cls_get_datas.h"
 #include "fuzz_input.h"
-#include "host/database_files.h"
-#include "host/embedded_schema.h"
+#include "cli/database_files.h"
+#include "cli/embedded_schema.h"
 #include "hosting/host_env.h"
 #include "platform/error.h"
 #include "platform/outside/delivery_libraries.h"

@@ -11,7 +11,7 @@
 #include "delivery/mail/mime_message.h"
 #include "delivery/mail/subject_header.h"
 #include "fuzz_input.h"
-#include "host/mime_header.h"
+#include "cli/mime_header.h"
 #include "platform/text_codec.h"
 
 namespace {

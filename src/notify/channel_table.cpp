@@ -1,8 +1,8 @@
 #include "notify/channel_table.h"
 
-#include "notify/mail_notice.h"
-#include "notify/message_centre_notice.h"
-#include "notify/sms_notice.h"
+#include "notify/mail_channel.h"
+#include "notify/message_centre_channel.h"
+#include "notify/sms_channel.h"
 
 namespace q7 {
 

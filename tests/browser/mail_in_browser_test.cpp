@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "component/alert_fixture.h"
+#include "fixtures/alert_fixture.h"
 #include "harness/mail_reader.h"
-#include "host/headless_chromium.h"
+#include "cli/demo/headless_chromium.h"
 
 namespace q7::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "alert_fixture.h"
+#include "fixtures/alert_fixture.h"
 #include "component/alert_types.h"
 #include "component/cls_ret_term_datas.h"
 #include "hosting/host_env.h"

@@ -9,10 +9,10 @@
 #include <map>
 #include <vector>
 
-#include "alert_fixture.h"
+#include "fixtures/alert_fixture.h"
 #include "component/alert_types.h"
 #include "component/cls_ret_term_datas.h"
-#include "host_run.h"
+#include "fixtures/host_run.h"
 #include "platform/error.h"
 #include "platform/outside/delivery_libraries.h"
 

@@ -20,8 +20,8 @@
 #include "component/alert_types.h"
 #include "component/cls_ret_term_datas.h"
 #include "harness/mail_reader.h"
-#include "host/database_files.h"
-#include "host/embedded_schema.h"
+#include "cli/database_files.h"
+#include "cli/embedded_schema.h"
 #include "hosting/host_env.h"
 #include "platform/clock.h"
 

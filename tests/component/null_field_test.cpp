@@ -4,7 +4,7 @@
 // a run deletes, posts and sends nothing.
 #include <gtest/gtest.h>
 
-#include "alert_fixture.h"
+#include "fixtures/alert_fixture.h"
 #include "platform/error.h"
 
 namespace q7::test {

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "alert_fixture.h"
+#include "fixtures/alert_fixture.h"
 #include "platform/database/connection.h"
 #include "platform/error.h"
 

@@ -9,7 +9,7 @@
 
 #include <set>
 
-#include "alert_fixture.h"
+#include "fixtures/alert_fixture.h"
 #include "data/operators.h"
 #include "platform/database/connection.h"
 #include "platform/database/recordset.h"

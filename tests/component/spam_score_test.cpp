@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "component/host_run.h"
+#include "fixtures/host_run.h"
 #include "harness/spam_filters.h"
 
 namespace q7::test {

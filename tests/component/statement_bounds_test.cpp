@@ -6,9 +6,9 @@
 
 #include <fstream>
 
-#include "alert_fixture.h"
+#include "fixtures/alert_fixture.h"
 #include "data/operators.h"
-#include "host_run.h"
+#include "fixtures/host_run.h"
 #include "platform/database/database_errors.h"
 
 namespace q7::test {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "alert_fixture.h"
+#include "fixtures/alert_fixture.h"
 #include "platform/error.h"
 
 namespace q7::test {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "fault_fixture.h"
-#include "host/database_files.h"
+#include "cli/database_files.h"
 #include "platform/text_codec.h"
 
 namespace q7::test {

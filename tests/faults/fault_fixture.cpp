@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/database_files.h"
+#include "cli/database_files.h"
 #include "platform/settings.h"
 #include "platform/xml/xml_document.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "fault_fixture.h"
-#include "host/database_files.h"
+#include "cli/database_files.h"
 
 namespace q7::test {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "fault_fixture.h"
 #include "held_gateway.h"
-#include "host/database_files.h"
+#include "cli/database_files.h"
 
 namespace q7::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "fault_fixture.h"
-#include "host/database_files.h"
-#include "host/run_lock.h"
+#include "cli/database_files.h"
+#include "cli/run_lock.h"
 
 namespace q7::test {
 namespace {

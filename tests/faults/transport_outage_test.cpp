@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "fault_fixture.h"
-#include "host/database_files.h"
+#include "cli/database_files.h"
 #include "silent_server.h"
 
 namespace q7::test {

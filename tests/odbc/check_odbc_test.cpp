@@ -9,10 +9,10 @@
 
 #include <fstream>
 
-#include "component/alert_fixture.h"
-#include "component/host_run.h"
-#include "host/database_files.h"
-#include "host/run_lock.h"
+#include "fixtures/alert_fixture.h"
+#include "fixtures/host_run.h"
+#include "cli/database_files.h"
+#include "cli/run_lock.h"
 #include "odbc/odbc_test_config.h"
 
 namespace q7::test {

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <set>
 
-#include "component/alert_fixture.h"
-#include "component/host_run.h"
-#include "host/database_files.h"
+#include "fixtures/alert_fixture.h"
+#include "fixtures/host_run.h"
+#include "cli/database_files.h"
 #include "odbc/odbc_test_config.h"
 
 namespace q7::test {

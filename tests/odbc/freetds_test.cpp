@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "component/alert_fixture.h"
+#include "fixtures/alert_fixture.h"
 #include "database/caught_error.h"
 #include "harness/loopback_ports.h"
 #include "harness/watchdog.h"

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "component/alert_fixture.h"
+#include "fixtures/alert_fixture.h"
 #include "data/operators.h"
 #include "harness/mail_reader.h"
-#include "host/database_files.h"
+#include "cli/database_files.h"
 #include "odbc/odbc_test_config.h"
 
 namespace q7::test {

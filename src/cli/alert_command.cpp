@@ -1,0 +1,184 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "component/alert_types.h"
+#include "component/cls_get_datas.h"
+#include "component/cls_ret_term_datas.h"
+#include "cli/commands.h"
+#include "cli/notice_plan_table.h"
+#include "cli/metrics_file.h"
+#include "cli/request_file.h"
+#include "cli/request_libraries.h"
+#include "cli/run_lock.h"
+#include "cli/stop_signals.h"
+#include "cli/run_logs_file.h"
+#include "cli/run_summary.h"
+#include "hosting/host_env.h"
+#include "platform/database/sqlite_memory.h"
+#include "platform/error.h"
+#include "platform/terminal_text.h"
+
+namespace q7 {
+namespace {
+
+// The exit code of a run whose result `failed` (carries an error number):
+// with --error-exit, 3 for an error result or a request that was not
+// well-formed, 4 for a run that finished but did not reach an operator on a
+// channel the operator has.
+int RunExitCode(const Arguments& args, bool failed, const clsGetDatas* run) {
+  if (!args.Flag("error-exit")) return kExitOk;
+  if (failed || (run && !run->last_request_well_formed())) {
+    return kExitResultError;
+  }
+  if (run && run->last_tally().undelivered > 0) return kExitNotDelivered;
+  return kExitOk;
+}
+
+// The run's figures for the metrics file, every channel of the table named,
+// switched on or not, so that a collector sees zeros rather than no series.
+// A request that is not well-formed is answered with the flag "1", but no
+// alert ran: it is no success, as for --error-exit.
+RunMetrics MetricsOf(const std::string& result, const clsGetDatas* run,
+                     std::chrono::system_clock::time_point started, std::chrono::milliseconds duration) {
+  const bool succeeded = !ResultCarriesError(result) && (!run || run->last_request_well_formed());
+  const RunTally tally = run ? run->last_tally() : RunTally{};
+  RunMetrics metrics{ResultAttribute(result, "account"), ResultAttribute(result, "year"), succeeded,
+                     started, duration, {}};
+  for (const std::shared_ptr<Channel>& channel : run ? run->channels() : BuiltInChannels()) {
+    const ChannelFigures figures = channel->Figures(tally);
+    metrics.channels.push_back({std::string(channel->Name()), figures.done, figures.notDone,
+                                figures.alreadySent.value_or(0), figures.givenUp.value_or(0)});
+  }
+  return metrics;
+}
+
+// The files the run leaves besides its deliveries. They are opened before the
+// run and written after it: the run is over then and has sent what it sent, so
+// a file that cannot be written now must not turn it into a failure that a
+// scheduler retries.
+struct RunFiles {
+  std::optional<RunLogsFile> logs;
+  std::optional<MetricsFile> metrics;
+  std::chrono::system_clock::time_point started;
+};
+
+void ReportNotWritten(const Error& e) {
+  std::cerr << "q7faalert: error " << e.number() << ": " << TerminalText(e.description())
+            << " (the run itself is done; its exit code is not changed)\n";
+}
+
+void WriteRunFiles(RunFiles& files, const std::string& result, const clsGetDatas* run,
+                   std::chrono::milliseconds duration) {
+  // Referred to, not copied: at a million messages the logs are tens of MiB.
+  const RunLogs noLogs;
+  const RunLogs& logs = run ? run->last_logs() : noLogs;
+  try {
+    if (files.logs) files.logs->Write(logs);
+  } catch (const Error& e) {
+    ReportNotWritten(e);
+  }
+  try {
+    if (files.metrics) {
+      files.metrics->Write(MetricsOf(result, run, files.started, duration));
+    }
+  } catch (const Error& e) {
+    ReportNotWritten(e);
+  }
+}
+
+// After the result document: the logs and metrics files, why set-up stopped
+// short, the summary line. Returns the exit code.
+int ReportRun(const Arguments& args, const std::string& result, const clsGetDatas* run,
+              std::chrono::milliseconds duration, RunFiles& files) {
+  WriteRunFiles(files, result, run, duration);
+  const bool failed = ResultCarriesError(result);
+  // The result document keeps the error of the statement that failed; why
+  // set-up stopped short before it is the operator's clue.
+  // A request refused as a bad parameter says why there too.
+  if ((failed || (run && !run->last_request_well_formed())) && run && !run->set_up_failure().empty()) {
+    std::cerr << "q7faalert: set-up: " << TerminalText(run->set_up_failure()) << "\n";
+  }
+  // The result names the first bad row; whoever mends the data needs them all.
+  if (failed && run) {
+    for (const std::string& row : run->last_bad_rows()) {
+      std::cerr << "q7faalert: bad row: " << TerminalText(row) << "\n";
+    }
+  }
+  if (args.Flag("summary")) {
+    const ChannelTable builtIn = run ? ChannelTable{} : BuiltInChannels();
+    std::cerr << RunSummaryJson(result, run ? run->channels() : builtIn,
+                                run ? run->last_tally() : RunTally{}, duration)
+              << "\n";
+  }
+  return RunExitCode(args, failed, run);
+}
+
+// The dry run: the run up to its first side effect, then what it would do
+// and the result it would answer. The delivery libraries are not loaded (a
+// library's settings may open an outbox or a connection), the run is not
+// locked and nothing is written.
+int RunDryRun(const Arguments& args, Env& env, const std::string& request) {
+  auto run = env.Create<clsGetDatas>(kClsGetDatasClassName);
+  const std::string result = run->Preview(request);
+  std::cout << NoticePlanTable(run->last_plan()) << result << "\n" << std::flush;
+  RunFiles noFiles;
+  return ReportRun(args, result, run.get(), std::chrono::milliseconds(0), noFiles);
+}
+
+}  // namespace
+
+int RunAlertCommand(const Arguments& args) {
+  if (args.positional.size() > 1) {
+    return UsageError("alert", "one request file at most (or - for standard input)");
+  }
+  if (args.Flag("dry-run") &&
+      (!args.Option("logs").empty() || !args.Option("metrics").empty() || args.Flag("summary"))) {
+    return UsageError("alert",
+                      "--dry-run writes and sends nothing: leave out --logs, --metrics and --summary");
+  }
+  try {
+    // Everything the run depends on is checked before it starts: the
+    // settings, the request, the libraries its channels use and the logs and
+    // metrics files.
+    Settings settings = LoadHostSettings(args.Option("config"));
+    // The service's daily timer is safe only with the ledger: its unit turns
+    // it on here, whatever a kept older settings file says.
+    if (args.Flag("once-per-period")) settings.delivery.once_per_period = true;
+    auto env = MakeHostEnv(std::move(settings));
+    BoundSqliteMemory(env->settings());
+    const std::string request = ReadRequest(
+        args.positional.empty() ? "-" : args.positional[0], env->settings().xml.max_text_bytes);
+    if (args.Flag("dry-run")) return RunDryRun(args, *env, request);
+    env->set_delivery_libraries(LoadRequestLibraries(env->settings(), request));
+    // The lock comes before the logs file's temporary file, which a second
+    // run with the same --logs would otherwise truncate under the first.
+    const std::optional<RunLock> runLock = LockRun(env->settings(), request);
+    RunFiles files;
+    if (!args.Option("logs").empty()) files.logs.emplace(args.Option("logs"));
+    if (!args.Option("metrics").empty()) files.metrics.emplace(args.Option("metrics"));
+
+    auto host = env->Create<clsRetTermDatas>(kClsRetTermDatasClassName);
+    // From here on a stop signal lets the run end in order.
+    const StopSignals stopSignals;
+    env->set_stop_request(stopSignals);
+    files.started = std::chrono::system_clock::now();
+    const auto started = std::chrono::steady_clock::now();
+    const std::string result = host->Alert(request);
+    const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    std::cout << result << "\n" << std::flush;
+    const int exitCode = ReportRun(args, result, host->last_get_datas().get(), duration, files);
+    env->set_stop_request(StopRequest::Never());
+    // As a process that the signal ended, so that a supervisor sees it.
+    return stopSignals.Signal() != 0 ? 128 + stopSignals.Signal() : exitCode;
+  } catch (const Error& e) {
+    std::cerr << "q7faalert: error " << e.number() << ": " << TerminalText(e.description()) << "\n";
+    return kExitFailed;
+  }
+}
+
+}  // namespace q7

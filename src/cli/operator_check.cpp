@@ -1,0 +1,88 @@
+#include "cli/operator_check.h"
+
+#include "notify/field_text.h"
+#include "notify/row_check.h"
+#include "platform/conversions.h"
+#include "platform/error.h"
+
+namespace q7 {
+namespace {
+
+std::string Operator(const Recordset& rsOperator, size_t row) {
+  const Variant& id = rsOperator.Field("cUser_id");
+  return id.IsNull() ? "the operator in row " + std::to_string(row + 1) + " (no cUser_id)"
+                     : "operator " + ToText(id);
+}
+
+const char* Missing(const Variant& value) { return value.IsNull() ? " is Null" : " is empty"; }
+
+// The findings of one operator's turn, as the dispatch loop takes it.
+class TurnCheck {
+ public:
+  TurnCheck(const ChannelFlags& flags, const std::string& smsServer,
+            const ResourceCatalogs& catalogs, Findings& findings)
+      : flags_(flags), server_(smsServer), catalogs_(catalogs), findings_(findings) {}
+
+  void Check(const Recordset& rs, size_t row) {
+    const Variant& hand = rs.Field("cUserHand");
+    const Variant& email = rs.Field("cUserEmail");
+    const Variant& name = rs.Field("cUser_Name");
+    const Variant& locale = rs.Field("localeid");
+    const bool smsNote = flags_.sms && LacksSmsContact(hand, server_);
+    const bool mailNote = flags_.mail && MissingText(email);
+    const bool served = TurnIsServed(flags_, smsNote, mailNote);
+    const std::string who = Operator(rs, row);
+    if (flags_.sms && MissingText(hand)) {
+      Add(who + ": cUserHand" + Missing(hand) + ": no SMS to this operator");
+    }
+    // A Null address that the mail channel goes on to read fails the run;
+    // the row check has said so.
+    if (mailNote && !(served && email.IsNull())) {
+      Add(who + ": cUserEmail" + Missing(email) + ": no mail to this operator");
+    }
+    if ((flags_.sms || flags_.mail || flags_.infoCentre) && !name.IsNull() && ToText(name).empty()) {
+      Add(who + ": cUser_Name is empty: the log items of this operator name nobody");
+    }
+    if (served && (flags_.sms || flags_.mail) && !locale.IsNull()) CheckLocale(who, ToText(locale));
+  }
+
+ private:
+  void CheckLocale(const std::string& who, const std::string& locale) {
+    if (locale.empty()) {
+      Add(who + ": localeid is empty: the SMS and mail come in the default language");
+    } else if (!catalogs_.HasOwnCatalog(locale)) {
+      Add(who + ": localeid \"" + locale +
+          "\" has no catalog of its own or of its language: the SMS and mail come in the "
+          "default language");
+    }
+  }
+
+  void Add(std::string finding) { findings_.push_back(std::move(finding)); }
+
+  const ChannelFlags& flags_;
+  const std::string& server_;
+  const ResourceCatalogs& catalogs_;
+  Findings& findings_;
+};
+
+}  // namespace
+
+void CheckOperators(const GetDatasMembers& members, const ChannelFlags& flags,
+                    const NoticeLedger* ledger, Recordset& rsOperator, Recordset& rsAlert,
+                    const ResourceCatalogs& catalogs, Findings& findings) {
+  std::vector<std::string> badRows;
+  try {
+    CheckRowsBeforeSending(members, flags, ledger, rsOperator, rsAlert, badRows);
+  } catch (const Error& e) {
+    if (e.number() != errnum::kInvalidUseOfNull) throw;
+  }
+  for (const std::string& row : badRows) {
+    findings.push_back(row + ": the run fails with error 94 before it sends anything");
+  }
+  TurnCheck turn(flags, members.m_sSmsServer, catalogs, findings);
+  size_t row = 0;
+  for (rsOperator.MoveFirst(); !rsOperator.Eof(); rsOperator.MoveNext(), ++row) turn.Check(rsOperator, row);
+  rsOperator.MoveFirst();
+}
+
+}  // namespace q7

@@ -1,0 +1,23 @@
+#include "cli/request_libraries.h"
+
+#include "platform/xml/xml_document.h"
+
+namespace q7 {
+
+DeliveryLibrarySet LoadRequestLibraries(const Settings& settings, std::string_view request,
+                                        const ChannelTable& channels) {
+  XmlDocument dom(settings.xml.max_text_bytes);
+  DeliveryLibrarySet libraries;
+  if (!dom.LoadXml(request)) return libraries;
+  for (const Channel* channel : SwitchedOnChannels(channels, dom)) {
+    if (channel->Library() == DeliveryLibrary::kSms && !libraries.sms) {
+      libraries.sms = LoadSmsLibrary(settings);
+    }
+    if (channel->Library() == DeliveryLibrary::kMail && !libraries.mail) {
+      libraries.mail = LoadMailLibrary(settings);
+    }
+  }
+  return libraries;
+}
+
+}  // namespace q7

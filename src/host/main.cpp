@@ -1,3 +1,0 @@
-#include "host/command_line.h"
-
-int main(int argc, char** argv) { return q7::RunCommandLine(argc, argv); }

@@ -1,0 +1,317 @@
+// The notice ledger on a real system database: which notices are due, what a
+// commit writes, and that a commit is all or nothing.
+#include "notify/notice_ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <vector>
+
+#include "fixtures/alert_fixture.h"
+#include "platform/database/database_errors.h"
+#include "platform/error.h"
+
+namespace q7::test {
+namespace {
+
+// 2026-12-25 03:04:05 UTC.
+class LedgerClock : public Clock {
+ public:
+  std::chrono::system_clock::time_point Now() const override {
+    return std::chrono::system_clock::from_time_t(1798167845);
+  }
+};
+
+constexpr const char* kNow = "2026-12-25T03:04:05Z";
+constexpr int kMaxAttempts = 3;
+
+class NoticeLedgerTest : public AlertFixture {
+ protected:
+  void SetUp() override {
+    AlertFixture::SetUp();
+    cn_ = std::make_unique<Connection>(settings_);
+    cn_->SetConnectionString(ConnString() + "Initial Catalog=ZKDATA_001_2026");
+    cn_->Open();
+  }
+
+  NoticeLedger Ledger(int16_t period = 12) {
+    return NoticeLedger(*cn_, clock_, LedgerPeriod{"001", 2026, period}, kMaxAttempts);
+  }
+
+  void AddRow(const std::string& account, int year, int period, const std::string& user,
+              const std::string& channel, const std::string& card, const std::string& outcome,
+              int attempts) {
+    SystemSql("INSERT INTO FA_NoticeLedger VALUES ('" + account + "'," + std::to_string(year) +
+              "," + std::to_string(period) + ",'" + user + "','" + channel + "','" + card + "','" +
+              outcome + "'," + std::to_string(attempts) +
+              ",'2026-12-01T07:00:00Z','2026-12-02T07:00:00Z','refused')");
+  }
+
+  long Rows(const std::string& where) {
+    return SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE " + where);
+  }
+
+  LedgerClock clock_;
+  std::unique_ptr<Connection> cn_;
+};
+
+TEST_F(NoticeLedgerTest, DueWhenNeverSentAndTriedFewerThanMaxAttemptsInThisPeriod) {
+  AddRow("001", 2026, 12, "u1", "sms", "C-sent", "sent", 1);
+  AddRow("001", 2026, 12, "u1", "sms", "C-failed-once", "not_sent", 1);
+  AddRow("001", 2026, 12, "u1", "sms", "C-failed-max", "not_sent", kMaxAttempts);
+  AddRow("001", 2026, 11, "u1", "sms", "C-other-period", "sent", 1);
+  AddRow("001", 2025, 12, "u1", "sms", "C-other-year", "sent", 1);
+  AddRow("010", 2026, 12, "u1", "sms", "C-other-account", "sent", 1);
+  AddRow("001", 2026, 12, "u2", "sms", "C-other-operator", "sent", 1);
+  AddRow("001", 2026, 12, "u1", "mail", "C-other-channel", "sent", 1);
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  struct Case {
+    const char* card;
+    bool due;
+  } cases[] = {
+      {"C-never", true},        {"C-sent", false},        {"C-failed-once", true},
+      {"C-failed-max", false},  {"C-other-period", true}, {"C-other-year", true},
+      {"C-other-account", true}, {"C-other-operator", true}, {"C-other-channel", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ledger.IsDue(NoticeChannel::kSms, "u1", c.card), c.due) << c.card;
+  }
+  EXPECT_FALSE(ledger.IsDue(NoticeChannel::kMail, "u1", "C-other-channel"));
+  EXPECT_FALSE(ledger.IsDue(NoticeChannel::kSms, "u2", "C-other-operator"));
+  // Operator and card are kept apart, not run together.
+  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u", "1C-sent"));
+}
+
+TEST_F(NoticeLedgerTest, AMessageAboutSeveralCardsIsAlreadySentOnlyWhenEveryCardWas) {
+  AddRow("001", 2026, 12, "u1", "mail", "C-given-up", "not_sent", kMaxAttempts);
+  AddRow("001", 2026, 12, "u1", "mail", "C-sent", "sent", 1);
+  AddRow("001", 2026, 12, "u1", "mail", "C-sent-too", "sent", 1);
+  AddRow("001", 2026, 12, "u1", "mail", "C-due", "not_sent", 1);
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  struct Case {
+    std::vector<std::string> cards;
+    NoticeState state;
+  } cases[] = {
+      {{"C-given-up", "C-sent"}, NoticeState::kGivenUp},
+      {{"C-sent", "C-given-up"}, NoticeState::kGivenUp},
+      {{"C-sent", "C-sent-too"}, NoticeState::kAlreadySent},
+      {{"C-given-up", "C-due", "C-sent"}, NoticeState::kDue},
+      {{"C-sent", "C-never-tried"}, NoticeState::kDue},
+      {{}, NoticeState::kDue},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ledger.StateOf(NoticeChannel::kMail, "u1", c.cards), c.state)
+        << testing::PrintToString(c.cards);
+  }
+}
+
+TEST_F(NoticeLedgerTest, ARowWhoseAttemptsAreNoNumberIsGivenUpAndNamed) {
+  SystemSql("INSERT INTO FA_NoticeLedger VALUES "
+            "('001',2026,12,'u1','sms','C-big','sent',2147483648,'','',''),"
+            "('001',2026,12,'u1','sms','C' || char(27) || '[2J','not_sent','abc','','','')");
+  AddRow("001", 2026, 12, "u1", "sms", "C-fine", "not_sent", 1);
+  NoticeLedger ledger = Ledger();
+  std::ostringstream warnings;
+  ledger.Load(warnings);
+  const std::string escaped = "C\x1b[2J";
+  for (const std::string& card : {std::string("C-big"), escaped}) {
+    EXPECT_FALSE(ledger.IsDue(NoticeChannel::kSms, "u1", card)) << card;
+    EXPECT_EQ(ledger.StateOf(NoticeChannel::kSms, "u1", std::span<const std::string>(&card, 1)),
+              NoticeState::kGivenUp)
+        << card;
+  }
+  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u1", "C-fine"));
+  const std::string tail = ": iAttempts is no whole number from -2147483648 to 2147483647; taken as given up\n";
+  // One line per row, in the order the rows come.
+  const std::string big = "q7faalert: notice ledger row 001 2026 12 u1 sms C-big" + tail;
+  const std::string text = "q7faalert: notice ledger row 001 2026 12 u1 sms C?[2J" + tail;
+  EXPECT_TRUE(warnings.str() == big + text || warnings.str() == text + big) << warnings.str();
+}
+
+// A committed operator's notices leave memory and are read back when asked
+// again; the table cannot say that an unreadable row was given up (a mail
+// that listed it makes 'abc' + 1 of it), so that operator stays as loaded.
+TEST_F(NoticeLedgerTest, ACommittedOperatorReadsBackAsCommittedAndAnUnreadableRowStaysGivenUp) {
+  SystemSql("INSERT INTO FA_NoticeLedger VALUES "
+            "('001',2026,12,'u1','mail','C-bad','not_sent','abc','','','')");
+  NoticeLedger ledger = Ledger();
+  std::ostringstream warnings;
+  ledger.Load(warnings);
+  ledger.Note(NoticeChannel::kMail, "u1", "C-bad", false, kReasonRefused);
+  ledger.Note(NoticeChannel::kMail, "u1", "C-new", false, kReasonRefused);
+  ledger.Note(NoticeChannel::kSms, "u2", "C-new", true, "");
+  ledger.Note(NoticeChannel::kSms, "u2", "C-failed", false, kReasonRefused);
+  ledger.CommitOperator();
+  EXPECT_FALSE(ledger.IsDue(NoticeChannel::kMail, "u1", "C-bad"));
+  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kMail, "u1", "C-new"));
+  EXPECT_TRUE(ledger.WasSent(NoticeChannel::kSms, "u2", "C-new"));
+  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u2", "C-failed"));
+  // Read back, a notice is a stored row: its next outcome updates it.
+  ledger.Note(NoticeChannel::kSms, "u2", "C-failed", true, "");
+  ledger.CommitOperator();
+  EXPECT_EQ(Rows("cUser_Id = 'u2' AND sCardNum = 'C-failed' AND cOutcome = 'sent' AND iAttempts = 2"), 1);
+  EXPECT_EQ(warnings.str().find("C-bad"), warnings.str().rfind("C-bad")) << "named once";
+}
+
+// The period is read in pages of 10,000 rows: every row of a period longer
+// than a page is known once, whichever part of the key a page ends in.
+TEST_F(NoticeLedgerTest, APeriodOfMoreRowsThanAPageIsReadWhole) {
+  SystemSql("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 10200) "
+            "INSERT INTO FA_NoticeLedger SELECT '001', 2026, 12, 'u' || (i % 3), "
+            "CASE WHEN i % 2 THEN 'sms' ELSE 'mail' END, 'C' || i, 'sent', 1, '', '', '' FROM n");
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  int due = 0;
+  for (int i = 0; i <= 10200; ++i) {
+    due += ledger.IsDue(i % 2 ? NoticeChannel::kSms : NoticeChannel::kMail,
+                        "u" + std::to_string(i % 3), "C" + std::to_string(i));
+  }
+  EXPECT_EQ(due, 0);
+}
+
+TEST_F(NoticeLedgerTest, CommitInsertsNewNoticesAndCountsAnotherAttemptOnStoredOnes) {
+  AddRow("001", 2026, 12, "u1", "sms", "C1", "not_sent", 1);
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  ledger.Note(NoticeChannel::kSms, "u1", "C1", true, "");
+  ledger.Note(NoticeChannel::kSms, "u1", "C2", false, kReasonConnectionFailed);
+  ledger.Note(NoticeChannel::kMail, "u1", "C1", true, "");
+  EXPECT_EQ(Rows("1"), 1) << "nothing is written before the commit";
+  ledger.CommitOperator();
+  EXPECT_EQ(Rows("sCardNum = 'C1' AND cChannel = 'sms' AND cOutcome = 'sent' AND iAttempts = 2 "
+                 "AND dFirstAttempt = '2026-12-01T07:00:00Z' AND dLastAttempt = '" +
+                 std::string(kNow) + "' AND cLastReason = ''"),
+            1);
+  EXPECT_EQ(Rows("cAcc_Id = '001' AND iYear = 2026 AND iPeriod = 12 AND cUser_Id = 'u1' AND "
+                 "sCardNum = 'C2' AND cChannel = 'sms' AND cOutcome = 'not_sent' AND "
+                 "iAttempts = 0 AND dFirstAttempt = '" + std::string(kNow) +
+                 "' AND dLastAttempt = dFirstAttempt AND cLastReason = 'connection failed'"),
+            1);
+  EXPECT_EQ(Rows("sCardNum = 'C1' AND cChannel = 'mail' AND cOutcome = 'sent' AND iAttempts = 1"), 1);
+  EXPECT_EQ(Rows("1"), 3);
+  // What was committed counts for the rest of the run, as for the next one.
+  EXPECT_FALSE(ledger.IsDue(NoticeChannel::kSms, "u1", "C1"));
+  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u1", "C2"));
+  ledger.Note(NoticeChannel::kSms, "u1", "C2", false, kReasonRefused);
+  ledger.CommitOperator();
+  EXPECT_EQ(Rows("sCardNum = 'C2' AND iAttempts = 1 AND cLastReason = 'refused'"), 1);
+  NoticeLedger next = Ledger();
+  next.Load();
+  EXPECT_FALSE(next.IsDue(NoticeChannel::kSms, "u1", "C1"));
+  EXPECT_TRUE(next.IsDue(NoticeChannel::kSms, "u1", "C2"));
+}
+
+TEST_F(NoticeLedgerTest, AnOperatorsManyNewNoticesAreAllWritten) {
+  // More new notices than one statement takes, and a stored one among them.
+  AddRow("001", 2026, 12, "u1", "mail", "C7", "not_sent", 1);
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  for (int i = 0; i < 250; ++i) ledger.Note(NoticeChannel::kMail, "u1", "C" + std::to_string(i), true, "");
+  ledger.CommitOperator();
+  EXPECT_EQ(Rows("cOutcome = 'sent'"), 250);
+  EXPECT_EQ(Rows("sCardNum = 'C7' AND iAttempts = 2"), 1);
+  EXPECT_EQ(Rows("sCardNum = 'C249' AND iAttempts = 1"), 1);
+}
+
+TEST_F(NoticeLedgerTest, OneNoticeNotedTwiceIsOneAttemptAndASentNoticeStaysSent) {
+  AddRow("001", 2026, 12, "u1", "mail", "C-told", "sent", 1);
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  // A card listed twice: one mail, one attempt, sent when either was.
+  ledger.Note(NoticeChannel::kMail, "u1", "C-twice", false, kReasonRefused);
+  ledger.Note(NoticeChannel::kMail, "u1", "C-twice", true, "");
+  ledger.Note(NoticeChannel::kMail, "u1", "C-twice", false, kReasonRefused);
+  EXPECT_FALSE(ledger.IsDue(NoticeChannel::kMail, "u1", "C-twice"));
+  // A later mail that failed does not unsay the earlier one.
+  ledger.Note(NoticeChannel::kMail, "u1", "C-told", false, kReasonRefused);
+  ledger.CommitOperator();
+  EXPECT_EQ(Rows("sCardNum = 'C-twice' AND cOutcome = 'sent' AND iAttempts = 1"), 1);
+  EXPECT_EQ(Rows("sCardNum = 'C-told' AND cOutcome = 'sent' AND iAttempts = 1 AND "
+                 "dLastAttempt = '2026-12-02T07:00:00Z'"),
+            1);
+  EXPECT_TRUE(ledger.WasSent(NoticeChannel::kMail, "u1", "C-told"));
+}
+
+TEST_F(NoticeLedgerTest, AHeldBackNoticeIsWrittenButUsesUpNoAttempt) {
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  for (int run = 0; run < kMaxAttempts + 1; ++run) {
+    ledger.NoteHeldBack(NoticeChannel::kSms, "u1", "C1");
+    ledger.CommitOperator();
+  }
+  EXPECT_EQ(Rows("sCardNum = 'C1' AND cOutcome = 'not_sent' AND iAttempts = 0 AND "
+                 "cLastReason = 'held back'"),
+            1);
+  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u1", "C1"));
+  // An outcome of the same commit wins over held back, in either order.
+  ledger.NoteHeldBack(NoticeChannel::kSms, "u1", "C1");
+  ledger.Note(NoticeChannel::kSms, "u1", "C1", true, "");
+  ledger.Note(NoticeChannel::kSms, "u1", "C2", false, kReasonRefused);
+  ledger.NoteHeldBack(NoticeChannel::kSms, "u1", "C2");
+  ledger.CommitOperator();
+  EXPECT_EQ(Rows("sCardNum = 'C1' AND cOutcome = 'sent' AND iAttempts = 1 AND cLastReason = ''"), 1);
+  EXPECT_EQ(Rows("sCardNum = 'C2' AND iAttempts = 1 AND cLastReason = 'refused'"), 1);
+}
+
+// A transport failure (a server down, an HTTP 5xx, a full disk) says nothing
+// of the notice: like a held-back one it is written with its reason but uses
+// no attempt, however many runs it lasts. Noted in one commit with an
+// outcome that counts, the notice takes one attempt.
+TEST_F(NoticeLedgerTest, ATransportFailureUsesUpNoAttempt) {
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  for (int run = 0; run < kMaxAttempts + 1; ++run) {
+    ledger.Note(NoticeChannel::kSms, "u1", "C1", false, kReasonConnectionFailed);
+    ledger.CommitOperator();
+  }
+  EXPECT_EQ(Rows("sCardNum = 'C1' AND cOutcome = 'not_sent' AND iAttempts = 0 AND "
+                 "cLastReason = 'connection failed'"),
+            1);
+  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u1", "C1"));
+  for (const auto& [first, second] : {std::pair{kReasonRefused, kReasonConnectionFailed},
+                                      std::pair{kReasonConnectionFailed, kReasonRefused}}) {
+    ledger.Note(NoticeChannel::kMail, "u1", "C2", false, first);
+    ledger.Note(NoticeChannel::kMail, "u1", "C2", false, second);
+    ledger.CommitOperator();
+  }
+  EXPECT_EQ(Rows("sCardNum = 'C2' AND cChannel = 'mail' AND iAttempts = 2"), 1);
+}
+
+TEST_F(NoticeLedgerTest, AFailingWriteRollsBackTheOperatorsNotesAndLeavesNoTransaction) {
+  SystemSql("CREATE TRIGGER refuse_bad BEFORE INSERT ON FA_NoticeLedger WHEN NEW.sCardNum = 'BAD' "
+            "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END");
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  ledger.Note(NoticeChannel::kSms, "u1", "C1", true, "");
+  ledger.Note(NoticeChannel::kSms, "u1", "BAD", true, "");
+  EXPECT_THROW(ledger.CommitOperator(), Error);
+  EXPECT_EQ(Rows("1"), 0);
+  // The connection takes a new transaction: the failed one was rolled back.
+  ledger.Note(NoticeChannel::kSms, "u1", "C1", true, "");
+  ledger.CommitOperator();
+  EXPECT_EQ(Rows("sCardNum = 'C1' AND iAttempts = 1"), 1);
+}
+
+TEST_F(NoticeLedgerTest, ASystemDatabaseWithoutTheTableIsAnErrorThatNamesIt) {
+  SystemSql("DROP TABLE FA_NoticeLedger");
+  NoticeLedger ledger = Ledger();
+  try {
+    ledger.Load();
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), errnum::kDbCommandText);
+    EXPECT_NE(e.description().find("FA_NoticeLedger"), std::string::npos) << e.description();
+    EXPECT_NE(e.description().find("schema/system.sql"), std::string::npos) << e.description();
+  }
+}
+
+TEST(LedgerTimeText, IsUtcIsoText) {
+  EXPECT_EQ(LedgerTimeText(std::chrono::system_clock::from_time_t(0)), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(LedgerTimeText(LedgerClock().Now()), kNow);
+}
+
+}  // namespace
+}  // namespace q7::test
