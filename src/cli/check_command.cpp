@@ -36,7 +36,7 @@ std::string RunFails(const Error& e) {
 // nothing (with a finding) when the statement fails.
 std::shared_ptr<Recordset> ExpiringAssets(GetDatasMembers& m, int16_t period, Findings& findings) {
   try {
-    const std::string sql = GetTermDataSql(m, period);
+    const std::string sql = GetTermDataSql(m.login(), period);
     auto rs = std::make_shared<Recordset>();
     rs->Open(sql, m.cn(), kCursorStatic, kLockReadOnly, -1);
     return rs;

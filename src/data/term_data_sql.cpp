@@ -64,9 +64,9 @@ std::string TermDataSqlText(const std::string& accountItem, int16_t period) {
   return sql;
 }
 
-std::string GetTermDataSql(GetDatasMembers& members, int16_t period) {
+std::string GetTermDataSql(LoginComponent& login, int16_t period) {
   std::string accountItem;
-  members.login().GetAccountInfo(kAccountItemFirstDay, accountItem);
+  login.GetAccountInfo(kAccountItemFirstDay, accountItem);
   return TermDataSqlText(accountItem, period);
 }
 

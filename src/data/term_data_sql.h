@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "data/get_datas_members.h"
+#include "platform/outside/login_component.h"
 
 namespace q7 {
 
@@ -13,10 +13,10 @@ namespace q7 {
 // the first day of period 1.
 inline constexpr int32_t kAccountItemFirstDay = 401;
 
-// The statement for `period`, with account item 401 of m_login as the first
+// The statement for `period`, with account item 401 of `login` as the first
 // argument of every Fa_GetAccountDate. Throws the login component's error, and
 // Error 6 for the period -32768 (its previous period does not exist in 16 bits).
-std::string GetTermDataSql(GetDatasMembers& members, int16_t period);
+std::string GetTermDataSql(LoginComponent& login, int16_t period);
 
 // The same text for a given account item text, for callers that have it.
 std::string TermDataSqlText(const std::string& accountItem, int16_t period);

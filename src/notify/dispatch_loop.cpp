@@ -247,7 +247,9 @@ class Run {
 Variant AlertForTermData(GetDatasMembers& members, const ChannelTable& channels, XmlDocument& dom,
                          RunLogs& logs, NoticePlan* plan) {
   members.tally.keepsLedger = members.env.settings().delivery.once_per_period;
-  std::shared_ptr<Recordset> rsAlert = OpenExpiringAssets(members);
+  std::shared_ptr<Recordset> rsAlert =
+      OpenExpiringAssets(members.cn(), [&members]() -> LoginComponent& { return members.login(); },
+                         PeriodSettings{members.m_iLastPeriod, members.m_dWritableDate});
   if (!rsAlert) return Variant();
   Run(members, channels, dom, logs, plan).Go(std::move(rsAlert));
   return Variant();
