@@ -13,7 +13,7 @@
 #include "data/operators.h"
 #include "data/term_data_sql.h"
 #include "cli/commands.h"
-#include "cli/operator_check.h"
+#include "component/operator_check.h"
 #include "cli/request_set_up.h"
 #include "hosting/host_env.h"
 #include "notify/channel_table.h"

@@ -1,4 +1,4 @@
-#include "cli/operator_check.h"
+#include "component/operator_check.h"
 
 #include "notify/field_text.h"
 #include "notify/row_check.h"
