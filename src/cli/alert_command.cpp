@@ -8,6 +8,7 @@
 #include "component/alert_types.h"
 #include "component/cls_get_datas.h"
 #include "component/cls_ret_term_datas.h"
+#include "component/dry_run.h"
 #include "cli/commands.h"
 #include "cli/notice_plan_table.h"
 #include "cli/metrics_file.h"
@@ -117,16 +118,13 @@ int ReportRun(const Arguments& args, const std::string& result, const clsGetData
   return RunExitCode(args, failed, run);
 }
 
-// The dry run: the run up to its first side effect, then what it would do
-// and the result it would answer. The delivery libraries are not loaded (a
-// library's settings may open an outbox or a connection), the run is not
-// locked and nothing is written.
+// The dry run (component/dry_run.h): the delivery libraries are not loaded,
+// the run is not locked and nothing is written.
 int RunDryRun(const Arguments& args, Env& env, const std::string& request) {
-  auto run = env.Create<clsGetDatas>(kClsGetDatasClassName);
-  const std::string result = run->Preview(request);
-  std::cout << NoticePlanTable(run->last_plan()) << result << "\n" << std::flush;
+  const DryRun dryRun = DryRunRequest(env, request);
+  std::cout << NoticePlanTable(dryRun.run->last_plan()) << dryRun.result << "\n" << std::flush;
   RunFiles noFiles;
-  return ReportRun(args, result, run.get(), std::chrono::milliseconds(0), noFiles);
+  return ReportRun(args, dryRun.result, dryRun.run.get(), std::chrono::milliseconds(0), noFiles);
 }
 
 }  // namespace

@@ -8,12 +8,13 @@
 #include <iostream>
 #include <optional>
 
+#include "component/request_set_up.h"
 #include "data/get_datas_members.h"
 #include "cli/commands.h"
 #include "cli/history_table.h"
 #include "hosting/host_env.h"
 #include "cli/notice_history.h"
-#include "cli/request_set_up.h"
+#include "cli/request_file.h"
 #include "platform/conversions.h"
 #include "platform/database/sqlite_memory.h"
 #include "platform/error.h"
@@ -69,7 +70,9 @@ int RunHistoryCommand(const Arguments& args) {
     auto env = MakeHostEnv(LoadHostSettings(args.Option("config")));
     BoundSqliteMemory(env->settings());
     GetDatasMembers members(*env);
-    const std::string setUp = SetUpFromRequest(members, args.positional[0]);
+    const std::string& source = args.positional[0];
+    const std::string setUp = SetUpFromRequest(
+        members, ReadRequest(source, env->settings().xml.max_text_bytes), source);
     if (!setUp.empty()) {
       std::cerr << "q7faalert history: set-up: " << TerminalText(setUp) << "\n";
       return kExitFailed;

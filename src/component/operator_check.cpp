@@ -20,7 +20,7 @@ const char* Missing(const Variant& value) { return value.IsNull() ? " is Null" :
 class TurnCheck {
  public:
   TurnCheck(const ChannelFlags& flags, const std::string& smsServer,
-            const ResourceCatalogs& catalogs, Findings& findings)
+            const LocaleCatalogs& catalogs, Findings& findings)
       : flags_(flags), server_(smsServer), catalogs_(catalogs), findings_(findings) {}
 
   void Check(const Recordset& rs, size_t row) {
@@ -61,7 +61,7 @@ class TurnCheck {
 
   const ChannelFlags& flags_;
   const std::string& server_;
-  const ResourceCatalogs& catalogs_;
+  const LocaleCatalogs& catalogs_;
   Findings& findings_;
 };
 
@@ -69,7 +69,7 @@ class TurnCheck {
 
 void CheckOperators(const GetDatasMembers& members, const ChannelFlags& flags,
                     const NoticeLedger* ledger, Recordset& rsOperator, Recordset& rsAlert,
-                    const ResourceCatalogs& catalogs, Findings& findings) {
+                    const LocaleCatalogs& catalogs, Findings& findings) {
   std::vector<std::string> badRows;
   try {
     CheckRowsBeforeSending(members, flags, ledger, rsOperator, rsAlert, badRows);

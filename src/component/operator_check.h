@@ -12,7 +12,7 @@
 #include "notify/channel_flags.h"
 #include "notify/notice_ledger.h"
 #include "platform/database/recordset.h"
-#include "suite/resource_reader.h"
+#include "platform/outside/resource_reader.h"
 
 namespace q7 {
 
@@ -22,6 +22,6 @@ namespace q7 {
 // keeps none). Leaves both recordsets on their first row.
 void CheckOperators(const GetDatasMembers& members, const ChannelFlags& flags,
                     const NoticeLedger* ledger, Recordset& rsOperator, Recordset& rsAlert,
-                    const ResourceCatalogs& catalogs, Findings& findings);
+                    const LocaleCatalogs& catalogs, Findings& findings);
 
 }  // namespace q7

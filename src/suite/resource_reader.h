@@ -25,7 +25,7 @@ namespace q7 {
 
 // The texts of every locale, as loaded by one Init. Immutable once loaded, so
 // readers and formatters on any thread may share one instance.
-class ResourceCatalogs {
+class ResourceCatalogs final : public LocaleCatalogs {
  public:
   // No catalogs at all: every lookup finds nothing.
   ResourceCatalogs() = default;
@@ -44,7 +44,7 @@ class ResourceCatalogs {
   const std::string* FindDefault(const std::string& key) const;
   // Whether a catalog of `localeId` itself or of its language is loaded;
   // false when its texts come from the default locale's catalogs.
-  bool HasOwnCatalog(std::string_view localeId) const;
+  bool HasOwnCatalog(std::string_view localeId) const override;
 
  private:
   using Catalog = std::map<std::string, std::string, std::less<>>;

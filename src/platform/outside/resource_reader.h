@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/object.h"
@@ -23,6 +24,15 @@ enum enmMlngOp : int32_t {
 // The class identity of the resource reader: the system creates it directly by
 // its class, so no outside text names it.
 inline constexpr std::string_view kResourceReaderClassId = "{Glossar-ResourceReader}";
+
+// Which locales the resource store holds texts of their own for. The check
+// of a request asks it which operators would get the default locale's texts.
+class LocaleCatalogs {
+ public:
+  virtual ~LocaleCatalogs() = default;
+  // Whether a catalog of `localeId` itself or of its language is loaded.
+  virtual bool HasOwnCatalog(std::string_view localeId) const = 0;
+};
 
 class ResourceFormatter : public virtual Object {
  public:

@@ -1,0 +1,156 @@
+#include "component/request_check.h"
+
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+#include "component/operator_check.h"
+#include "component/request_set_up.h"
+#include "data/get_datas_members.h"
+#include "data/operators.h"
+#include "data/term_data_sql.h"
+#include "notify/channel_table.h"
+#include "notify/notice_ledger.h"
+#include "notify/run_context.h"
+#include "platform/conversions.h"
+#include "platform/error.h"
+
+namespace q7 {
+namespace {
+
+std::string RunFails(const Error& e) {
+  return ": error " + std::to_string(e.number()) + ": " + e.description() + ": the run fails";
+}
+
+// The expiring assets of `period` through the run's own statement, or
+// nothing (with a finding) when the statement fails.
+std::shared_ptr<Recordset> ExpiringAssets(GetDatasMembers& m, int16_t period, Findings& findings) {
+  try {
+    const std::string sql = GetTermDataSql(m.login(), period);
+    auto rs = std::make_shared<Recordset>();
+    rs->Open(sql, m.cn(), kCursorStatic, kLockReadOnly, -1);
+    return rs;
+  } catch (const Error& e) {
+    findings.push_back("fa_Cards: the expiring-asset statement of period " + std::to_string(period) +
+                       RunFails(e));
+    return nullptr;
+  }
+}
+
+// The operators are checked when no asset expires too: the next period's run
+// tells the same people.
+std::shared_ptr<Recordset> NoAssets() {
+  ResultSet none;
+  none.columns = {"sCardNum", "sAssetNum", "sAssetName"};
+  return std::make_shared<Recordset>(std::move(none));
+}
+
+// What the switched-on channels read from the request, as the run prepares
+// them before its first side effect; a blank SMS server leaves every
+// operator without an SMS.
+void PrepareChannels(GetDatasMembers& m, const std::vector<Channel*>& on, Findings& findings) {
+  const RunContext run = RunContextOf(m);
+  for (Channel* channel : on) {
+    try {
+      channel->Prepare(run, m.dom());
+    } catch (const Error& e) {
+      findings.push_back("request: the " + std::string(channel->Name()) + " channel" + RunFails(e));
+      continue;
+    }
+    if (channel->Name() == "sms" && m.m_sSmsServer.find_first_not_of(' ') == std::string::npos) {
+      findings.push_back("request: the SMS server is blank: no operator gets an SMS");
+    }
+  }
+}
+
+// The run's notice ledger, read as the run reads it when it keeps one
+// ([delivery] once_per_period and SMS or mail on): its faults are findings,
+// and with it the row check judges only what is still due.
+std::optional<NoticeLedger> ReadLedger(GetDatasMembers& m, const std::vector<Channel*>& on,
+                                       std::optional<int16_t> period, Findings& findings) {
+  const auto& delivery = m.env.settings().delivery;
+  bool kept = false;
+  for (Channel* channel : on) kept = kept || channel->KeepsLedger();
+  if (!delivery.once_per_period || !kept || !period) return std::nullopt;
+  std::optional<NoticeLedger> ledger(std::in_place, m.cn(), m.env.clock(),
+                                     LedgerPeriod{m.m_sAccount, ToLong(Variant(m.m_sYear)), *period},
+                                     delivery.max_attempts);
+  std::ostringstream warnings;
+  try {
+    ledger->Load(warnings);
+    ledger->ProveWritable();
+  } catch (const Error& e) {
+    findings.push_back("FA_NoticeLedger" + RunFails(e));
+    return std::nullopt;
+  }
+  std::istringstream lines(warnings.str());
+  constexpr std::string_view kPrefix = "q7faalert: ";
+  for (std::string line; std::getline(lines, line);) {
+    findings.push_back("FA_NoticeLedger: " + line.substr(line.starts_with(kPrefix) ? kPrefix.size() : 0));
+  }
+  return ledger;
+}
+
+void CheckRecipients(GetDatasMembers& m, Recordset& rsAlert, std::optional<int16_t> period,
+                     const LocaleCatalogs& catalogs, Findings& findings) {
+  XmlDocument& dom = m.dom();
+  std::shared_ptr<Recordset> rsOperator;
+  try {
+    rsOperator = GetOperators(dom, m.cn());
+  } catch (const Error& e) {
+    findings.push_back("ua_user: the operator statement" + RunFails(e));
+    return;
+  }
+  const ChannelTable channels = BuiltInChannels();
+  const std::vector<Channel*> on = SwitchedOnChannels(channels, dom);
+  PrepareChannels(m, on, findings);
+  const std::optional<NoticeLedger> ledger = ReadLedger(m, on, period, findings);
+  CheckOperators(m, BuiltInFlags(on), ledger ? &*ledger : nullptr, *rsOperator, rsAlert, catalogs,
+                 findings);
+  // The operator statement took the year as a whole number in all mode, and
+  // found the ids attribute in list mode.
+  if (NodeValue(dom.SelectSingleNode("//Notify/Object/@all")) == "checked") {
+    CheckHoldersWithoutUser(m.cn(), m.m_sAccount, ToLong(Variant(m.m_sYear)), findings);
+  } else {
+    CheckListedIdsWithoutUser(
+        m.cn(), SplitIds(NodeValue(dom.SelectSingleNode("//Notify/Object/@ids"))), findings);
+  }
+}
+
+Findings CheckRun(GetDatasMembers& m, const LocaleCatalogs& catalogs) {
+  Findings findings;
+  Connection& cn = m.cn();
+  std::optional<int16_t> period;
+  try {
+    period = CheckLastPeriod(cn, findings);
+    CheckWritableDate(cn, findings);
+  } catch (const Error& e) {
+    // The run's first statement: what fails here fails the run.
+    findings.push_back("accinformation: the period settings" + RunFails(e));
+  }
+  CheckAccountItem(m.login(), m.m_sAccount, m.m_sYear, findings);
+  std::shared_ptr<Recordset> rsAlert = period ? ExpiringAssets(m, *period, findings) : nullptr;
+  if (rsAlert) {
+    CheckCardsListedTwice(*rsAlert, cn, findings);
+  } else {
+    rsAlert = NoAssets();
+  }
+  CheckRecipients(m, *rsAlert, period, catalogs, findings);
+  return findings;
+}
+
+}  // namespace
+
+RequestCheck CheckRequest(Env& env, const std::string& request, const std::string& source,
+                          const LocaleCatalogs& catalogs) {
+  GetDatasMembers members(env);
+  RequestCheck check;
+  check.setUpFailure = SetUpFromRequest(members, request, source);
+  check.account = members.m_sAccount;
+  check.year = members.m_sYear;
+  if (check.setUpFailure.empty()) check.findings = CheckRun(members, catalogs);
+  return check;
+}
+
+}  // namespace q7
