@@ -32,6 +32,14 @@ class HostedObject {
   // creator's answers kWrongThread and changes nothing.
   int32_t Call(const std::string& method);
 
+  // The capabilities of component/ on this object's settings and thread,
+  // each with the request text `request`; 0 or the error's number, as Call.
+  // The result is what the program prints for them: the check's findings,
+  // one line each (request_check.h); the dry run as DryRunJson
+  // (notice_plan_json.h). A check whose set-up stops short is error 5.
+  int32_t Check(const std::string& request);
+  int32_t DryRun(const std::string& request);
+
   const std::string& result() const { return result_; }
   // The text of argument `index` after the last call, or nullptr.
   const std::string* argument(size_t index) const;
@@ -42,6 +50,9 @@ class HostedObject {
   bool OnCreatorThread() const { return std::this_thread::get_id() == creator_; }
   template <class Body>
   int32_t Trapped(Body body);
+  // Clears what the last call left; false when this call must not run
+  // (another thread, or the creation's error, now in error_number()).
+  bool StartCall();
 
   std::unique_ptr<Env> env_;
   std::shared_ptr<Object> object_;

@@ -60,6 +60,34 @@ void q7faalert_add_double(q7faalert_object* object, double number);
  */
 int32_t q7faalert_call(q7faalert_object* object, const char* method);
 
+/*
+ * The component's capabilities beside its methods, on the settings and the
+ * thread of `object` (any object of the library; one whose creation failed
+ * answers with that error). Each takes the text of a request document,
+ * empties the argument list as q7faalert_call does, and returns 0 when it
+ * ran, else the error number (also kept for q7faalert_error_number); its
+ * answer is read with q7faalert_result until the next call.
+ *
+ * q7faalert_check: what of the request's data would cost its run, as
+ * `q7faalert check` finds it, reading only: one finding a line, each ending
+ * in "
+", controls and bytes that are no UTF-8 shown as "?"; "" when there
+ * is nothing to mend. A set-up that stops short (a database that does not
+ * open, a refused login) is error 5, its description "set-up: " and why.
+ *
+ * q7faalert_dry_run: what the run of the request would do, as
+ * `q7faalert alert --dry-run` shows it, with nothing purged, posted, sent or
+ * written: one JSON object,
+ *   {"notices":[{"operator":"u1","name":"Lee","channel":"sms",
+ *     "language":"en-US","contact":"138****1234","cards":["C1","C2"],
+ *     "action":"send"}, ...],"result":"<alert .../>"}
+ * with one notice per operator and channel in the run's order ("action" is
+ * as in the ACTION column of --dry-run) and the result document
+ * the run would answer, which carries any error of the run as Alert's does.
+ */
+int32_t q7faalert_check(q7faalert_object* object, const char* request_xml);
+int32_t q7faalert_dry_run(q7faalert_object* object, const char* request_xml);
+
 /* The last call's result as text ("" for none, or for an object). */
 const char* q7faalert_result(q7faalert_object* object);
 

@@ -51,6 +51,16 @@ Q7FAALERT_EXPORT int32_t q7faalert_call(q7faalert_object* object, const char* me
   return object->hosted.Call(OrEmpty(method));
 }
 
+Q7FAALERT_EXPORT int32_t q7faalert_check(q7faalert_object* object, const char* request_xml) {
+  if (!object) return q7::errnum::kObjectNotSet;
+  return object->hosted.Check(OrEmpty(request_xml));
+}
+
+Q7FAALERT_EXPORT int32_t q7faalert_dry_run(q7faalert_object* object, const char* request_xml) {
+  if (!object) return q7::errnum::kObjectNotSet;
+  return object->hosted.DryRun(OrEmpty(request_xml));
+}
+
 Q7FAALERT_EXPORT const char* q7faalert_result(q7faalert_object* object) {
   return object ? object->hosted.result().c_str() : "";
 }

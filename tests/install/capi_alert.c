@@ -1,7 +1,8 @@
 /*
  * A host of its own: loads libq7faalert.so through q7faalert.h, creates
  * Q7FAAlert.clsRetTermDatas by name and runs the alert of REQUEST twice on
- * that one instance, then checks the errors a host meets.
+ * that one instance, checks and dry-runs it, then checks the errors a host
+ * meets.
  *
  *   q7capi_alert CONFIG REQUEST
  *
@@ -99,10 +100,51 @@ static void errors_a_host_meets(const char* config) {
   q7faalert_release(NULL);
 }
 
+/* The check and the dry run answer in q7faalert_result; their errors are the
+   object's, as a call's are. */
+static void check_and_dry_run(const char* config, const char* request) {
+  q7faalert_object* alert = q7faalert_create("Q7FAAlert.clsRetTermDatas", config);
+  q7faalert_add_text(alert, "left over"); /* emptied, as by a call */
+  check(q7faalert_check(alert, request) == 0, "q7faalert_check", q7faalert_error_description(alert));
+  const char* findings = q7faalert_result(alert);
+  check(strstr(findings, "operator bob: cUserHand is Null: no SMS to this operator\n") != NULL,
+        "a finding a line", findings);
+  check(findings[strlen(findings) - 1] == '\n', "every finding ends its line", findings);
+
+  check(q7faalert_dry_run(alert, request) == 0, "q7faalert_dry_run",
+        q7faalert_error_description(alert));
+  const char* plan = q7faalert_result(alert);
+  check(strncmp(plan, "{\"notices\":[{\"operator\":\"alice\"", 30) == 0, "the plan's first notice", plan);
+  check(strstr(plan, "\"channel\":\"sms\",\"language\":\"en-US\",\"contact\":\"\",") != NULL &&
+            strstr(plan, "\"action\":\"no contact\"") != NULL,
+        "bob gets no SMS", plan);
+  check(strstr(plan, "\"result\":\"<alert description=\\\"The alert has been sent.\\\" success=\\\"1\\\"") != NULL,
+        "the result it would answer", plan);
+
+  check(q7faalert_check(alert, "<alert") == 5, "a request that is not XML is error 5", NULL);
+  check(strstr(q7faalert_error_description(alert), "not a well-formed XML document") != NULL,
+        "and says so", q7faalert_error_description(alert));
+  check(strcmp(q7faalert_result(alert), "") == 0, "no findings after a failed check", NULL);
+  q7faalert_release(alert);
+
+  q7faalert_object* unknown = q7faalert_create("Q7FAAlert.clsNothing", config);
+  check(q7faalert_check(unknown, request) == 429 && q7faalert_dry_run(unknown, request) == 429,
+        "an object whose creation failed answers with its error", NULL);
+  q7faalert_release(unknown);
+  check(q7faalert_check(NULL, request) == 91 && q7faalert_dry_run(NULL, request) == 91,
+        "no object is 91", NULL);
+}
+
 static void* call_from_another_thread(void* object) {
   q7faalert_add_text(object, "<alert/>");
   static int32_t number;
   number = q7faalert_call(object, "Alert");
+  return &number;
+}
+
+static void* check_from_another_thread(void* object) {
+  static int32_t number;
+  number = q7faalert_check(object, "<alert/>");
   return &number;
 }
 
@@ -116,6 +158,9 @@ static void a_call_from_another_thread_is_refused(const char* config, const char
   pthread_create(&thread, NULL, call_from_another_thread, alert);
   pthread_join(thread, &answer);
   check(*(int32_t*)answer == -2147417842, "another thread is RPC_E_WRONG_THREAD", NULL);
+  pthread_create(&thread, NULL, check_from_another_thread, alert);
+  pthread_join(thread, &answer);
+  check(*(int32_t*)answer == -2147417842, "so is its check", NULL);
   check(q7faalert_call(alert, "Alert") == 0, "the creator's call still works",
         q7faalert_error_description(alert));
   check(strstr(q7faalert_result(alert), "success=\"1\"") != NULL,
@@ -135,6 +180,7 @@ int main(int argc, char** argv) {
   }
   alert_twice_on_one_instance(argv[1], request);
   get_datas_with_a_number_argument(argv[1], request);
+  check_and_dry_run(argv[1], request);
   errors_a_host_meets(argv[1]);
   a_call_from_another_thread_is_refused(argv[1], request);
   free(request);

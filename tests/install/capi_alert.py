@@ -1,12 +1,15 @@
 """A Python host: loads libq7faalert.so with ctypes, creates
 Q7FAAlert.clsRetTermDatas by name and runs the demo alert twice on that one
-instance.
+instance; checks and dry-runs the request as the program beside the library
+does.
 
     python3 capi_alert.py LIBRARY CONFIG REQUEST DEMO_DIR
 """
 import ctypes
 import json
+import re
 import sqlite3
+import subprocess
 import sys
 import unittest
 from pathlib import Path
@@ -21,8 +24,9 @@ def load(path):
     lib.q7faalert_release.argtypes = [ctypes.c_void_p]
     lib.q7faalert_add_text.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
     lib.q7faalert_add_integer.argtypes = [ctypes.c_void_p, ctypes.c_int32]
-    lib.q7faalert_call.restype = ctypes.c_int32
-    lib.q7faalert_call.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+    for name in ("q7faalert_call", "q7faalert_check", "q7faalert_dry_run"):
+        getattr(lib, name).restype = ctypes.c_int32
+        getattr(lib, name).argtypes = [ctypes.c_void_p, ctypes.c_char_p]
     for name in ("q7faalert_result", "q7faalert_error_description"):
         getattr(lib, name).restype = ctypes.c_char_p
         getattr(lib, name).argtypes = [ctypes.c_void_p]
@@ -34,6 +38,12 @@ def load(path):
 def message_count():
     with sqlite3.connect(Path(DEMO_DIR) / "ZKSystem.db") as db:
         return db.execute("select count(*) from UA_Message where nMsgType = 312058").fetchone()[0]
+
+
+def program(*args):
+    """The program beside the library, run on the same settings."""
+    command = [str(Path(LIBRARY).parent / "q7faalert"), *args, "--config", CONFIG]
+    return subprocess.run(command, capture_output=True, check=False).stdout.decode("utf-8")
 
 
 def sms_lines():
@@ -84,6 +94,63 @@ class InProcessAlertTest(unittest.TestCase):
             self.assertIn('success="1"', result)
         finally:
             self.lib.q7faalert_release(alert)
+
+    def capability(self, name, request, class_name=b"Q7FAAlert.clsRetTermDatas"):
+        obj = self.lib.q7faalert_create(class_name, CONFIG.encode())
+        try:
+            number = getattr(self.lib, name)(obj, request)
+            return (number, self.lib.q7faalert_result(obj).decode("utf-8"),
+                    self.lib.q7faalert_error_description(obj).decode("utf-8"))
+        finally:
+            self.lib.q7faalert_release(obj)
+
+    def test_check_finds_what_the_program_finds(self):
+        number, findings, description = self.capability("q7faalert_check", self.request)
+        self.assertEqual(number, 0, description)
+        self.assertIn("operator bob: cUserHand is Null: no SMS to this operator\n", findings)
+        self.assertEqual(findings, program("check", REQUEST))
+
+    def test_dry_run_says_what_the_program_says_and_does_nothing(self):
+        messages, sms = message_count(), len(sms_lines())
+        number, text, description = self.capability("q7faalert_dry_run", self.request)
+        self.assertEqual(number, 0, description)
+        self.assertEqual((message_count(), len(sms_lines())), (messages, sms))
+        dry_run = json.loads(text)
+        table = program("alert", REQUEST, "--dry-run").splitlines()
+        self.assertEqual(dry_run["result"], table[-1])
+        # Cells are parted by two blanks or more; no cell holds two.
+        cells = [re.split(" {2,}", row.rstrip()) for row in table[1:-1]]
+        self.assertEqual([(n["operator"] + " " + n["name"], n["channel"], n["action"])
+                          for n in dry_run["notices"]],
+                         [(c[0], c[1], c[-1]) for c in cells])
+        self.assertIn({"operator": "bob", "channel": "sms", "action": "no contact"},
+                      [{k: n[k] for k in ("operator", "channel", "action")} for n in dry_run["notices"]])
+        alice_sms = next(n for n in dry_run["notices"] if n["operator"] == "alice" and n["channel"] == "sms")
+        self.assertEqual(alice_sms["cards"], ["C0001", "C0002", "C0003", "C0004"])
+        self.assertNotIn("0101", alice_sms["contact"][:-4])
+
+    def test_capability_errors(self):
+        demo_gone = self.request.replace(DEMO_DIR.encode(), b"/nonexistent")
+        cases = [
+            # capability, request, error number, in its description, result
+            ("q7faalert_check", b"<alert", 5, "the request text is not a well-formed XML document", ""),
+            ("q7faalert_check", demo_gone, 5, "set-up: the account database ZKDATA_001_2026 did not open", ""),
+            # The dry run answers as Alert does: the error is in the result.
+            ("q7faalert_dry_run", b"<alert", 0, "", 'success="1" account="" year=""'),
+            ("q7faalert_dry_run", demo_gone, 0, "", 'success="3704" account="001"'),
+        ]
+        for name, request, number, described, answered in cases:
+            with self.subTest(name=name, request=request[:30]):
+                got, result, description = self.capability(name, request)
+                self.assertEqual(got, number, description)
+                self.assertIn(described, description)
+                if name == "q7faalert_dry_run":
+                    result = json.loads(result)["result"]
+                self.assertIn(answered, result)
+        for name in ("q7faalert_check", "q7faalert_dry_run"):
+            with self.subTest(name=name, object="of an unknown class"):
+                got, result, _ = self.capability(name, self.request, b"Q7FAAlert.clsNothing")
+                self.assertEqual((got, result), (429, ""))
 
     def test_unknown_class_carries_its_error(self):
         obj = self.lib.q7faalert_create(b"Q7FAAlert.clsNothing", CONFIG.encode())
