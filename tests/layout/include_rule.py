@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Every #include "FOLDER/..." of src/ names a folder that the including
+"""Every #include "FOLDER/..." (or <FOLDER/...>) of src/ names a folder that the including
 file's folder may include, by the table of docs/HACKING.md ("Which folder may
 include which"). A folder may always include itself.
 
@@ -15,7 +15,7 @@ from pathlib import Path
 HEADING = "### Which folder may include which"
 ROW = re.compile(r"^\|\s*`([a-z_]+)/`\s*\|(.*)\|\s*$")
 FOLDER = re.compile(r"`([a-z_]+)/`")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 SOURCES = {".h", ".hpp", ".c", ".cc", ".cpp"}
 
 
@@ -49,13 +49,15 @@ def faults(src: Path, rule: dict) -> list:
             include = INCLUDE.match(line)
             if not include:
                 continue
-            target = include.group(1)
+            target = include.group(1) or include.group(2)
             named = target.split("/")[0] if "/" in target else ""
-            if named in allowed:
+            # <...> is a system header unless it names a folder of src/.
+            if named in allowed or (include.group(2) and named not in rule):
                 continue
             may = ", ".join(f"{f}/" for f in sorted(allowed))
             what = f"{named}/" if named else "no folder"
-            found.append(f'src/{relative}:{number}: #include "{target}" names {what}, '
+            shown = f'"{target}"' if include.group(1) else f"<{target}>"
+            found.append(f'src/{relative}:{number}: #include {shown} names {what}, '
                          f"but {folder}/ may include only {may}")
     return found
 

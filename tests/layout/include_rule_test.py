@@ -50,6 +50,9 @@ class IncludeRuleTest(unittest.TestCase):
             ("platform/p.cpp", '  #  include "data/b.h"\n',
              'src/platform/p.cpp:1: #include "data/b.h" names data/, '
              "but platform/ may include only platform/"),
+            ("data/c.cpp", "#include <nlohmann/json.hpp>\n#include <notify/a.h>\n",
+             "src/data/c.cpp:2: #include <notify/a.h> names notify/, "
+             "but data/ may include only data/, platform/"),
             ("notify/n.cpp", '#include "sqlite3ext.h"\n',
              'src/notify/n.cpp:1: #include "sqlite3ext.h" names no folder, '
              "but notify/ may include only data/, notify/, platform/"),
