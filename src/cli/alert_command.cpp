@@ -127,17 +127,32 @@ int RunDryRun(const Arguments& args, Env& env, const std::string& request) {
   return ReportRun(args, dryRun.result, dryRun.run.get(), std::chrono::milliseconds(0), noFiles);
 }
 
+// The options that a dry run or a marking run cannot take: neither is a run
+// whose logs, figures or summary a scheduler should read. Returns the usage
+// error's exit code, or 0.
+int RefusedTogether(const Arguments& args) {
+  const bool dryRun = args.Flag("dry-run"), markSent = args.Flag("mark-sent");
+  if (dryRun && markSent) {
+    return UsageError("alert",
+                      "--dry-run writes nothing and --mark-sent writes the ledger: give one of them");
+  }
+  if (!dryRun && !markSent) return 0;
+  if (args.Option("logs").empty() && args.Option("metrics").empty() && !args.Flag("summary")) {
+    return 0;
+  }
+  return UsageError("alert", dryRun ? "--dry-run writes and sends nothing: leave out --logs, "
+                                      "--metrics and --summary"
+                                    : "--mark-sent sends nothing and writes only the ledger: "
+                                      "leave out --logs, --metrics and --summary");
+}
+
 }  // namespace
 
 int RunAlertCommand(const Arguments& args) {
   if (args.positional.size() > 1) {
     return UsageError("alert", "one request file at most (or - for standard input)");
   }
-  if (args.Flag("dry-run") &&
-      (!args.Option("logs").empty() || !args.Option("metrics").empty() || args.Flag("summary"))) {
-    return UsageError("alert",
-                      "--dry-run writes and sends nothing: leave out --logs, --metrics and --summary");
-  }
+  if (const int refused = RefusedTogether(args)) return refused;
   try {
     // Everything the run depends on is checked before it starts: the
     // settings, the request, the libraries its channels use and the logs and
@@ -146,11 +161,20 @@ int RunAlertCommand(const Arguments& args) {
     // The service's daily timer is safe only with the ledger: its unit turns
     // it on here, whatever a kept older settings file says.
     if (args.Flag("once-per-period")) settings.delivery.once_per_period = true;
+    if (args.Flag("mark-sent") && !settings.delivery.once_per_period) {
+      return UsageError("alert",
+                        "--mark-sent records in the notice ledger, which this run does not keep: "
+                        "add --once-per-period or set [delivery] once_per_period = true");
+    }
     auto env = MakeHostEnv(std::move(settings));
     BoundSqliteMemory(env->settings());
     const std::string request = ReadRequest(
         args.positional.empty() ? "-" : args.positional[0], env->settings().xml.max_text_bytes);
     if (args.Flag("dry-run")) return RunDryRun(args, *env, request);
+    if (args.Flag("mark-sent")) {
+      std::cerr << "q7faalert: --mark-sent is not built into this version yet; nothing was done\n";
+      return kExitFailed;
+    }
     env->set_delivery_libraries(LoadRequestLibraries(env->settings(), request));
     // The lock comes before the logs file's temporary file, which a second
     // run with the same --logs would otherwise truncate under the first.

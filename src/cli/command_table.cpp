@@ -25,6 +25,10 @@ constexpr const char* kAlertHelp =
     "                    what the run would do per operator and channel and the\n"
     "                    result it would answer; nothing is purged, posted, sent\n"
     "                    or written, and no delivery library is loaded\n"
+    "      --mark-sent   as --dry-run, then record every notice the run would\n"
+    "                    still send as sent in the notice ledger (reason \"marked\n"
+    "                    sent\"), sending and posting nothing: adopts a period\n"
+    "                    that an older version already told; needs the ledger\n"
     "      --once-per-period  keep the notice ledger for this run, as\n"
     "                    [delivery] once_per_period = true does\n";
 
@@ -116,7 +120,7 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"alert",
        "[FILE|-] [--config FILE] [--logs FILE] [--metrics FILE] [--summary] [--error-exit] "
-       "[--dry-run] [--once-per-period]",
+       "[--dry-run] [--mark-sent] [--once-per-period]",
        kAlertHelp, RunAlertCommand},
       {"init", "DIR [--account A --year Y] [--config FILE]", kInitHelp, RunInitCommand},
       {"demo", "[--dir DIR] [--config FILE]", kDemoHelp, RunDemoCommand},
