@@ -109,7 +109,11 @@ std::string GetLoginAndConnection(GetDatasMembers& members) {
   std::string step;
   try {
     return SetUp(members, step);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // A stop while the connection or the login waited for its server is no
+    // failure of set-up: the run ends with it.
+    const auto* error = dynamic_cast<const Error*>(&e);
+    if (error && error->number() == errnum::kUserInterrupt) throw;
     // Set-up ends quietly at its first failure; what it set stays set, and
     // the reason is set aside for whoever shows why the run failed.
     const bool inLogin = step.starts_with("login user");

@@ -2,7 +2,8 @@
 // Set-up of a run: account and year, the connection to the account's catalog,
 // and the suite login. It never fails outward: at the first failure it stops
 // where it is, and a connection that did not open shows at the run's first
-// statement.
+// statement. Only a stop request that ends a wait for a server (Error 18)
+// passes: the run was told to end, and ends there.
 #include <string>
 
 #include "data/get_datas_members.h"

@@ -43,7 +43,7 @@ struct GetDatasMembers {
   DeliveryBounds* bounds = nullptr;
 
   Connection& cn() {
-    if (!m_cn) m_cn = std::make_shared<Connection>(env.settings());
+    if (!m_cn) m_cn = std::make_shared<Connection>(env.settings(), env.stop_request());
     return *m_cn;
   }
   // Throws the registry's error when the login component cannot be created.

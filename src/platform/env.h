@@ -28,7 +28,10 @@ class Env {
   ClassRegistry& classes() { return classes_; }
   const Clock& clock() const { return *clock_; }
   void set_clock(const Clock& clock) { clock_ = &clock; }
-  const StopRequest& stop_request() const { return *stop_; }
+  // Asks the request that set_stop_request gave last, at every call: an
+  // object may keep it beyond the next set_stop_request (a connection the
+  // host holds after its stop signals are gone).
+  const StopRequest& stop_request() const { return current_stop_; }
   void set_stop_request(const StopRequest& stop) { stop_ = &stop; }
   // The delivery libraries that the host loaded and checked before the run:
   // a run created through this Env calls these rather than loading them again.
@@ -48,10 +51,20 @@ class Env {
   }
 
  private:
+  class CurrentStop final : public StopRequest {
+   public:
+    explicit CurrentStop(const Env& env) : env_(env) {}
+    bool Requested() const override { return env_.stop_->Requested(); }
+
+   private:
+    const Env& env_;
+  };
+
   Settings settings_;
   ClassRegistry classes_;
   const Clock* clock_;
   const StopRequest* stop_ = &StopRequest::Never();
+  const CurrentStop current_stop_{*this};
   DeliveryLibrarySet delivery_libraries_;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // Whether the person or system that started the process wants the run to
 // stop (SIGTERM or SIGINT to the host). A run asks between deliveries: the
-// delivery in progress finishes, nothing new starts. Tests and hosts that
+// delivery in progress finishes, nothing new starts; an ODBC open asks while
+// it waits for the server's login. Tests and hosts that
 // cannot be told to stop use the default, which never asks.
 namespace q7 {
 

@@ -72,7 +72,7 @@ bool SuiteLogin::Login(std::string& /*subsystem*/, std::string& account, std::st
   logged_in_ = false;
   account_items_.clear();
   refusal_ = failure_reason_ = "the login check did not complete";
-  Connection cn(env_.settings());
+  Connection cn(env_.settings(), env_.stop_request());
   try {
     cn.SetConnectionString(server + "Initial CATALOG=ZKSystem");
     cn.Open();

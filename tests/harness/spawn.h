@@ -48,11 +48,10 @@ struct SpawnFiles {
   std::string err = "/dev/null";  // the same path as `out`: both to one file
 };
 
-// Runs `command` (its first word looked up in PATH) with `files` and the
-// environment with `changes`, and waits for it: its exit code, -1 when it
-// could not start or was ended by a signal.
-inline int SpawnAndWait(const CommandWords& command, const SpawnFiles& files,
-                        const std::vector<std::string>& changes = {}) {
+// Starts `command` (its first word looked up in PATH) with `files` and the
+// environment with `changes`: its pid, -1 when it could not start.
+inline pid_t Spawn(const CommandWords& command, const SpawnFiles& files,
+                   const std::vector<std::string>& changes = {}) {
   if (command.empty()) return -1;
   std::vector<std::string> environment = EnvironmentWith(changes);
   std::vector<char*> argv, envp;
@@ -75,12 +74,24 @@ inline int SpawnAndWait(const CommandWords& command, const SpawnFiles& files,
   pid_t pid = -1;
   const int failure = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (failure != 0) return -1;
+  return failure == 0 ? pid : -1;
+}
+
+// Waits for the child `pid`: its exit code, -1 when a signal ended it.
+inline int WaitForExit(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Spawn and WaitForExit: the exit code, -1 when the program could not start
+// or was ended by a signal.
+inline int SpawnAndWait(const CommandWords& command, const SpawnFiles& files,
+                        const std::vector<std::string>& changes = {}) {
+  const pid_t pid = Spawn(command, files, changes);
+  return pid < 0 ? -1 : WaitForExit(pid);
 }
 
 }  // namespace q7::test

@@ -3,12 +3,21 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 #include "fixtures/alert_fixture.h"
+#include "fixtures/host_run.h"
 #include "database/caught_error.h"
+#include "harness/build_folder.h"
 #include "harness/loopback_ports.h"
+#include "harness/spawn.h"
 #include "harness/watchdog.h"
 #include "hosting/host_env.h"
 #include "odbc/loopback_listener.h"
@@ -86,6 +95,70 @@ TEST_F(FreeTdsTest, AStalledLoginEndsTheRun) {
     EXPECT_EQ(Attribute(result, "success"), "3704") << result;
     EXPECT_GT(listener.connections(), before) << "the login reached the listener";
   }
+}
+
+// SIGTERM to the program while it waits for a listed server that accepted
+// the login and never answers: the run ends with the interrupt (error 18,
+// exit 143) and posts nothing. Connect Timeout=60 lies beyond what the run
+// can wait for here: a run that waited for the login to time out would answer
+// 3704.
+TEST_F(FreeTdsTest, ASigtermEndsAStalledLogin) {
+  LoopbackListener listener;
+  const std::string at = "127.0.0.1," + std::to_string(listener.port());
+  std::ofstream(dir_ + "/settings.toml") << "[odbc]\nservers = [\"" << at << "\"]\n[resources]\ndir = \""
+                                         << Q7_SOURCE_DIR << "/resources\"\n";
+  RequestParts requestParts;
+  requestParts.connString = "Provider=SQLOLEDB;Data Source=" + at + ";User ID=sa;Connect Timeout=60;";
+  std::ofstream(dir_ + "/request.xml") << Request(requestParts);
+  const Watchdog guard(std::chrono::seconds(180), "the stopped login");
+  const SpawnFiles files{dir_, "/dev/null", dir_ + "/out", dir_ + "/err"};
+  const pid_t pid = Spawn({BuildFolder() + "/q7faalert", "alert", "request.xml", "--config", "settings.toml"},
+                          files);
+  ASSERT_GT(pid, 0);
+  // The login is under way once its connection has reached the listener.
+  while (listener.connections() == 0) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) FAIL() << "the run ended first: " << FileText(files.err);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForExit(pid), 128 + SIGTERM) << FileText(files.err);
+  const std::string result = FileText(files.out);
+  EXPECT_EQ(Attribute(result, "success"), "18") << result;
+  EXPECT_EQ(Attribute(result, "description"), "User interrupt occurred");
+  EXPECT_EQ(Attribute(result, "account"), "001");
+  EXPECT_EQ(SystemCount("SELECT COUNT(*) FROM UA_Message"), 0);
+}
+
+size_t ThreadsOfThisProcess() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// A stop ends the wait of an open in the process, as an in-process host
+// meets it: the connection stays closed, and the login left on its own thread
+// frees what it holds once the server goes away.
+TEST_F(FreeTdsTest, AStopEndsTheWaitForALoginAndLeavesNothingBehind) {
+  const Watchdog guard(std::chrono::seconds(120), "the stopped open");
+  const size_t threads = ThreadsOfThisProcess();
+  {
+    LoopbackListener listener;
+    const std::string at = "127.0.0.1," + std::to_string(listener.port());
+    settings_.odbc.servers = {at};
+    struct StopOnceReached : StopRequest {
+      explicit StopOnceReached(LoopbackListener& l) : listener(l) {}
+      bool Requested() const override { return listener.connections() > 0; }
+      LoopbackListener& listener;
+    } stop(listener);
+    Connection cn(settings_, stop);
+    cn.SetConnectionString("Provider=SQLOLEDB;Data Source=" + at +
+                           ";User ID=sa;Connect Timeout=60;Initial CATALOG=ZKDATA_001_2026");
+    const Error e = CaughtError([&] { cn.Open(); });
+    EXPECT_EQ(e.number(), errnum::kUserInterrupt) << e.description();
+    EXPECT_EQ(cn.State(), kStateClosed);
+    EXPECT_EQ(CaughtError([&] { cn.Execute("SELECT 1"); }).number(), 3704);
+  }
+  // The listener has closed the login's connection, so the driver returns.
+  while (ThreadsOfThisProcess() > threads) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 // The site's [odbc] password reaches a server only when [odbc] servers lists

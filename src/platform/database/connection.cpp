@@ -6,7 +6,8 @@
 
 namespace q7 {
 
-Connection::Connection(const Settings& settings) : settings_(settings) {}
+Connection::Connection(const Settings& settings, const StopRequest& stop)
+    : settings_(settings), stop_(stop) {}
 
 Connection::~Connection() = default;
 
@@ -23,7 +24,7 @@ void Connection::Open(const std::string& user, const std::string& password, int3
   if (!password.empty()) properties["password"] = password;
   auto provider = properties.find("provider");
   if (provider == properties.end()) throw ProviderNotFoundError();
-  session_ = DriverForProvider(provider->second)->Open(properties, settings_);
+  session_ = DriverForProvider(provider->second)->Open(properties, settings_, stop_);
 }
 
 std::shared_ptr<Recordset> Connection::Execute(const std::string& sql, int32_t /*options*/,

@@ -20,7 +20,9 @@ inline constexpr int32_t kStateOpen = 1;
 
 class Connection : public Object {
  public:
-  explicit Connection(const Settings& settings);
+  // `stop` may end an open that waits for a server (Open); both outlive the
+  // connection.
+  explicit Connection(const Settings& settings, const StopRequest& stop = StopRequest::Never());
   ~Connection() override;
 
   // Throws 3705 when the connection is open.
@@ -28,8 +30,10 @@ class Connection : public Object {
   const std::string& ConnectionString() const { return connection_string_; }
 
   // Opens on the connection text. Throws 3705 when already open, 3001 for an
-  // ambiguous text, 3706 for an unknown provider, and the driver's error when
-  // the database does not open. user/password are accepted as ADO takes them.
+  // ambiguous text, 3706 for an unknown provider, the driver's error when
+  // the database does not open, and 18 (user interrupt) when the stop request
+  // comes while the driver waits for its server; the connection then stays
+  // closed. user/password are accepted as ADO takes them.
   void Open(const std::string& user = "", const std::string& password = "",
             int32_t options = -1);
   int32_t State() const { return session_ ? kStateOpen : kStateClosed; }
@@ -63,6 +67,7 @@ class Connection : public Object {
 
  private:
   const Settings& settings_;
+  const StopRequest& stop_;
   std::string connection_string_;
   std::unique_ptr<DriverSession> session_;
 };

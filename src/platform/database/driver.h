@@ -11,6 +11,7 @@
 
 #include "platform/database/dialect.h"
 #include "platform/settings.h"
+#include "platform/stop_request.h"
 #include "platform/variant.h"
 
 namespace q7 {
@@ -69,9 +70,11 @@ class Driver {
  public:
   virtual ~Driver() = default;
   // Opens a session. Throws Error when the properties do not name a database
-  // that exists or when it cannot be opened.
+  // that exists or when it cannot be opened, and Error 18 (user interrupt)
+  // when `stop` is requested while a driver waits for a server.
   virtual std::unique_ptr<DriverSession> Open(const ConnectionProperties& properties,
-                                              const Settings& settings) = 0;
+                                              const Settings& settings,
+                                              const StopRequest& stop) = 0;
 };
 
 // The driver of the provider named by the Provider keyword (kProviders).

@@ -14,7 +14,8 @@
 // when not set) and ignores statement timeouts.
 //
 // An open that fails throws the driver's error, its text naming the server or
-// data source and never the password.
+// data source and never the password. A stop request ends the wait for the
+// login (odbc_connect.h) with Error 18.
 #include <memory>
 
 #include "platform/database/driver.h"
@@ -24,7 +25,8 @@ namespace q7 {
 class OdbcDriver : public Driver {
  public:
   std::unique_ptr<DriverSession> Open(const ConnectionProperties& properties,
-                                      const Settings& settings) override;
+                                      const Settings& settings,
+                                      const StopRequest& stop) override;
 };
 
 }  // namespace q7

@@ -2,10 +2,9 @@
 
 #include <sqlext.h>
 
-#include <string>
+#include <algorithm>
+#include <iterator>
 #include <utility>
-
-#include "platform/text_codec.h"
 
 namespace q7 {
 
@@ -47,23 +46,18 @@ OdbcHandle NewConnectionHandle(const OdbcHandle& environment) {
   return OdbcHandle(SQL_HANDLE_DBC, dbc);
 }
 
-OdbcConnectionHandle::~OdbcConnectionHandle() {
-  if (connected_) SQLDisconnect(handle_.get());
-}
+OdbcConnectionHandle::~OdbcConnectionHandle() { SQLDisconnect(handle_.get()); }
 
-void OdbcConnectionHandle::Connect(std::string_view text, const OdbcErrorContext& context) {
-  std::u16string wide = Utf8ToUtf16(text);
+SQLRETURN DriverConnect(SQLHDBC connection, std::u16string& text) {
   SQLWCHAR out[1024];
   SQLSMALLINT outLength = 0;
-  const SQLRETURN rc = SQLDriverConnectW(handle_.get(), nullptr, reinterpret_cast<SQLWCHAR*>(wide.data()),
-                                         static_cast<SQLSMALLINT>(wide.size()), out,
+  const SQLRETURN rc = SQLDriverConnectW(connection, nullptr, reinterpret_cast<SQLWCHAR*>(text.data()),
+                                         static_cast<SQLSMALLINT>(text.size()), out,
                                          static_cast<SQLSMALLINT>(sizeof out / sizeof out[0]),
                                          &outLength, SQL_DRIVER_NOPROMPT);
-  // The completed text may hold the password: it is not kept.
   std::fill(std::begin(out), std::end(out), SQLWCHAR{0});
-  std::fill(wide.begin(), wide.end(), u'\0');
-  CheckOdbc(rc, SQL_HANDLE_DBC, handle_.get(), context);
-  connected_ = true;
+  std::fill(text.begin(), text.end(), u'\0');
+  return rc;
 }
 
 OdbcHandle NewStatementHandle(SQLHDBC connection, const OdbcErrorContext& context) {

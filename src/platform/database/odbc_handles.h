@@ -6,7 +6,7 @@
 // environment.
 #include <sql.h>
 
-#include <string_view>
+#include <string>
 
 #include "platform/database/odbc_diagnostics.h"
 
@@ -39,22 +39,25 @@ OdbcHandle NewEnvironment();
 // A new connection handle on `environment`, not yet connected.
 OdbcHandle NewConnectionHandle(const OdbcHandle& environment);
 
+// SQLDriverConnect on `connection` with the connection text `text` (UTF-16),
+// without prompting; `text` and what the driver completed it to are wiped
+// before it returns, as either may hold the password. The driver's answer is
+// returned as it stands.
+SQLRETURN DriverConnect(SQLHDBC connection, std::u16string& text);
+
 // A connection handle that is connected: disconnects before it is freed.
 class OdbcConnectionHandle {
  public:
-  explicit OdbcConnectionHandle(OdbcHandle handle) : handle_(std::move(handle)) {}
+  // Takes `connected`, a handle that DriverConnect connected.
+  explicit OdbcConnectionHandle(OdbcHandle connected) : handle_(std::move(connected)) {}
   ~OdbcConnectionHandle();
   OdbcConnectionHandle(const OdbcConnectionHandle&) = delete;
   OdbcConnectionHandle& operator=(const OdbcConnectionHandle&) = delete;
 
-  // Connects with the connection text `text` (UTF-8), without prompting.
-  // Throws the driver's error with `context`.
-  void Connect(std::string_view text, const OdbcErrorContext& context);
   SQLHDBC get() const { return handle_.get(); }
 
  private:
   OdbcHandle handle_;
-  bool connected_ = false;
 };
 
 // A new statement handle on `connection`.

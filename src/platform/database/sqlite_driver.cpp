@@ -154,8 +154,10 @@ void Configure(sqlite3* db, const Settings& settings) {
 
 }  // namespace
 
+// A local file opens without waiting for a server: nothing for `stop` to end.
 std::unique_ptr<DriverSession> SqliteDriver::Open(const ConnectionProperties& properties,
-                                                  const Settings& settings) {
+                                                  const Settings& settings,
+                                                  const StopRequest& /*stop*/) {
   const std::string dir = RequiredProperty(properties, "data source", "Data Source");
   const std::string catalog = RequiredProperty(properties, "initial catalog", "Initial Catalog");
   RequirePlainFileName(catalog);

@@ -29,7 +29,8 @@ namespace q7 {
 class SqliteDriver : public Driver {
  public:
   std::unique_ptr<DriverSession> Open(const ConnectionProperties& properties,
-                                      const Settings& settings) override;
+                                      const Settings& settings,
+                                      const StopRequest& stop) override;
 };
 
 }  // namespace q7
