@@ -150,6 +150,9 @@ void CheckTogether(const Settings& s) {
     if (!expected.empty()) Expected("mail.url", expected);
   }
   if (s.mail.from.empty()) Expected("mail.from", "a sender address");
+  if (s.delivery.receipts && s.delivery.receipt_key.empty()) {
+    Expected("delivery.receipt_key", "a secret of at least 32 bytes (delivery.receipts is true)");
+  }
 }
 
 // The user this process runs as, for a file it may not read: the service's

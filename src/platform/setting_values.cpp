@@ -68,6 +68,24 @@ std::string ExpectHttpUrl(const std::string& url) {
   return "";
 }
 
+std::string ExpectReceiptUrl(const std::string& url) {
+  if (!ExpectHttpUrl(url).empty() || url.find_first_of("?#") != std::string::npos) {
+    return "an http:// or https:// URL with a host and without query or fragment";
+  }
+  return "";
+}
+
+std::string ExpectBounceAddress(const std::string& text) {
+  if (!IsSingleMailbox(text) || text.substr(0, text.find('@')).find('+') != std::string::npos) {
+    return "a plain mailbox such as \"bounces@acme.example\" (no display name, no \"+\")";
+  }
+  return "";
+}
+
+std::string ExpectReceiptSecret(const std::string& text) {
+  return text.size() >= 32 ? "" : "a secret of at least 32 bytes (openssl rand -hex 32 makes one)";
+}
+
 std::string ExpectSqlServer(const std::string& name) {
   if (NormalSqlServerName(name)) return "";
   const std::string shown = HasControlCharacter(name) ? std::string("an entry with control characters")

@@ -36,6 +36,14 @@ std::string ExpectMailDomain(const std::string& domain);
 // A text without control characters whose only placeholders are {account},
 // {year} and {period}.
 std::string ExpectSubjectSuffix(const std::string& text);
+// An http:// or https:// URL with a host and without query or fragment,
+// which a report's query is appended to.
+std::string ExpectReceiptUrl(const std::string& url);
+// A plain mailbox local@domain whose local part has no "+", which the
+// envelope sender's token follows.
+std::string ExpectBounceAddress(const std::string& text);
+// A secret of at least 32 bytes.
+std::string ExpectReceiptSecret(const std::string& text);
 // A text without control characters (a mail header, say).
 std::string ExpectOneLine(const std::string& text);
 

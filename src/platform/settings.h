@@ -29,6 +29,9 @@ struct Settings {
     std::string username;
     std::string password;
     int timeout_s = 10;
+    // With [delivery] receipts: the envelope sender's mailbox, local@domain;
+    // each mail goes from local+TOKEN@domain, so that its bounce names it.
+    std::string bounce_address;
   } mail;
   struct Sms {
     std::string library;  // empty means the library built beside the host
@@ -39,6 +42,9 @@ struct Settings {
     // The only Kannel sendsms URLs and outbox folders a request may name.
     std::vector<std::string> gateways;
     std::vector<std::string> outbox_dirs;
+    // With [delivery] receipts: the URL of the report receiver that Kannel
+    // calls for each message's delivery reports.
+    std::string receipt_url;
     // One SMS per operator (how many assets, the account, the card numbers
     // that fit in one part) instead of one per asset.
     bool per_operator = false;
@@ -70,6 +76,12 @@ struct Settings {
     // again in later runs, up to max_attempts.
     bool once_per_period = false;
     int max_attempts = 5;
+    // Delivery reports and bounces recorded on the ledger's rows, tied to
+    // their notice by a token made with receipt_key (a secret).
+    bool receipts = false;
+    std::string receipt_key;
+    // The system database that `receipts` and `bounces` record into.
+    std::string ledger_database;
   } delivery;
   struct Odbc {
     std::string sqlserver_driver = "FreeTDS";  // the ODBC driver for Provider=SQLOLEDB and kin

@@ -132,6 +132,11 @@ std::vector<SettingKey> MakeTable() {
           "seconds to wait for the SMTP server")
           .Range(1, kLongestDeliveryTimeoutS)
           .To("mail"),
+      Key<&S::mail, &S::Mail::bounce_address>("mail", "bounce_address", T::kText,
+          "with [delivery] receipts: bounces@domain; each mail's envelope sender is bounces+TOKEN@domain")
+          .RuleWhenSet(ExpectBounceAddress)
+          .To("mail")
+          .OnlyWhenSet(),
       Key<&S::sms, &S::Sms::library>("sms", "library", T::kText,
           "the SMS library to load; empty: libq7smsclient.so beside the program, else ../lib/q7faalert/"),
       Key<&S::sms, &S::Sms::username>("sms", "username", T::kText,
@@ -157,6 +162,11 @@ std::vector<SettingKey> MakeTable() {
           .Rule(ExpectOutboxFolder)
           .EntriesShown()
           .To("sms"),
+      Key<&S::sms, &S::Sms::receipt_url>("sms", "receipt_url", T::kText,
+          "with [delivery] receipts: the URL Kannel calls with delivery reports, e.g. \"http://127.0.0.1:8091/sms\"")
+          .RuleWhenSet(ExpectReceiptUrl)
+          .To("sms")
+          .OnlyWhenSet(),
       Key<&S::sms, &S::Sms::per_operator>("sms", "per_operator", T::kBoolean,
           "true: one SMS per operator (count, account, the card numbers that fit one part), not one per asset"),
       Key<&S::text, &S::Text::title_in_operator_language>("text", "title_in_operator_language",
@@ -193,6 +203,13 @@ std::vector<SettingKey> MakeTable() {
       Key<&S::delivery, &S::Delivery::max_attempts>("delivery", "max_attempts", T::kInteger,
           "with once_per_period: the runs that try a notice that was not sent")
           .Range(1, 1000),
+      Key<&S::delivery, &S::Delivery::receipts>("delivery", "receipts", T::kBoolean,
+          "true: Kannel's delivery reports and mail bounces recorded on the ledger (docs/delivery.md)"),
+      Key<&S::delivery, &S::Delivery::receipt_key>("delivery", "receipt_key", T::kText,
+          "the secret (at least 32 bytes) of the tokens that tie a report or bounce to its notice")
+          .RuleWhenSet(ExpectReceiptSecret),
+      Key<&S::delivery, &S::Delivery::ledger_database>("delivery", "ledger_database", T::kText,
+          "for receipts and bounces: the system database, e.g. \"Provider=SQLite;Data Source=/srv/q7;Initial Catalog=ZKSystem\""),
       Key<&S::odbc, &S::Odbc::sqlserver_driver>("odbc", "sqlserver_driver", T::kText,
           "the odbcinst.ini driver for Provider=SQLOLEDB, SQLNCLI11 and MSOLEDBSQL")
           .Rule(ExpectNotEmpty),

@@ -89,6 +89,7 @@ class MailLibrary : public ::testing::Test {
     warn_ = Entry<decltype(&Warn_NoFile)>("Warn_NoFile");
     warn_utf8_ = Entry<decltype(&Warn_NoFileUtf8)>("Warn_NoFileUtf8");
     close_send_ = Entry<decltype(&CloseSend)>("CloseSend");
+    set_receipt_token_ = Entry<decltype(&SetReceiptToken)>("SetReceiptToken");
     ASSERT_TRUE(configure_ && ini_send_ && warn_ && warn_utf8_ && close_send_);
 
     std::string pattern = (fs::temp_directory_path() / "q7mail.XXXXXX").string();
@@ -153,6 +154,7 @@ class MailLibrary : public ::testing::Test {
   decltype(&Warn_NoFile) warn_ = nullptr;
   decltype(&Warn_NoFileUtf8) warn_utf8_ = nullptr;
   decltype(&CloseSend) close_send_ = nullptr;
+  decltype(&SetReceiptToken) set_receipt_token_ = nullptr;
   fs::path scratch_;
   fs::path outbox_;
 };
@@ -654,6 +656,37 @@ TEST_F(MailLibrarySmtp, EnvelopeSenderIsTheBareAddressOfTheSender) {
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].mail_from, "fixed-assets@acme.example");
   EXPECT_EQ(ParseMail(received[0].content).One("From"), "Fixed assets <fixed-assets@acme.example>");
+}
+
+// With a bounce address and a receipt token, the mail goes from
+// local+TOKEN@domain and its Message-ID begins with the token; the next mail
+// has neither.
+TEST_F(MailLibrarySmtp, AReceiptTokenGoesInTheEnvelopeSenderAndTheMessageId) {
+  q7::test::SmtpServer server;
+  ASSERT_TRUE(server.Start());
+  UseServer(server);
+  Configure({{"from", "Fixed assets <fixed-assets@acme.example>"}, {"bounce_address", "bounces@acme.example"}});
+  for (const char* refused : {"b+x@acme.example", "Bounces <bounces@acme.example>", "bounces"}) {
+    EXPECT_EQ(configure_("bounce_address", refused), 0) << refused;
+  }
+  ASSERT_EQ(ini_send_(), 1);
+  ASSERT_EQ(set_receipt_token_("abc234"), 1);
+  EXPECT_EQ(Send(u"first@example.com"), kSent);
+  EXPECT_EQ(Send(u"second@example.com"), kSent);
+  EXPECT_EQ(set_receipt_token_("abc>"), 0);
+  EXPECT_EQ(Send(u"third@example.com"), kSent);
+  EXPECT_EQ(close_send_(), 1);
+  Configure({{"bounce_address", ""}});
+
+  std::vector<q7::test::ReceivedMail> received = server.Received();
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[0].mail_from, "bounces+abc234@acme.example");
+  EXPECT_EQ(ParseMail(received[0].content).One("From"), "Fixed assets <fixed-assets@acme.example>");
+  EXPECT_TRUE(ParseMail(received[0].content).One("Message-ID").starts_with("<abc234."));
+  for (std::size_t i = 1; i < received.size(); ++i) {
+    EXPECT_EQ(received[i].mail_from, "fixed-assets@acme.example");
+    EXPECT_FALSE(ParseMail(received[i].content).One("Message-ID").starts_with("<abc234"));
+  }
 }
 
 TEST_F(MailLibrarySmtp, LogsInWithTheConfiguredCredentials) {

@@ -58,6 +58,7 @@ class SmsLibrary {
     sms_call_ = reinterpret_cast<SmsCallEntry>(dlsym(handle_, "SMSCall"));
     configure_ = reinterpret_cast<ConfigureEntry>(dlsym(handle_, "ConfigureDelivery"));
     close_ = reinterpret_cast<CloseEntry>(dlsym(handle_, "CloseDelivery"));
+    set_token_ = reinterpret_cast<SetTokenEntry>(dlsym(handle_, "SetReceiptToken"));
   }
   ~SmsLibrary() {
     if (handle_) dlclose(handle_);
@@ -85,12 +86,15 @@ class SmsLibrary {
     return configure_(name, lines.c_str());
   }
   int32_t EndRun() { return close_(); }
+  int32_t SetReceiptToken(const char* token) { return set_token_(token); }
 
  private:
   void* handle_;
   SmsCallEntry sms_call_ = nullptr;
   ConfigureEntry configure_ = nullptr;
   CloseEntry close_ = nullptr;
+  using SetTokenEntry = int32_t (*)(const char*);
+  SetTokenEntry set_token_ = nullptr;
 };
 
 // What the library writes on stderr while one of these lives.
@@ -827,6 +831,36 @@ TEST_F(SmsGatewayAnswer, SenderGoesAsFrom) {
   EXPECT_NE(lines[1].find("?username=sms-user&password=Pa55-w0rd-never-shown&"),
             std::string::npos)
       << lines[1];
+}
+
+// With a receipt token and receipt_url, a message asks for delivery reports
+// to the receiver; the token is the next message's only, and a text that is
+// no token is refused.
+TEST_F(SmsGatewayAnswer, AMessageWithAReceiptTokenAsksForReports) {
+  FakeSendsms gateway;
+  AllowGateways({gateway.Url()});
+  ASSERT_EQ(library_.Configure("receipt_url", "http://127.0.0.1:8091/sms"), 1);
+  for (const char* refused : {"http://h/x?q=1", "ftp://h/", "http://h/ x", "http://h/#f"}) {
+    EXPECT_EQ(library_.Configure("receipt_url", refused), 0) << refused;
+  }
+  ASSERT_EQ(library_.SetReceiptToken("abc234"), 1);
+  EXPECT_EQ(library_.Send(gateway.Url(), "138,text"), kSent);
+  EXPECT_EQ(library_.Send(gateway.Url(), "138,text"), kSent);
+  for (const char* refused : {"ABC", "abc&d=1", "abc%", std::string(513, 'a').c_str()}) {
+    EXPECT_EQ(library_.SetReceiptToken(refused), 0) << refused;
+  }
+  EXPECT_EQ(library_.Send(gateway.Url(), "138,text"), kSent);
+  ASSERT_EQ(library_.Configure("receipt_url", ""), 1);
+  ASSERT_EQ(library_.SetReceiptToken("abc234"), 1);
+  EXPECT_EQ(library_.Send(gateway.Url(), "138,text"), kSent);
+
+  auto lines = gateway.RequestLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[0].find("&dlr-mask=23&dlr-url=http%3A%2F%2F127.0.0.1%3A8091%2Fsms%3Ft%3Dabc234"
+                          "%26d%3D%25d%26a%3D%25A "),
+            std::string::npos)
+      << lines[0];
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].find("dlr-"), std::string::npos) << lines[i];
 }
 
 // A caller hands UTF-8 over unchecked; the gateway, told charset=UTF-8,

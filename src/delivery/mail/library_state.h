@@ -5,6 +5,7 @@
 // process; the entries are its only users and hold `lock` for a whole call.
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "delivery/mail/mail_session.h"
 #include "delivery/mail/mail_settings.h"
@@ -15,6 +16,8 @@ struct LibraryState {
   std::mutex lock;
   MailSettings settings;
   std::unique_ptr<MailSession> session;  // null outside IniSend .. CloseSend
+  // The next send's receipt token (SetReceiptToken); that send takes it.
+  std::string receipt_token;
 };
 
 // The one state, made on first use. A session still open when the library is

@@ -42,14 +42,15 @@ MailSession::MailSession(const MailSettings& settings)
     : sender_(SenderOf(settings)),
       from_header_(FromHeaderValue(sender_)),
       message_id_domain_(MessageIdDomain(settings, sender_)),
+      bounce_address_(settings.bounce_address),
       transport_(OpenTransport(settings)),
       reasons_(settings.username, settings.password) {}
 
 SendOutcome MailSession::Send(const std::string& to, const std::string& content_type, std::string subject,
-                              std::string_view body) {
+                              std::string_view body, std::string_view receiptToken) {
   Delivery delivery;
   try {
-    delivery = Attempt(to, content_type, std::move(subject), body);
+    delivery = Attempt(to, content_type, std::move(subject), body, receiptToken);
   } catch (const Error& failure) {
     delivery = {SendOutcome::kFailed, failure.description()};
   }
@@ -57,14 +58,22 @@ SendOutcome MailSession::Send(const std::string& to, const std::string& content_
   return delivery.outcome;
 }
 
+std::string MailSession::EnvelopeSender(std::string_view receiptToken) const {
+  if (receiptToken.empty() || bounce_address_.empty()) return sender_.address;
+  const std::size_t at = bounce_address_.find('@');
+  std::string sender = bounce_address_.substr(0, at);
+  return sender.append("+").append(receiptToken).append(bounce_address_.substr(at));
+}
+
 Delivery MailSession::Attempt(const std::string& to, const std::string& content_type, std::string subject,
-                              std::string_view body) {
+                              std::string_view body, std::string_view receiptToken) {
   if (!IsSingleMailbox(to)) return {SendOutcome::kNotAttempted, NotAMailboxReason(to)};
   std::optional<std::string> media_type = MediaTypeOf(content_type);
   if (!media_type) return {SendOutcome::kNotAttempted, "the content type is not a media type"};
-  MailNotice notice{from_header_, message_id_domain_, to, std::move(subject), std::move(*media_type), body};
+  MailNotice notice{from_header_, message_id_domain_, to, std::move(subject), std::move(*media_type), body,
+                    receiptToken};
   ComposeMessage(notice, message_);
-  return transport_->Deliver(sender_.address, to, message_);
+  return transport_->Deliver(EnvelopeSender(receiptToken), to, message_);
 }
 
 }  // namespace q7

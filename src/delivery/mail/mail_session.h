@@ -28,16 +28,21 @@ class MailSession {
   // one plain mailbox or a content type that is not a media type; kFailed
   // when the library could not write or send it. Every outcome but kSent
   // tells its reason (NotSentReasons).
+  // With a `receiptToken` (IsReceiptTokenText) the Message-ID begins with it
+  // and, with settings.bounce_address local@domain, the envelope sender is
+  // local+TOKEN@domain, so that a bounce names the mail.
   SendOutcome Send(const std::string& to, const std::string& content_type, std::string subject,
-                   std::string_view body);
+                   std::string_view body, std::string_view receiptToken = {});
 
  private:
   Delivery Attempt(const std::string& to, const std::string& content_type, std::string subject,
-                   std::string_view body);
+                   std::string_view body, std::string_view receiptToken);
+  std::string EnvelopeSender(std::string_view receiptToken) const;
 
   Mailbox sender_;
   std::string from_header_;
   std::string message_id_domain_;
+  std::string bounce_address_;
   std::unique_ptr<MailTransport> transport_;
   NotSentReasons reasons_;
   // The message in hand, its buffer kept from mail to mail.

@@ -13,6 +13,9 @@ struct MailSettings {
   std::string url;
   std::string from;      // a mailbox, display name allowed; empty: a sender of this host is made up
   std::string message_id_domain;  // empty: the domain of the sender's address
+  // local@domain: a mail with a receipt token goes from local+TOKEN@domain;
+  // empty: from the sender's address, as every other mail.
+  std::string bounce_address;
   std::string username;  // empty: no AUTH
   std::string password;  // a secret: never logged, never put into any text
   long timeout_s = 10;

@@ -46,7 +46,7 @@ std::string MessageHeaders(const MailNotice& notice) {
   headers += Header("From", notice.from);
   headers += Header("To", notice.to);
   headers += Header("Subject", SubjectHeaderValue(notice.subject));
-  headers += Header("Message-ID", NewMessageId(notice.message_id_domain));
+  headers += Header("Message-ID", NewMessageId(notice.message_id_domain, notice.receipt_token));
   headers += Header("Auto-Submitted", "auto-generated");
   headers += Header("MIME-Version", "1.0");
   return headers;

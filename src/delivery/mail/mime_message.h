@@ -18,6 +18,9 @@ struct MailNotice {
   std::string subject;
   std::string media_type;
   std::string_view body;
+  // With delivery receipts: the mail's token, which its Message-ID begins
+  // with, so that a bounce quoting only the Message-ID still names it.
+  std::string_view receipt_token = {};
 };
 
 // The type/subtype in front of any parameters of `content_type`, lower-cased;

@@ -12,7 +12,8 @@
 // settings it was opened with. Keys: "transport" ("maildir" | "smtp"),
 // "maildir" (the outbox folder), "url" (smtp://host:port or smtps://host:port),
 // "from" (the sender mailbox), "username" and "password" (SMTP AUTH; an empty
-// username sends no AUTH), "timeout_s" (1..3600, default 10).
+// username sends no AUTH), "timeout_s" (1..3600, default 10), "bounce_address"
+// (SetReceiptToken; a plain mailbox without "+", or empty).
 // 1 when the setting was taken; 0 for an unknown key or an unusable value,
 // which leaves the previous value in place.
 Q7_MAIL_ENTRY int32_t ConfigureDelivery(const char* name, const char* value);
@@ -48,6 +49,13 @@ Q7_MAIL_ENTRY int32_t Warn_NoFile(int32_t sendType, const char16_t* address,
 Q7_MAIL_ENTRY int32_t Warn_NoFileUtf8(int32_t sendType, const char* address, const char* contentType,
                                       const char* content, const char* subject, const char* error);
 
+// Gives the next Warn_NoFile or Warn_NoFileUtf8 a receipt token: its
+// Message-ID begins with it and, with the setting "bounce_address"
+// local@domain, its envelope sender is local+TOKEN@domain, so that a bounce
+// names the mail. The next send takes it, whatever its outcome; a null or
+// empty token means none. 1 when taken, 0 for a text that is no token
+// (lower-case base32, at most 512 characters), which leaves none.
+Q7_MAIL_ENTRY int32_t SetReceiptToken(const char* token);
 // Ends the session (SMTP: QUIT and disconnect). Without a session it does
 // nothing. Always 1.
 Q7_MAIL_ENTRY int32_t CloseSend(void);

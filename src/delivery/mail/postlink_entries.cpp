@@ -11,6 +11,7 @@
 #include "delivery/mail/postlink.h"
 #include "delivery/mail/send_outcome.h"
 #include "platform/error.h"
+#include "platform/receipt_token_text.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -38,10 +39,12 @@ int32_t SendUtf8(int32_t sendType, std::string address, std::string contentType,
   }
   q7::LibraryState& state = q7::TheLibraryState();
   std::lock_guard<std::mutex> hold(state.lock);
+  const std::string token = std::move(state.receipt_token);
+  state.receipt_token.clear();
   if (!state.session) return ResultOf(q7::SendOutcome::kNotAttempted);
   return ResultOf(state.session->Send(q7::ValidUtf8(address),
                                       q7::ValidUtf8(contentType),
-                                      q7::ValidUtf8(subject), content));
+                                      q7::ValidUtf8(subject), content, token));
 }
 
 }  // namespace
@@ -95,6 +98,21 @@ Q7_MAIL_ENTRY int32_t Warn_NoFileUtf8(int32_t sendType, const char* address, con
                     std::string(Utf8OrEmpty(subject)), Utf8OrEmpty(content));
   } catch (...) {
     return ResultOf(q7::SendOutcome::kFailed);
+  }
+}
+
+Q7_MAIL_ENTRY int32_t SetReceiptToken(const char* token) {
+  try {
+    q7::LibraryState& state = q7::TheLibraryState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    const std::string_view text = Utf8OrEmpty(token);
+    state.receipt_token.clear();
+    if (text.empty()) return 1;
+    if (!q7::IsReceiptTokenText(text)) return 0;
+    state.receipt_token = text;
+    return 1;
+  } catch (...) {
+    return 0;
   }
 }
 

@@ -37,8 +37,10 @@ std::string LocalHostName() {
   return host;
 }
 
-std::string NewMessageId(const std::string& domain) {
-  return "<" + RandomHex() + "." + Seconds() + "@" + domain + ">";
+std::string NewMessageId(const std::string& domain, std::string_view receiptToken) {
+  std::string id = "<";
+  if (!receiptToken.empty()) id.append(receiptToken).append(".");
+  return id + RandomHex() + "." + Seconds() + "@" + domain + ">";
 }
 
 std::string NewMimeBoundary() { return "=_q7faalert_" + RandomHex(); }

@@ -11,7 +11,8 @@ std::string LocalHostName();
 
 // A Message-ID value: "<" random "." seconds "@" domain ">". The domain is the
 // sender's (never this host's bare name, which spam filters hold against it).
-std::string NewMessageId(const std::string& domain);
+// With a receipt token, the token and a dot come first: "<TOKEN.x.y@domain>".
+std::string NewMessageId(const std::string& domain, std::string_view receiptToken = {});
 
 // A MIME boundary "=_q7faalert_" and random hex. "=_" cannot occur in base64
 // lines, so no base64 part can hold the boundary.

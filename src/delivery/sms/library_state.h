@@ -4,6 +4,7 @@
 // life of the loaded library; this is the only state it keeps, and every entry
 // takes its lock first, so callers on several threads are served one by one.
 #include <mutex>
+#include <string>
 
 #include "delivery/sms/kannel_client.h"
 #include "delivery/sms/run_notes.h"
@@ -21,6 +22,9 @@ struct LibraryState {
   KannelClient kannel;
   SmsOutbox outbox;
   RunNotes notes;
+  // The next message's receipt token (SetReceiptToken); the message takes
+  // it, whatever becomes of it.
+  std::string receipt_token;
 
   // Makes the outbox lines written so far durable; a failure is told in the
   // notes. False when a file could not be synced.

@@ -1,7 +1,10 @@
 #include "delivery/sms/sendsms_request.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
+
+#include "platform/kannel_report_query.h"
 
 namespace q7::sms {
 namespace {
@@ -47,6 +50,10 @@ void AppendSendsmsUrl(std::string& url, const GatewayUrl& gateway, const SmsMess
   AppendParameter(url, "&text=", message.text);
   AppendParameter(url, "&charset=", settings.charset);
   AppendParameter(url, "&coding=", CodingFor(message.text));
+  if (!message.receipt_token.empty() && !settings.receipt_url.empty()) {
+    AppendParameter(url, "&dlr-mask=", std::to_string(kKannelReportMask));
+    AppendParameter(url, "&dlr-url=", KannelReportUrl(settings.receipt_url, message.receipt_token));
+  }
 }
 
 }  // namespace q7::sms

@@ -10,7 +10,8 @@ namespace q7::sms {
 
 // Appends to `url` the request for `message` at `gateway`: the gateway's URL
 // with username, password, from (only when a sender is set), to, text, charset
-// and coding as its query, each value percent-encoded as curl_easy_escape
+// and coding as its query (and, for a message with a receipt token and a
+// receipt_url set, dlr-mask and dlr-url: kannel_report_query.h), each value percent-encoded as curl_easy_escape
 // does. It holds the password: it goes to libcurl and nowhere else.
 //
 // The number and text go as they arrived, in `settings.charset`, which Kannel

@@ -69,10 +69,13 @@ SmsResult ToOutbox(LibraryState& state, std::string_view server, const ServerTar
 }  // namespace
 
 SmsResult DeliverSms(LibraryState& state, const char* server, const char* message) {
+  const std::string token = std::move(state.receipt_token);
+  state.receipt_token.clear();
   std::string_view server_text = server ? server : "";
   ServerTarget target = state.servers.Read(server_text);
   if (target.transport == Transport::kNone) return SmsResult::kNoTransport;
   auto parts = SplitMessage(message);
+  if (parts) parts->receipt_token = token;
   if (target.transport == Transport::kOutbox) return ToOutbox(state, server_text, target, parts);
   return ToKannel(state, server_text, target, parts);
 }

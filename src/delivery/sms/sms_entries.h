@@ -34,9 +34,18 @@ Q7_SMS_EXPORT int32_t SMSCall(char* server, char* unused, const char* message);
 // "charset" (the code page of the texts, default "UTF-8"), "gateways" (the
 // sendsms URLs a request may name, one per line, without query or user name)
 // and "outbox_dirs" (the outbox folders, one per line, without ".."); both
-// lists are empty until set. Returns 1 when the setting was taken, 0 for an
+// lists are empty until set; "receipt_url" (the report receiver, see
+// SetReceiptToken; empty by default). Returns 1 when the setting was taken, 0 for an
 // unknown key or a value that cannot serve, which leaves the setting as it was.
 Q7_SMS_EXPORT int32_t ConfigureDelivery(const char* name, const char* value);
+
+// Gives the next SMSCall's message a receipt token: a message sent to a
+// Kannel gateway then asks it for delivery reports (dlr-mask) to the setting
+// "receipt_url" with the token (dlr-url); an outbox line ignores it. The next
+// SMSCall takes it, whatever its outcome; a null or empty token means none.
+// Returns 1 when taken, 0 for a text that is no token (lower-case base32, at
+// most 512 characters), which leaves the next message without one.
+Q7_SMS_EXPORT int32_t SetReceiptToken(const char* token);
 
 // Makes every outbox line written so far durable (one fdatasync of each
 // outbox file written since the last sync), for a caller that records the

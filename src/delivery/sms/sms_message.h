@@ -9,6 +9,9 @@ namespace q7::sms {
 struct SmsMessage {
   std::string_view number;
   std::string_view text;  // may itself hold commas
+  // With delivery receipts: the message's token (IsReceiptTokenText), for
+  // which the gateway is asked for delivery reports; empty: none.
+  std::string_view receipt_token = {};
 };
 
 // Splits `message` at its first comma. Empty when there is nothing to send: no

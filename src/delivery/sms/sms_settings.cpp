@@ -1,5 +1,7 @@
 #include "delivery/sms/sms_settings.h"
 
+#include <algorithm>
+
 #include "delivery/sms/code_page.h"
 #include "delivery/sms/folder_path.h"
 #include "platform/delivery_timeout.h"
@@ -45,6 +47,17 @@ bool ApplyOutboxDirs(SmsSettings& settings, std::string_view value) {
   return true;
 }
 
+bool ApplyReceiptUrl(SmsSettings& settings, std::string_view value) {
+  const bool http = value.starts_with("http://") || value.starts_with("https://");
+  const bool plain = std::none_of(value.begin(), value.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7F || c == '?' || c == '#';
+  });
+  if (!value.empty() && !(http && plain)) return false;
+  settings.receipt_url = value;
+  return true;
+}
+
 }  // namespace
 
 bool ApplySetting(SmsSettings& settings, std::string_view name, std::string_view value) {
@@ -64,6 +77,7 @@ bool ApplySetting(SmsSettings& settings, std::string_view name, std::string_view
   if (name == "charset") return ApplyCharset(settings, value);
   if (name == "gateways") return ApplyGateways(settings, value);
   if (name == "outbox_dirs") return ApplyOutboxDirs(settings, value);
+  if (name == "receipt_url") return ApplyReceiptUrl(settings, value);
   return false;
 }
 

@@ -21,6 +21,9 @@ struct SmsSettings {
   // The only gateways and outbox folders a request's server text may name.
   AllowedGateways gateways;
   std::vector<std::string> outbox_dirs;
+  // The report receiver's URL (http:// or https://, no query): a message with
+  // a receipt token asks the gateway to call it with its delivery reports.
+  std::string receipt_url;
 };
 
 // Takes `value` for the setting `name` into `settings`. Returns false, leaving
@@ -28,7 +31,8 @@ struct SmsSettings {
 // timeout that is not a whole number of seconds from 1 to 3600, a charset that
 // iconv cannot convert from, a "gateways" line that is no acceptable sendsms
 // URL (see ParseGatewayUrl), or an "outbox_dirs" line that is empty or has a
-// ".." step. The two lists come as one value, one entry per line; an empty
+// ".." step, or a "receipt_url" that is no http:// or https:// URL without
+// query, fragment, blank or control character. The two lists come as one value, one entry per line; an empty
 // value is an empty list.
 bool ApplySetting(SmsSettings& settings, std::string_view name, std::string_view value);
 
