@@ -846,8 +846,8 @@ TEST_F(SmsGatewayAnswer, AMessageWithAReceiptTokenAsksForReports) {
   ASSERT_EQ(library_.SetReceiptToken("abc234"), 1);
   EXPECT_EQ(library_.Send(gateway.Url(), "138,text"), kSent);
   EXPECT_EQ(library_.Send(gateway.Url(), "138,text"), kSent);
-  for (const char* refused : {"ABC", "abc&d=1", "abc%", std::string(513, 'a').c_str()}) {
-    EXPECT_EQ(library_.SetReceiptToken(refused), 0) << refused;
+  for (const std::string& refused : std::vector<std::string>{"ABC", "abc&d=1", "abc%", std::string(513, 'a')}) {
+    EXPECT_EQ(library_.SetReceiptToken(refused.c_str()), 0) << refused;
   }
   EXPECT_EQ(library_.Send(gateway.Url(), "138,text"), kSent);
   ASSERT_EQ(library_.Configure("receipt_url", ""), 1);
