@@ -72,7 +72,7 @@ CREATE TABLE IF NOT EXISTS FA_NoticeLedger (
   iYear         INTEGER NOT NULL,
   iPeriod       INTEGER NOT NULL,  -- the module's iLastPeriod when told
   cUser_Id      TEXT NOT NULL,     -- the operator
-  cChannel      TEXT NOT NULL CHECK (cChannel IN ('sms', 'mail')),
+  cChannel      TEXT NOT NULL CHECK (cChannel <> ''),  -- the channel's name: 'sms', 'mail'
   sCardNum      TEXT NOT NULL,     -- the card the notice was about
   cOutcome      TEXT NOT NULL CHECK (cOutcome IN ('sent', 'not_sent')),
   iAttempts     INTEGER NOT NULL,  -- runs that tried it

@@ -90,7 +90,7 @@ CREATE TABLE dbo.FA_NoticeLedger (
   iYear         smallint      NOT NULL,
   iPeriod       smallint      NOT NULL,  -- the module's iLastPeriod when told
   cUser_Id      nvarchar(20)  NOT NULL,  -- the operator
-  cChannel      nvarchar(4)   NOT NULL CHECK (cChannel IN (N'sms', N'mail')),
+  cChannel      nvarchar(20)  NOT NULL CHECK (cChannel <> N''),  -- the channel's name: 'sms', 'mail'
   sCardNum      nvarchar(30)  NOT NULL,  -- the card the notice was about
   cOutcome      nvarchar(8)   NOT NULL CHECK (cOutcome IN (N'sent', N'not_sent')),
   iAttempts     int           NOT NULL,  -- runs that tried it

@@ -13,7 +13,7 @@
 #include "cli/commands.h"
 #include "cli/history_table.h"
 #include "hosting/host_env.h"
-#include "cli/notice_history.h"
+#include "notify/ledger_history.h"
 #include "cli/request_file.h"
 #include "platform/conversions.h"
 #include "platform/database/sqlite_memory.h"

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/notice_history.h"
+#include "notify/ledger_history.h"
 
 namespace q7 {
 

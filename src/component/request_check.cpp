@@ -12,6 +12,7 @@
 #include "data/term_data_sql.h"
 #include "notify/channel_table.h"
 #include "notify/notice_ledger.h"
+#include "notify/run_ledger.h"
 #include "notify/run_context.h"
 #include "platform/conversions.h"
 #include "platform/error.h"
@@ -67,15 +68,14 @@ void PrepareChannels(GetDatasMembers& m, const std::vector<Channel*>& on, Findin
 // The run's notice ledger, read as the run reads it when it keeps one
 // ([delivery] once_per_period and SMS or mail on): its faults are findings,
 // and with it the row check judges only what is still due.
-std::optional<NoticeLedger> ReadLedger(GetDatasMembers& m, const std::vector<Channel*>& on,
+std::optional<NoticeLedger> ReadLedger(GetDatasMembers& m, const ChannelTable& table,
+                                       const std::vector<Channel*>& on,
                                        std::optional<int16_t> period, Findings& findings) {
-  const auto& delivery = m.env.settings().delivery;
-  bool kept = false;
-  for (Channel* channel : on) kept = kept || channel->KeepsLedger();
-  if (!delivery.once_per_period || !kept || !period) return std::nullopt;
-  std::optional<NoticeLedger> ledger(std::in_place, m.cn(), m.env.clock(),
-                                     LedgerPeriod{m.m_sAccount, ToLong(Variant(m.m_sYear)), *period},
-                                     delivery.max_attempts);
+  if (!period) return std::nullopt;
+  RunContext run = RunContextOf(m);
+  run.period = *period;
+  std::optional<NoticeLedger> ledger = RunLedger(run, table, on);
+  if (!ledger) return ledger;
   std::ostringstream warnings;
   try {
     ledger->Load(warnings);
@@ -105,7 +105,7 @@ void CheckRecipients(GetDatasMembers& m, Recordset& rsAlert, std::optional<int16
   const ChannelTable channels = BuiltInChannels();
   const std::vector<Channel*> on = SwitchedOnChannels(channels, dom);
   PrepareChannels(m, on, findings);
-  const std::optional<NoticeLedger> ledger = ReadLedger(m, on, period, findings);
+  const std::optional<NoticeLedger> ledger = ReadLedger(m, channels, on, period, findings);
   CheckOperators(m, BuiltInFlags(on), ledger ? &*ledger : nullptr, *rsOperator, rsAlert, catalogs,
                  findings);
   // The operator statement took the year as a whole number in all mode, and

@@ -10,6 +10,7 @@
 
 #include "notify/delivery_bounds.h"
 #include "notify/notice_ledger.h"
+#include "notify/run_ledger.h"
 #include "notify/row_check.h"
 #include "notify/run_context.h"
 #include "platform/conversions.h"
@@ -69,21 +70,14 @@ class ChannelsInUse {
   bool ended_ = false;
 };
 
-// The run's notice ledger, read before the first side effect, when
-// [delivery] once_per_period is on and a switched-on channel keeps it. A run
-// that will send (`dryRun` false) also proves it can write it, so that a
-// ledger that cannot be written stops the run before the first notice goes,
-// not at the first operator's commit, run after run.
-std::optional<NoticeLedger> LoadLedger(const std::vector<Channel*>& on, const RunContext& run,
-                                       bool dryRun) {
-  if (!run.settings().delivery.once_per_period) return std::nullopt;
-  bool kept = false;
-  for (Channel* channel : on) kept = kept || channel->KeepsLedger();
-  if (!kept) return std::nullopt;
-  std::optional<NoticeLedger> ledger(
-      std::in_place, run.cn(), run.env.clock(),
-      LedgerPeriod{run.account, ToLong(Variant(run.year)), run.period},
-      run.settings().delivery.max_attempts);
+// The run's notice ledger, read before the first side effect, when it keeps
+// one (run_ledger.h). A run that will send (`dryRun` false) also proves it
+// can write it, so that a ledger that cannot be written stops the run before
+// the first notice goes, not at the first operator's commit, run after run.
+std::optional<NoticeLedger> LoadLedger(const ChannelTable& table, const std::vector<Channel*>& on,
+                                       const RunContext& run, bool dryRun) {
+  std::optional<NoticeLedger> ledger = RunLedger(run, table, on);
+  if (!ledger) return ledger;
   ledger->Load();
   if (!dryRun) ledger->ProveWritable();
   return ledger;
@@ -153,7 +147,7 @@ class Run {
     // or sent. The row check reads the ledger: of an operator whose notices
     // went, the channels read no more than the ledger's key.
     for (Channel* channel : channels.on()) channel->Prepare(run, dom_);
-    std::optional<NoticeLedger> ledger = LoadLedger(channels.on(), run, plan_ != nullptr);
+    std::optional<NoticeLedger> ledger = LoadLedger(channels_, channels.on(), run, plan_ != nullptr);
     run.ledger = ledger ? &*ledger : nullptr;
     CheckRowsBeforeSending(m_, BuiltInFlags(channels.on()), run.ledger, *rsOperator_, *rsAlert_,
                            m_.badRows);

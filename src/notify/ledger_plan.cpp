@@ -4,7 +4,7 @@
 
 namespace q7 {
 
-void PlanWithLedger(const NoticeLedger& ledger, NoticeChannel channel,
+void PlanWithLedger(const NoticeLedger& ledger, std::string_view channel,
                     const std::string& operatorId, bool perCard, PlannedNotice& notice) {
   switch (ledger.StateOf(channel, operatorId, notice.cards)) {
     case NoticeState::kAlreadySent: notice.action = "already sent"; return;

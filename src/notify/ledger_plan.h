@@ -13,7 +13,7 @@ namespace q7 {
 // otherwise (one mail, one SMS per operator) the notice goes with every card
 // when any is due. A notice with nothing due becomes "already sent" when
 // each of its cards was sent, else "given up" ([delivery] max_attempts).
-void PlanWithLedger(const NoticeLedger& ledger, NoticeChannel channel,
+void PlanWithLedger(const NoticeLedger& ledger, std::string_view channel,
                     const std::string& operatorId, bool perCard, PlannedNotice& notice);
 
 }  // namespace q7

@@ -180,7 +180,7 @@ std::vector<std::string> LedgerCards(Recordset& rsAlert) {
 // each of its cards was mailed.
 bool MailDue(const RunContext& run, const std::string& operatorId,
              const std::vector<std::string>& cards) {
-  const NoticeState state = run.ledger->StateOf(NoticeChannel::kMail, operatorId, cards);
+  const NoticeState state = run.ledger->StateOf("mail", operatorId, cards);
   if (state == NoticeState::kAlreadySent) ++run.tally.mailAlreadySent;
   if (state == NoticeState::kGivenUp) ++run.tally.mailGivenUp;
   return state == NoticeState::kDue;
@@ -214,9 +214,9 @@ void SendMailTermData(const RunContext& run, Recordset& rsOperator, Recordset& r
   // Every card the mail lists takes its outcome.
   for (const std::string& card : cards) {
     if (started) {
-      run.ledger->Note(NoticeChannel::kMail, operatorId, card, result == 1, NotSentReason(result));
+      run.ledger->Note("mail", operatorId, card, result == 1, NotSentReason(result));
     } else {
-      run.ledger->NoteHeldBack(NoticeChannel::kMail, operatorId, card);
+      run.ledger->NoteHeldBack("mail", operatorId, card);
     }
   }
   AppendLogItem(MailString, OperatorText(rsOperator, "cUser_name"),
@@ -254,7 +254,7 @@ class MailChannel final : public Channel {
     const Variant& address = rsOperator.Field("cUserEmail");
     if (!address.IsNull()) notice.contact = MaskAddress(ToText(address));
     if (run.ledger) {
-      PlanWithLedger(*run.ledger, NoticeChannel::kMail, OperatorText(rsOperator, "cUser_id"),
+      PlanWithLedger(*run.ledger, "mail", OperatorText(rsOperator, "cUser_id"),
                      false, notice);
     }
     return notice;

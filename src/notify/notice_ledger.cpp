@@ -1,13 +1,11 @@
 #include "notify/notice_ledger.h"
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <utility>
 
 #include "platform/conversions.h"
-#include "platform/database/database_errors.h"
 #include "platform/database/recordset.h"
 #include "platform/database/transaction.h"
 #include "platform/error.h"
@@ -49,22 +47,9 @@ constexpr const char* kUpdateSql =
     "dLastAttempt = ?, cLastReason = ? WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ? "
     "AND cUser_Id = ? AND cChannel = ? AND sCardNum = ?";
 
-constexpr std::string_view kHeldBack = "held back";
-constexpr std::string_view kSent = "sent";
-constexpr std::string_view kNotSent = "not_sent";
-
-std::string TextOf(const Variant& value) { return value.IsNull() ? std::string() : ToText(value); }
-
-NoticeChannel ChannelOf(const std::string& name) {
-  return name == NoticeChannelName(NoticeChannel::kMail) ? NoticeChannel::kMail
-                                                         : NoticeChannel::kSms;
-}
-
-// The key of an operator's notices on a channel.
-std::string OperatorKey(NoticeChannel channel, const std::string& operatorId) {
-  std::string key(1, channel == NoticeChannel::kSms ? 's' : 'm');
-  return key.append(operatorId);
-}
+constexpr std::string_view kHeldBack = kReasonHeldBack;
+constexpr std::string_view kSent = kOutcomeSent;
+constexpr std::string_view kNotSent = kOutcomeNotSent;
 
 std::string InsertSql(size_t rows) {
   std::string sql = kInsertHead;
@@ -74,76 +59,45 @@ std::string InsertSql(size_t rows) {
 
 }  // namespace
 
-std::string_view NoticeChannelName(NoticeChannel channel) {
-  return channel == NoticeChannel::kSms ? "sms" : "mail";
-}
-
-namespace {
-
-void AppendShown(std::string& line, std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool c1 = c == 0xC2 && i + 1 < text.size() &&
-                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-    if (c1) ++i;
-    line += (c < 0x20 || c == 0x7F || c1) ? '?' : text[i];
-  }
-}
-
-}  // namespace
-
-std::string LedgerRowKey(std::string_view account, int32_t year, std::string_view period,
-                         std::string_view operatorId, std::string_view channel,
-                         std::string_view card) {
-  std::string key;
-  AppendShown(key, account);
-  key.append(1, ' ').append(std::to_string(year)).append(1, ' ');
-  AppendShown(key, period);
-  for (std::string_view part : {operatorId, channel, card}) {
-    key += ' ';
-    AppendShown(key, part);
-  }
-  return key;
-}
-
-std::string LedgerTimeText(std::chrono::system_clock::time_point t) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
 NoticeLedger::NoticeLedger(Connection& cn, const Clock& clock, LedgerPeriod period,
-                           int maxAttempts)
-    : cn_(cn), clock_(clock), period_(std::move(period)), max_attempts_(maxAttempts) {}
+                           int maxAttempts, std::vector<std::string> channels)
+    : cn_(cn),
+      clock_(clock),
+      period_(std::move(period)),
+      max_attempts_(maxAttempts),
+      channels_(std::move(channels)) {}
+
+bool NoticeLedger::Knows(std::string_view channel) const {
+  for (const std::string& known : channels_) {
+    if (known == channel) return true;
+  }
+  return false;
+}
 
 const NoticeLedger::OperatorNotices* NoticeLedger::FindOperator(
-    NoticeChannel channel, const std::string& operatorId) const {
+    std::string_view channel, const std::string& operatorId) const {
   if (last_ && last_->channel == channel && last_->operatorId == operatorId) return last_;
-  const std::string key = OperatorKey(channel, operatorId);
+  const Key key = KeyOf(channel, operatorId);
   const auto found = operators_.find(key);
   if (found != operators_.end()) return last_ = &found->second;
   if (!released_.contains(key)) return nullptr;
   return ReadBack(channel, operatorId);
 }
 
-NoticeLedger::OperatorNotices& NoticeLedger::Notices(NoticeChannel channel,
+NoticeLedger::OperatorNotices& NoticeLedger::Notices(std::string_view channel,
                                                      const std::string& operatorId) {
   if (const OperatorNotices* found = FindOperator(channel, operatorId)) {
     // operators_ is this object's own, not const.
     return const_cast<OperatorNotices&>(*found);
   }
-  OperatorNotices& made = operators_[OperatorKey(channel, operatorId)];
+  OperatorNotices& made = operators_[KeyOf(channel, operatorId)];
   made.channel = channel;
   made.operatorId = operatorId;
   last_ = &made;
   return made;
 }
 
-std::optional<NoticeLedger::Known> NoticeLedger::Find(NoticeChannel channel,
+std::optional<NoticeLedger::Known> NoticeLedger::Find(std::string_view channel,
                                                       const std::string& operatorId,
                                                       const std::string& card) const {
   const OperatorNotices* notices = FindOperator(channel, operatorId);
@@ -206,15 +160,24 @@ enum LoadColumn { kUserColumn, kChannelColumn, kCardColumn, kOutcomeColumn, kAtt
 void NoticeLedger::TakeRow(Recordset& rows, const size_t (&columns)[5],
                            OperatorNotices*& filling) const {
   const Variant& userField = rows.FieldAt(columns[kUserColumn]);
-  const std::string channelName = TextOf(rows.FieldAt(columns[kChannelColumn]));
-  const NoticeChannel channel = ChannelOf(channelName);
+  const std::string channel = TextOrEmpty(rows.FieldAt(columns[kChannelColumn]));
+  if (!Knows(channel)) {
+    // Not read as another channel's: a notice of one channel says nothing
+    // of the others.
+    auto counted = std::find_if(unknown_rows_.begin(), unknown_rows_.end(),
+                                [&](const auto& entry) { return entry.first == channel; });
+    if (counted == unknown_rows_.end()) counted = unknown_rows_.insert(unknown_rows_.end(), {channel, 0});
+    ++counted->second;
+    filling = nullptr;
+    return;
+  }
   // The rows come by operator: most go where the last one went.
   const bool same = filling && filling->channel == channel && !userField.IsNull() &&
                     userField.kind() == VariantKind::String &&
                     userField.AsString() == filling->operatorId;
   if (!same) {
-    const std::string userId = TextOf(userField);
-    auto [at, made] = operators_.try_emplace(OperatorKey(channel, userId));
+    const std::string userId = TextOrEmpty(userField);
+    auto [at, made] = operators_.try_emplace(KeyOf(channel, userId));
     if (made) {
       at->second.channel = channel;
       at->second.operatorId = userId;
@@ -223,21 +186,21 @@ void NoticeLedger::TakeRow(Recordset& rows, const size_t (&columns)[5],
   }
   OperatorNotices& notices = *filling;
   StoredNotice& row = notices.stored.emplace_back();
-  row.card = TextOf(rows.FieldAt(columns[kCardColumn]));
+  row.card = TextOrEmpty(rows.FieldAt(columns[kCardColumn]));
   const std::optional<int32_t> count = AttemptsOf(rows.FieldAt(columns[kAttemptsColumn]));
   if (!count) {
     // One bad row must not stop the alert of every operator: its notice is
     // neither told again nor counted as sent.
     *warnings_ << "q7faalert: notice ledger row "
                << LedgerRowKey(period_.account, period_.year, std::to_string(period_.period),
-                               notices.operatorId, channelName, row.card)
+                               notices.operatorId, channel, row.card)
                << ": iAttempts is no whole number from -2147483648 to 2147483647; taken as given up\n";
     row.sent = false;
     row.attempts = max_attempts_;
     notices.unreadableRow = true;
     return;
   }
-  row.sent = TextOf(rows.FieldAt(columns[kOutcomeColumn])) == kSent;
+  row.sent = TextOrEmpty(rows.FieldAt(columns[kOutcomeColumn])) == kSent;
   row.attempts = *count;
 }
 
@@ -273,11 +236,7 @@ void NoticeLedger::Load(std::ostream& warnings) {
   try {
     rows = cn_.Execute(LoadSql(cn_.Dialect(), false), -1, params);
   } catch (const Error& e) {
-    if (e.number() != errnum::kDbCommandText) throw;
-    throw Error(e.number(),
-                "The system database has no notice ledger (table FA_NoticeLedger), which "
-                "[delivery] once_per_period needs: run schema/system.sql on it (" +
-                    e.description() + ")");
+    throw LedgerStatementError(e);
   }
   const std::string nextSql = LoadSql(cn_.Dialect(), true);
   size_t columns[5];
@@ -300,15 +259,28 @@ void NoticeLedger::Load(std::ostream& warnings) {
   }
   rows->Close();
   for (auto& [key, notices] : operators_) SortStored(notices);
+  WarnOfUnknownRows();
 }
 
-const NoticeLedger::OperatorNotices* NoticeLedger::ReadBack(NoticeChannel channel,
+void NoticeLedger::WarnOfUnknownRows() const {
+  if (unknown_rows_.empty()) return;
+  std::string line =
+      "q7faalert: notice ledger: rows of a channel this run does not know, left as they are:";
+  for (size_t i = 0; i < unknown_rows_.size(); ++i) {
+    line += i ? ", \"" : " \"";
+    AppendShownText(line, unknown_rows_[i].first);
+    line += "\" (" + std::to_string(unknown_rows_[i].second) + ")";
+  }
+  *warnings_ << line << "\n";
+}
+
+const NoticeLedger::OperatorNotices* NoticeLedger::ReadBack(std::string_view channel,
                                                             const std::string& operatorId) const {
-  const std::string key = OperatorKey(channel, operatorId);
+  const Key key = KeyOf(channel, operatorId);
   released_.erase(key);
   const Variant params[] = {Variant(period_.account), Variant(period_.year),
                             Variant(period_.period), Variant(operatorId),
-                            Variant(std::string(NoticeChannelName(channel)))};
+                            Variant(std::string(channel))};
   std::shared_ptr<Recordset> rows = cn_.Execute(kReadBackSql, -1, params);
   size_t columns[5];
   ColumnsOf(*rows, columns);
@@ -316,8 +288,8 @@ const NoticeLedger::OperatorNotices* NoticeLedger::ReadBack(NoticeChannel channe
   for (; !rows->Eof(); rows->MoveNext()) {
     // A database whose text comparison ignores case or trailing blanks
     // matches more than this operator: the load keys by the exact text.
-    if (TextOf(rows->FieldAt(columns[kUserColumn])) != operatorId ||
-        ChannelOf(TextOf(rows->FieldAt(columns[kChannelColumn]))) != channel) {
+    if (TextOrEmpty(rows->FieldAt(columns[kUserColumn])) != operatorId ||
+        TextOrEmpty(rows->FieldAt(columns[kChannelColumn])) != channel) {
       continue;
     }
     TakeRow(*rows, columns, filling);
@@ -332,14 +304,14 @@ const NoticeLedger::OperatorNotices* NoticeLedger::ReadBack(NoticeChannel channe
 void NoticeLedger::Release(std::span<const Noted> notes) {
   last_ = nullptr;
   // The keys first: notes share an operator, whose entry goes with the first.
-  std::vector<std::string> keys;
+  std::vector<Key> keys;
   const OperatorNotices* previous = nullptr;
   for (const Noted& note : notes) {
     if (note.of == previous || note.of->unreadableRow) continue;
     previous = note.of;
-    keys.push_back(OperatorKey(note.of->channel, note.of->operatorId));
+    keys.push_back(KeyOf(note.of->channel, note.of->operatorId));
   }
-  for (std::string& key : keys) {
+  for (Key& key : keys) {
     if (operators_.erase(key)) released_.insert(std::move(key));
   }
 }
@@ -355,7 +327,7 @@ void NoticeLedger::ProveWritable() {
   }
 }
 
-bool NoticeLedger::IsDue(NoticeChannel channel, const std::string& operatorId,
+bool NoticeLedger::IsDue(std::string_view channel, const std::string& operatorId,
                          const std::string& card) const {
   const std::optional<Known> notice = Find(channel, operatorId, card);
   if (!notice) return true;
@@ -363,13 +335,13 @@ bool NoticeLedger::IsDue(NoticeChannel channel, const std::string& operatorId,
   return !notice->sent && notice->attempts < max_attempts_;
 }
 
-bool NoticeLedger::WasSent(NoticeChannel channel, const std::string& operatorId,
+bool NoticeLedger::WasSent(std::string_view channel, const std::string& operatorId,
                            const std::string& card) const {
   const std::optional<Known> notice = Find(channel, operatorId, card);
   return notice && (notice->sent || notice->notedSent);
 }
 
-NoticeState NoticeLedger::StateOf(NoticeChannel channel, const std::string& operatorId,
+NoticeState NoticeLedger::StateOf(std::string_view channel, const std::string& operatorId,
                                  std::span<const std::string> cards) const {
   bool sent = true;
   for (const std::string& card : cards) {
@@ -380,7 +352,7 @@ NoticeState NoticeLedger::StateOf(NoticeChannel channel, const std::string& oper
   return sent ? NoticeState::kAlreadySent : NoticeState::kGivenUp;
 }
 
-void NoticeLedger::Note(NoticeChannel channel, const std::string& operatorId,
+void NoticeLedger::Note(std::string_view channel, const std::string& operatorId,
                         const std::string& card, bool sent, std::string_view reason) {
   OperatorNotices& notices = Notices(channel, operatorId);
   const auto [noteCard, at] = ToNote(notices, card);
@@ -401,7 +373,7 @@ void NoticeLedger::Note(NoticeChannel channel, const std::string& operatorId,
   notice.reason.assign(sent ? std::string_view() : reason);
 }
 
-void NoticeLedger::NoteHeldBack(NoticeChannel channel, const std::string& operatorId,
+void NoticeLedger::NoteHeldBack(std::string_view channel, const std::string& operatorId,
                                 const std::string& card) {
   OperatorNotices& notices = Notices(channel, operatorId);
   const auto [noteCard, at] = ToNote(notices, card);
@@ -422,7 +394,7 @@ void NoticeLedger::Insert(std::span<const Noted> notes, const std::string& now) 
     params.emplace_back(period_.year);
     params.emplace_back(period_.period);
     params.emplace_back(note.of->operatorId);
-    params.emplace_back(std::string(NoticeChannelName(note.of->channel)));
+    params.emplace_back(note.of->channel);
     params.emplace_back(*note.card);
     params.emplace_back(std::string(note.notice->notedSent ? kSent : kNotSent));
     params.emplace_back(note.notice->notedAttempt ? 1 : 0);
@@ -442,7 +414,7 @@ void NoticeLedger::Update(const Noted& note, const std::string& now) {
                             Variant(period_.year),
                             Variant(period_.period),
                             Variant(note.of->operatorId),
-                            Variant(std::string(NoticeChannelName(note.of->channel))),
+                            Variant(note.of->channel),
                             Variant(*note.card)};
   cn_.ExecuteNoRecords(kUpdateSql, params);
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The notice ledger of [delivery] once_per_period: what the SMS and mail
-// channels told each operator about each expiring card of one account, year
-// and period, kept in the system database (ZKSystem..FA_NoticeLedger) so that
-// a later run of the same period tells only what is still due.
+// The notice ledger of [delivery] once_per_period: what the channels that
+// keep it (SMS and mail) told each operator about each expiring card of one
+// account, year and period, kept in the system database (ledger_table.h) so
+// that a later run of the same period tells only what is still due. Notices
+// are keyed by the channel's name, as cChannel holds it.
 //
 // A run loads the period's rows once, asks IsDue before each delivery, notes
 // each outcome and commits one operator's notes in one short transaction
@@ -26,20 +27,10 @@
 
 #include "platform/clock.h"
 #include "platform/database/connection.h"
+#include "notify/ledger_table.h"
 #include "platform/database/recordset.h"
 
 namespace q7 {
-
-enum class NoticeChannel { kSms, kMail };
-
-// "sms" or "mail", as the ledger's cChannel holds it.
-std::string_view NoticeChannelName(NoticeChannel channel);
-
-// Why a notice was not sent, as cLastReason holds it: never an address, a
-// number or a secret.
-inline constexpr std::string_view kReasonConnectionFailed = "connection failed";
-inline constexpr std::string_view kReasonRefused = "refused";
-inline constexpr std::string_view kReasonNotSent = "not sent";
 
 // What the ledger says of a notice about one or more cards.
 enum class NoticeState {
@@ -55,29 +46,24 @@ struct LedgerPeriod {
   int16_t period = 0;
 };
 
-// The key of a ledger row as a line of stderr names it ("001 2026 12 u1 sms
-// C1"); a control character of the stored texts (C0, DEL, C1) shows as '?',
-// so that a row cannot write to the terminal.
-std::string LedgerRowKey(std::string_view account, int32_t year, std::string_view period,
-                         std::string_view operatorId, std::string_view channel,
-                         std::string_view card);
-
-// The time of an attempt as the ledger stores it: UTC, "yyyy-mm-ddThh:mm:ssZ".
-std::string LedgerTimeText(std::chrono::system_clock::time_point t);
-
 class NoticeLedger {
  public:
   // Over the run's connection `cn` (the account connection, which reaches the
-  // system database as ZKSystem); `maxAttempts` is [delivery] max_attempts.
-  // Reads nothing yet.
-  NoticeLedger(Connection& cn, const Clock& clock, LedgerPeriod period, int maxAttempts);
+  // system database as ZKSystem); `maxAttempts` is [delivery] max_attempts;
+  // `channels` the names of the run's channels that keep the ledger. Reads
+  // nothing yet.
+  NoticeLedger(Connection& cn, const Clock& clock, LedgerPeriod period, int maxAttempts,
+               std::vector<std::string> channels);
 
   // Reads the period's rows, in pages of the table's key order, so that no
   // recordset holds the whole period. A system database without the
-  // table is an error that says so (before anything was sent); other errors
-  // are the database's. A row whose iAttempts is no whole number of 32 bits
-  // is taken as given up (neither told again nor counted as sent), with one
-  // line naming its key on `warnings`.
+  // table is an error that says so (LedgerStatementError, before anything
+  // was sent); other errors are the database's. A row whose iAttempts is no
+  // whole number of 32 bits is taken as given up (neither told again nor
+  // counted as sent), with one line naming its key on `warnings`. Rows of a
+  // channel the run does not know (one a later version or another host
+  // wrote) are left as they are, unread, with one line on `warnings` that
+  // counts them.
   // The stream is kept for the rows of an operator read back after its
   // commit.
   void Load(std::ostream& warnings = std::cerr);
@@ -90,12 +76,12 @@ class NoticeLedger {
 
   // Whether a notice is still to be told: never tried, or not sent in fewer
   // than maxAttempts runs. A notice noted as sent in this run is not due.
-  bool IsDue(NoticeChannel channel, const std::string& operatorId, const std::string& card) const;
+  bool IsDue(std::string_view channel, const std::string& operatorId, const std::string& card) const;
   // Whether the notice was sent, in an earlier run or in this one.
-  bool WasSent(NoticeChannel channel, const std::string& operatorId, const std::string& card) const;
+  bool WasSent(std::string_view channel, const std::string& operatorId, const std::string& card) const;
   // For one message about `cards` (an SMS per card, or one mail or SMS
   // about them all): due when any card is due or there are none.
-  NoticeState StateOf(NoticeChannel channel, const std::string& operatorId,
+  NoticeState StateOf(std::string_view channel, const std::string& operatorId,
                       std::span<const std::string> cards) const;
 
   // Records an attempt's outcome, to be written by CommitOperator. A
@@ -105,14 +91,14 @@ class NoticeLedger {
   // most, sent when either was. A
   // notice once sent stays sent: a failed later attempt (a mail that lists
   // it again) does not unsay it and is not written.
-  void Note(NoticeChannel channel, const std::string& operatorId, const std::string& card,
+  void Note(std::string_view channel, const std::string& operatorId, const std::string& card,
             bool sent, std::string_view reason);
   // Records that a delivery of the notice did not start (a stop request,
   // [delivery] max_run_s or max_consecutive_failures): written as not sent
   // with the reason "held back" and no attempt counted, so that bounds met
   // run after run never use up max_attempts. An outcome noted for it in the
   // same commit wins.
-  void NoteHeldBack(NoticeChannel channel, const std::string& operatorId, const std::string& card);
+  void NoteHeldBack(std::string_view channel, const std::string& operatorId, const std::string& card);
 
   // Writes the notes since the last commit in one transaction: a new row
   // (one attempt or, held back, none; first and last attempt now) or, for a
@@ -152,7 +138,7 @@ class NoticeLedger {
   // their card numbers), and the notices noted in this run, by card. A
   // channel tells one operator at a time, so the lookups stay near.
   struct OperatorNotices {
-    NoticeChannel channel;
+    std::string channel;
     std::string operatorId;
     std::vector<StoredNotice> stored;
     std::unordered_map<std::string, Notice> cards;
@@ -167,9 +153,9 @@ class NoticeLedger {
   };
 
   // The operator's notices, made when there are none yet.
-  OperatorNotices& Notices(NoticeChannel channel, const std::string& operatorId);
+  OperatorNotices& Notices(std::string_view channel, const std::string& operatorId);
   // What is known of the notice: nothing when it was never tried.
-  std::optional<Known> Find(NoticeChannel channel, const std::string& operatorId,
+  std::optional<Known> Find(std::string_view channel, const std::string& operatorId,
                             const std::string& card) const;
   // The row read about `card`, or nullptr.
   static const StoredNotice* StoredRow(const OperatorNotices& notices, const std::string& card);
@@ -178,12 +164,15 @@ class NoticeLedger {
   // The operator's notice about `card`, to be noted: made from its row when
   // it has one.
   std::pair<const std::string*, Notice*> ToNote(OperatorNotices& notices, const std::string& card);
-  const OperatorNotices* FindOperator(NoticeChannel channel, const std::string& operatorId) const;
+  const OperatorNotices* FindOperator(std::string_view channel, const std::string& operatorId) const;
   // Takes one row of the load's columns into operators_; `filling` is the
-  // operator the last row went to.
+  // operator the last row went to. A row of a channel the run does not know
+  // is counted in unknown_rows_ instead.
   void TakeRow(Recordset& rows, const size_t (&columns)[5], OperatorNotices*& filling) const;
+  bool Knows(std::string_view channel) const;
+  void WarnOfUnknownRows() const;
   // Reads back the rows of an operator whose notices left memory.
-  const OperatorNotices* ReadBack(NoticeChannel channel, const std::string& operatorId) const;
+  const OperatorNotices* ReadBack(std::string_view channel, const std::string& operatorId) const;
   // Lets the committed operators' notices leave memory.
   void Release(std::span<const Noted> notes);
   void Insert(std::span<const Noted> notes, const std::string& now);
@@ -193,11 +182,29 @@ class NoticeLedger {
   const Clock& clock_;
   const LedgerPeriod period_;
   const int max_attempts_;
+  // An operator's notices on one channel are found by these two names.
+  struct Key {
+    std::string channel, operatorId;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      const std::hash<std::string> hash;
+      return hash(key.channel) * 31 + hash(key.operatorId);
+    }
+  };
+  static Key KeyOf(std::string_view channel, const std::string& operatorId) {
+    return Key{std::string(channel), operatorId};
+  }
+
   // By channel and operator id. Node-based, so the Noted pointers stay
   // valid as it grows. Mutable: a question may read an operator back.
-  mutable std::unordered_map<std::string, OperatorNotices> operators_;
+  mutable std::unordered_map<Key, OperatorNotices, KeyHash> operators_;
   // The keys of the operators whose notices left memory after their commit.
-  mutable std::unordered_set<std::string> released_;
+  mutable std::unordered_set<Key, KeyHash> released_;
+  const std::vector<std::string> channels_;
+  // Rows of channels the run does not know, by channel, from the load.
+  mutable std::vector<std::pair<std::string, size_t>> unknown_rows_;
   mutable const OperatorNotices* last_ = nullptr;  // the one found last
   std::ostream* warnings_ = &std::cerr;
   std::vector<Noted> noted_;

@@ -119,13 +119,13 @@ class RowCheck {
     if (!ledger_ || Null("cUser_id")) return due;
     const std::string id = ToText(rsOperator_.Field("cUser_id"));
     if (sms_per_operator_) {
-      due.smsRows.assign(cards_.size(), ledger_->StateOf(NoticeChannel::kSms, id, cards_) == NoticeState::kDue);
+      due.smsRows.assign(cards_.size(), ledger_->StateOf("sms", id, cards_) == NoticeState::kDue);
     } else {
       for (size_t row = 0; row < cards_.size(); ++row) {
-        due.smsRows[row] = ledger_->IsDue(NoticeChannel::kSms, id, cards_[row]);
+        due.smsRows[row] = ledger_->IsDue("sms", id, cards_[row]);
       }
     }
-    due.mail = ledger_->StateOf(NoticeChannel::kMail, id, cards_) == NoticeState::kDue;
+    due.mail = ledger_->StateOf("mail", id, cards_) == NoticeState::kDue;
     return due;
   }
 

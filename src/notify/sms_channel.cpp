@@ -129,7 +129,7 @@ std::string_view NotSentReason(int32_t result) {
 bool SmsDue(const RunContext& run, const std::string& operatorId,
             std::span<const std::string> cards) {
   if (!run.ledger) return true;
-  const NoticeState state = run.ledger->StateOf(NoticeChannel::kSms, operatorId, cards);
+  const NoticeState state = run.ledger->StateOf("sms", operatorId, cards);
   if (state == NoticeState::kAlreadySent) ++run.tally.smsAlreadySent;
   if (state == NoticeState::kGivenUp) ++run.tally.smsGivenUp;
   return state == NoticeState::kDue;
@@ -139,9 +139,9 @@ void NoteSms(const RunContext& run, const std::string& operatorId, const std::st
              const SmsAttempt& attempt, int16_t result) {
   if (!run.ledger) return;
   if (attempt.started) {
-    run.ledger->Note(NoticeChannel::kSms, operatorId, card, result == 1, NotSentReason(result));
+    run.ledger->Note("sms", operatorId, card, result == 1, NotSentReason(result));
   } else {
-    run.ledger->NoteHeldBack(NoticeChannel::kSms, operatorId, card);
+    run.ledger->NoteHeldBack("sms", operatorId, card);
   }
 }
 
@@ -299,7 +299,7 @@ class SmsChannel final : public Channel {
     const Variant& hand = rsOperator.Field("cUserHand");
     if (!hand.IsNull()) notice.contact = MaskNumber(ToText(hand));
     if (run.ledger) {
-      PlanWithLedger(*run.ledger, NoticeChannel::kSms, OperatorText(rsOperator, "cUser_id"),
+      PlanWithLedger(*run.ledger, "sms", OperatorText(rsOperator, "cUser_id"),
                      !run.settings().sms.per_operator, notice);
     }
     return notice;

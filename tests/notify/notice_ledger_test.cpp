@@ -36,7 +36,8 @@ class NoticeLedgerTest : public AlertFixture {
   }
 
   NoticeLedger Ledger(int16_t period = 12) {
-    return NoticeLedger(*cn_, clock_, LedgerPeriod{"001", 2026, period}, kMaxAttempts);
+    return NoticeLedger(*cn_, clock_, LedgerPeriod{"001", 2026, period}, kMaxAttempts,
+                        {"sms", "mail"});
   }
 
   void AddRow(const std::string& account, int year, int period, const std::string& user,
@@ -76,12 +77,12 @@ TEST_F(NoticeLedgerTest, DueWhenNeverSentAndTriedFewerThanMaxAttemptsInThisPerio
       {"C-other-account", true}, {"C-other-operator", true}, {"C-other-channel", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ledger.IsDue(NoticeChannel::kSms, "u1", c.card), c.due) << c.card;
+    EXPECT_EQ(ledger.IsDue("sms", "u1", c.card), c.due) << c.card;
   }
-  EXPECT_FALSE(ledger.IsDue(NoticeChannel::kMail, "u1", "C-other-channel"));
-  EXPECT_FALSE(ledger.IsDue(NoticeChannel::kSms, "u2", "C-other-operator"));
+  EXPECT_FALSE(ledger.IsDue("mail", "u1", "C-other-channel"));
+  EXPECT_FALSE(ledger.IsDue("sms", "u2", "C-other-operator"));
   // Operator and card are kept apart, not run together.
-  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u", "1C-sent"));
+  EXPECT_TRUE(ledger.IsDue("sms", "u", "1C-sent"));
 }
 
 TEST_F(NoticeLedgerTest, AMessageAboutSeveralCardsIsAlreadySentOnlyWhenEveryCardWas) {
@@ -103,7 +104,7 @@ TEST_F(NoticeLedgerTest, AMessageAboutSeveralCardsIsAlreadySentOnlyWhenEveryCard
       {{}, NoticeState::kDue},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ledger.StateOf(NoticeChannel::kMail, "u1", c.cards), c.state)
+    EXPECT_EQ(ledger.StateOf("mail", "u1", c.cards), c.state)
         << testing::PrintToString(c.cards);
   }
 }
@@ -118,12 +119,12 @@ TEST_F(NoticeLedgerTest, ARowWhoseAttemptsAreNoNumberIsGivenUpAndNamed) {
   ledger.Load(warnings);
   const std::string escaped = "C\x1b[2J";
   for (const std::string& card : {std::string("C-big"), escaped}) {
-    EXPECT_FALSE(ledger.IsDue(NoticeChannel::kSms, "u1", card)) << card;
-    EXPECT_EQ(ledger.StateOf(NoticeChannel::kSms, "u1", std::span<const std::string>(&card, 1)),
+    EXPECT_FALSE(ledger.IsDue("sms", "u1", card)) << card;
+    EXPECT_EQ(ledger.StateOf("sms", "u1", std::span<const std::string>(&card, 1)),
               NoticeState::kGivenUp)
         << card;
   }
-  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u1", "C-fine"));
+  EXPECT_TRUE(ledger.IsDue("sms", "u1", "C-fine"));
   const std::string tail = ": iAttempts is no whole number from -2147483648 to 2147483647; taken as given up\n";
   // One line per row, in the order the rows come.
   const std::string big = "q7faalert: notice ledger row 001 2026 12 u1 sms C-big" + tail;
@@ -140,17 +141,17 @@ TEST_F(NoticeLedgerTest, ACommittedOperatorReadsBackAsCommittedAndAnUnreadableRo
   NoticeLedger ledger = Ledger();
   std::ostringstream warnings;
   ledger.Load(warnings);
-  ledger.Note(NoticeChannel::kMail, "u1", "C-bad", false, kReasonRefused);
-  ledger.Note(NoticeChannel::kMail, "u1", "C-new", false, kReasonRefused);
-  ledger.Note(NoticeChannel::kSms, "u2", "C-new", true, "");
-  ledger.Note(NoticeChannel::kSms, "u2", "C-failed", false, kReasonRefused);
+  ledger.Note("mail", "u1", "C-bad", false, kReasonRefused);
+  ledger.Note("mail", "u1", "C-new", false, kReasonRefused);
+  ledger.Note("sms", "u2", "C-new", true, "");
+  ledger.Note("sms", "u2", "C-failed", false, kReasonRefused);
   ledger.CommitOperator();
-  EXPECT_FALSE(ledger.IsDue(NoticeChannel::kMail, "u1", "C-bad"));
-  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kMail, "u1", "C-new"));
-  EXPECT_TRUE(ledger.WasSent(NoticeChannel::kSms, "u2", "C-new"));
-  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u2", "C-failed"));
+  EXPECT_FALSE(ledger.IsDue("mail", "u1", "C-bad"));
+  EXPECT_TRUE(ledger.IsDue("mail", "u1", "C-new"));
+  EXPECT_TRUE(ledger.WasSent("sms", "u2", "C-new"));
+  EXPECT_TRUE(ledger.IsDue("sms", "u2", "C-failed"));
   // Read back, a notice is a stored row: its next outcome updates it.
-  ledger.Note(NoticeChannel::kSms, "u2", "C-failed", true, "");
+  ledger.Note("sms", "u2", "C-failed", true, "");
   ledger.CommitOperator();
   EXPECT_EQ(Rows("cUser_Id = 'u2' AND sCardNum = 'C-failed' AND cOutcome = 'sent' AND iAttempts = 2"), 1);
   EXPECT_EQ(warnings.str().find("C-bad"), warnings.str().rfind("C-bad")) << "named once";
@@ -166,7 +167,7 @@ TEST_F(NoticeLedgerTest, APeriodOfMoreRowsThanAPageIsReadWhole) {
   ledger.Load();
   int due = 0;
   for (int i = 0; i <= 10200; ++i) {
-    due += ledger.IsDue(i % 2 ? NoticeChannel::kSms : NoticeChannel::kMail,
+    due += ledger.IsDue(i % 2 ? "sms" : "mail",
                         "u" + std::to_string(i % 3), "C" + std::to_string(i));
   }
   EXPECT_EQ(due, 0);
@@ -176,9 +177,9 @@ TEST_F(NoticeLedgerTest, CommitInsertsNewNoticesAndCountsAnotherAttemptOnStoredO
   AddRow("001", 2026, 12, "u1", "sms", "C1", "not_sent", 1);
   NoticeLedger ledger = Ledger();
   ledger.Load();
-  ledger.Note(NoticeChannel::kSms, "u1", "C1", true, "");
-  ledger.Note(NoticeChannel::kSms, "u1", "C2", false, kReasonConnectionFailed);
-  ledger.Note(NoticeChannel::kMail, "u1", "C1", true, "");
+  ledger.Note("sms", "u1", "C1", true, "");
+  ledger.Note("sms", "u1", "C2", false, kReasonConnectionFailed);
+  ledger.Note("mail", "u1", "C1", true, "");
   EXPECT_EQ(Rows("1"), 1) << "nothing is written before the commit";
   ledger.CommitOperator();
   EXPECT_EQ(Rows("sCardNum = 'C1' AND cChannel = 'sms' AND cOutcome = 'sent' AND iAttempts = 2 "
@@ -193,15 +194,15 @@ TEST_F(NoticeLedgerTest, CommitInsertsNewNoticesAndCountsAnotherAttemptOnStoredO
   EXPECT_EQ(Rows("sCardNum = 'C1' AND cChannel = 'mail' AND cOutcome = 'sent' AND iAttempts = 1"), 1);
   EXPECT_EQ(Rows("1"), 3);
   // What was committed counts for the rest of the run, as for the next one.
-  EXPECT_FALSE(ledger.IsDue(NoticeChannel::kSms, "u1", "C1"));
-  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u1", "C2"));
-  ledger.Note(NoticeChannel::kSms, "u1", "C2", false, kReasonRefused);
+  EXPECT_FALSE(ledger.IsDue("sms", "u1", "C1"));
+  EXPECT_TRUE(ledger.IsDue("sms", "u1", "C2"));
+  ledger.Note("sms", "u1", "C2", false, kReasonRefused);
   ledger.CommitOperator();
   EXPECT_EQ(Rows("sCardNum = 'C2' AND iAttempts = 1 AND cLastReason = 'refused'"), 1);
   NoticeLedger next = Ledger();
   next.Load();
-  EXPECT_FALSE(next.IsDue(NoticeChannel::kSms, "u1", "C1"));
-  EXPECT_TRUE(next.IsDue(NoticeChannel::kSms, "u1", "C2"));
+  EXPECT_FALSE(next.IsDue("sms", "u1", "C1"));
+  EXPECT_TRUE(next.IsDue("sms", "u1", "C2"));
 }
 
 TEST_F(NoticeLedgerTest, AnOperatorsManyNewNoticesAreAllWritten) {
@@ -209,7 +210,7 @@ TEST_F(NoticeLedgerTest, AnOperatorsManyNewNoticesAreAllWritten) {
   AddRow("001", 2026, 12, "u1", "mail", "C7", "not_sent", 1);
   NoticeLedger ledger = Ledger();
   ledger.Load();
-  for (int i = 0; i < 250; ++i) ledger.Note(NoticeChannel::kMail, "u1", "C" + std::to_string(i), true, "");
+  for (int i = 0; i < 250; ++i) ledger.Note("mail", "u1", "C" + std::to_string(i), true, "");
   ledger.CommitOperator();
   EXPECT_EQ(Rows("cOutcome = 'sent'"), 250);
   EXPECT_EQ(Rows("sCardNum = 'C7' AND iAttempts = 2"), 1);
@@ -221,36 +222,36 @@ TEST_F(NoticeLedgerTest, OneNoticeNotedTwiceIsOneAttemptAndASentNoticeStaysSent)
   NoticeLedger ledger = Ledger();
   ledger.Load();
   // A card listed twice: one mail, one attempt, sent when either was.
-  ledger.Note(NoticeChannel::kMail, "u1", "C-twice", false, kReasonRefused);
-  ledger.Note(NoticeChannel::kMail, "u1", "C-twice", true, "");
-  ledger.Note(NoticeChannel::kMail, "u1", "C-twice", false, kReasonRefused);
-  EXPECT_FALSE(ledger.IsDue(NoticeChannel::kMail, "u1", "C-twice"));
+  ledger.Note("mail", "u1", "C-twice", false, kReasonRefused);
+  ledger.Note("mail", "u1", "C-twice", true, "");
+  ledger.Note("mail", "u1", "C-twice", false, kReasonRefused);
+  EXPECT_FALSE(ledger.IsDue("mail", "u1", "C-twice"));
   // A later mail that failed does not unsay the earlier one.
-  ledger.Note(NoticeChannel::kMail, "u1", "C-told", false, kReasonRefused);
+  ledger.Note("mail", "u1", "C-told", false, kReasonRefused);
   ledger.CommitOperator();
   EXPECT_EQ(Rows("sCardNum = 'C-twice' AND cOutcome = 'sent' AND iAttempts = 1"), 1);
   EXPECT_EQ(Rows("sCardNum = 'C-told' AND cOutcome = 'sent' AND iAttempts = 1 AND "
                  "dLastAttempt = '2026-12-02T07:00:00Z'"),
             1);
-  EXPECT_TRUE(ledger.WasSent(NoticeChannel::kMail, "u1", "C-told"));
+  EXPECT_TRUE(ledger.WasSent("mail", "u1", "C-told"));
 }
 
 TEST_F(NoticeLedgerTest, AHeldBackNoticeIsWrittenButUsesUpNoAttempt) {
   NoticeLedger ledger = Ledger();
   ledger.Load();
   for (int run = 0; run < kMaxAttempts + 1; ++run) {
-    ledger.NoteHeldBack(NoticeChannel::kSms, "u1", "C1");
+    ledger.NoteHeldBack("sms", "u1", "C1");
     ledger.CommitOperator();
   }
   EXPECT_EQ(Rows("sCardNum = 'C1' AND cOutcome = 'not_sent' AND iAttempts = 0 AND "
                  "cLastReason = 'held back'"),
             1);
-  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u1", "C1"));
+  EXPECT_TRUE(ledger.IsDue("sms", "u1", "C1"));
   // An outcome of the same commit wins over held back, in either order.
-  ledger.NoteHeldBack(NoticeChannel::kSms, "u1", "C1");
-  ledger.Note(NoticeChannel::kSms, "u1", "C1", true, "");
-  ledger.Note(NoticeChannel::kSms, "u1", "C2", false, kReasonRefused);
-  ledger.NoteHeldBack(NoticeChannel::kSms, "u1", "C2");
+  ledger.NoteHeldBack("sms", "u1", "C1");
+  ledger.Note("sms", "u1", "C1", true, "");
+  ledger.Note("sms", "u1", "C2", false, kReasonRefused);
+  ledger.NoteHeldBack("sms", "u1", "C2");
   ledger.CommitOperator();
   EXPECT_EQ(Rows("sCardNum = 'C1' AND cOutcome = 'sent' AND iAttempts = 1 AND cLastReason = ''"), 1);
   EXPECT_EQ(Rows("sCardNum = 'C2' AND iAttempts = 1 AND cLastReason = 'refused'"), 1);
@@ -264,17 +265,17 @@ TEST_F(NoticeLedgerTest, ATransportFailureUsesUpNoAttempt) {
   NoticeLedger ledger = Ledger();
   ledger.Load();
   for (int run = 0; run < kMaxAttempts + 1; ++run) {
-    ledger.Note(NoticeChannel::kSms, "u1", "C1", false, kReasonConnectionFailed);
+    ledger.Note("sms", "u1", "C1", false, kReasonConnectionFailed);
     ledger.CommitOperator();
   }
   EXPECT_EQ(Rows("sCardNum = 'C1' AND cOutcome = 'not_sent' AND iAttempts = 0 AND "
                  "cLastReason = 'connection failed'"),
             1);
-  EXPECT_TRUE(ledger.IsDue(NoticeChannel::kSms, "u1", "C1"));
+  EXPECT_TRUE(ledger.IsDue("sms", "u1", "C1"));
   for (const auto& [first, second] : {std::pair{kReasonRefused, kReasonConnectionFailed},
                                       std::pair{kReasonConnectionFailed, kReasonRefused}}) {
-    ledger.Note(NoticeChannel::kMail, "u1", "C2", false, first);
-    ledger.Note(NoticeChannel::kMail, "u1", "C2", false, second);
+    ledger.Note("mail", "u1", "C2", false, first);
+    ledger.Note("mail", "u1", "C2", false, second);
     ledger.CommitOperator();
   }
   EXPECT_EQ(Rows("sCardNum = 'C2' AND cChannel = 'mail' AND iAttempts = 2"), 1);
@@ -285,14 +286,37 @@ TEST_F(NoticeLedgerTest, AFailingWriteRollsBackTheOperatorsNotesAndLeavesNoTrans
             "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END");
   NoticeLedger ledger = Ledger();
   ledger.Load();
-  ledger.Note(NoticeChannel::kSms, "u1", "C1", true, "");
-  ledger.Note(NoticeChannel::kSms, "u1", "BAD", true, "");
+  ledger.Note("sms", "u1", "C1", true, "");
+  ledger.Note("sms", "u1", "BAD", true, "");
   EXPECT_THROW(ledger.CommitOperator(), Error);
   EXPECT_EQ(Rows("1"), 0);
   // The connection takes a new transaction: the failed one was rolled back.
-  ledger.Note(NoticeChannel::kSms, "u1", "C1", true, "");
+  ledger.Note("sms", "u1", "C1", true, "");
   ledger.CommitOperator();
   EXPECT_EQ(Rows("sCardNum = 'C1' AND iAttempts = 1"), 1);
+}
+
+// A row of a channel this run does not know (a later version's, another
+// host's) is no notice of any channel the run has: each of those cards is due,
+// and one line counts the rows left as they are.
+TEST_F(NoticeLedgerTest, RowsOfAChannelTheRunDoesNotKnowAreLeftUnread) {
+  AddRow("001", 2026, 12, "u1", "fax", "C1", "sent", 1);
+  AddRow("001", 2026, 12, "u1", "fax", "C2", "sent", 1);
+  AddRow("001", 2026, 12, "u1", "pa\x1bger", "C1", "sent", 1);
+  AddRow("001", 2026, 12, "u1", "sms", "C2", "sent", 1);
+  NoticeLedger ledger = Ledger();
+  std::ostringstream warnings;
+  ledger.Load(warnings);
+  EXPECT_TRUE(ledger.IsDue("sms", "u1", "C1"));
+  EXPECT_TRUE(ledger.IsDue("mail", "u1", "C1"));
+  EXPECT_FALSE(ledger.IsDue("sms", "u1", "C2"));
+  EXPECT_EQ(warnings.str(),
+            "q7faalert: notice ledger: rows of a channel this run does not know, left as they "
+            "are: \"fax\" (2), \"pa?ger\" (1)\n");
+  ledger.Note("sms", "u1", "C1", true, "");
+  ledger.CommitOperator();
+  EXPECT_EQ(Rows("cChannel = 'fax'"), 2);
+  EXPECT_EQ(Rows("cChannel = 'sms' AND sCardNum = 'C1' AND cOutcome = 'sent'"), 1);
 }
 
 TEST_F(NoticeLedgerTest, ASystemDatabaseWithoutTheTableIsAnErrorThatNamesIt) {

@@ -1,11 +1,10 @@
-#include "cli/notice_history.h"
+#include "notify/ledger_history.h"
 
 #include <memory>
 #include <utility>
 
-#include "notify/notice_ledger.h"
+#include "notify/ledger_table.h"
 #include "platform/conversions.h"
-#include "platform/database/database_errors.h"
 #include "platform/database/recordset.h"
 #include "platform/error.h"
 
@@ -16,9 +15,10 @@ namespace {
 std::string HistorySql(const HistoryQuery& query) {
   std::string sql =
       "SELECT l.iPeriod, l.cUser_Id, u.cUser_Name, l.cChannel, l.sCardNum, l.cOutcome, "
-      "l.iAttempts, l.dFirstAttempt, l.dLastAttempt, l.cLastReason "
-      "FROM ZKSystem..FA_NoticeLedger l LEFT JOIN ZKSystem..Ua_User u ON u.cUser_Id = l.cUser_Id "
-      "WHERE l.cAcc_Id = ? AND l.iYear = ?";
+      "l.iAttempts, l.dFirstAttempt, l.dLastAttempt, l.cLastReason FROM ";
+  sql.append(kLedgerTable)
+      .append(" l LEFT JOIN ZKSystem..Ua_User u ON u.cUser_Id = l.cUser_Id "
+              "WHERE l.cAcc_Id = ? AND l.iYear = ?");
   if (query.period) sql += " AND l.iPeriod = ?";
   if (query.operatorId) sql += " AND l.cUser_Id = ?";
   return sql + " ORDER BY l.iPeriod, l.cUser_Id, l.cChannel, l.sCardNum";
@@ -31,17 +31,13 @@ std::vector<Variant> HistoryParameters(const HistoryQuery& query) {
   return params;
 }
 
-std::string TextOf(const Variant& value) { return value.IsNull() ? std::string() : ToText(value); }
 
 std::shared_ptr<Recordset> Execute(Connection& cn, const HistoryQuery& query) {
   const std::vector<Variant> params = HistoryParameters(query);
   try {
     return cn.Execute(HistorySql(query), -1, params);
   } catch (const Error& e) {
-    if (e.number() != errnum::kDbCommandText) throw;
-    throw Error(e.number(),
-                "The system database has no notice ledger (table FA_NoticeLedger): add it with "
-                "schema/system.sql (" + e.description() + ")");
+    throw LedgerStatementError(e);
   }
 }
 
@@ -70,7 +66,7 @@ std::vector<NoticeRecord> ReadNoticeHistory(Connection& cn, const HistoryQuery& 
       rows->ColumnIndex("dLastAttempt"),  rows->ColumnIndex("cLastReason")};
   std::vector<NoticeRecord> records;
   for (; !rows->Eof(); rows->MoveNext()) {
-    auto text = [&](int column) { return TextOf(rows->FieldAt(columns[column])); };
+    auto text = [&](int column) { return TextOrEmpty(rows->FieldAt(columns[column])); };
     bool badPeriod = false, badAttempts = false;
     NoticeRecord record{NumberOf(rows->FieldAt(columns[0]), badPeriod), text(1), text(2), text(3),
                         text(4), text(5), NumberOf(rows->FieldAt(columns[6]), badAttempts),

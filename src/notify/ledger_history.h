@@ -1,7 +1,6 @@
 #pragma once
-// What the notice ledger (ZKSystem..FA_NoticeLedger) holds for one account
-// and year: who was told what, when, on which channel, with what outcome.
-// Read by `q7faalert history`.
+// What the notice ledger holds for one account and year: who was told what,
+// when, on which channel, with what outcome. Read by `q7faalert history`.
 #include <cstdint>
 #include <iostream>
 #include <optional>
@@ -16,7 +15,7 @@ struct NoticeRecord {
   int32_t period = 0;
   std::string operatorId;
   std::string operatorName;  // from Ua_User; "" when the user row is gone
-  std::string channel;       // "sms", "mail"
+  std::string channel;       // the channel's name, as cChannel holds it
   std::string card;
   std::string outcome;       // "sent", "not_sent"
   int32_t attempts = 0;
@@ -33,10 +32,11 @@ struct HistoryQuery {
 
 // The rows of `query`, by period, operator, channel and card, over the
 // account connection `cn` (which reaches the system database as ZKSystem).
-// Throws Error naming the table when the system database has no ledger, and
-// the database's own errors otherwise. A row whose iPeriod or iAttempts is no
-// whole number of 32 bits is still given, with 0 there, and one line on
-// `warnings` names its key and the column.
+// Every row is given, whatever its channel. Throws the ledger's error for a
+// system database without it (LedgerStatementError), and the database's own
+// errors otherwise. A row whose iPeriod or iAttempts is no whole number of 32
+// bits is still given, with 0 there, and one line on `warnings` names its key
+// and the column.
 std::vector<NoticeRecord> ReadNoticeHistory(Connection& cn, const HistoryQuery& query,
                                             std::ostream& warnings = std::cerr);
 
