@@ -66,6 +66,9 @@ install(FILES ${CMAKE_BINARY_DIR}/man/q7faalert.1.gz DESTINATION share/man/man1)
 install(FILES ${CMAKE_BINARY_DIR}/man/q7faalert.toml.5.gz DESTINATION share/man/man5)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/q7faalert@.service
               ${CMAKE_SOURCE_DIR}/packaging/systemd/q7faalert@.timer
+              ${CMAKE_SOURCE_DIR}/packaging/systemd/q7faalert-receipts.service
+              ${CMAKE_SOURCE_DIR}/packaging/systemd/q7faalert-bounces.service
+              ${CMAKE_SOURCE_DIR}/packaging/systemd/q7faalert-bounces.timer
         DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/examples/001-2026.xml
         DESTINATION share/doc/q7faalert/examples)

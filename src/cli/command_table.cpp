@@ -56,6 +56,17 @@ constexpr const char* kHistoryHelp =
     "      reason; a table (tab-separated when not on a terminal), or one JSON\n"
     "      object per line with --json; reads only\n";
 
+constexpr const char* kReceiptsHelp =
+    "      with [delivery] receipts: receive Kannel's delivery reports on the\n"
+    "      numeric HOST:PORT given, and record delivered, failed or buffered on\n"
+    "      the notice's ledger row ([delivery] ledger_database); a report whose\n"
+    "      token does not verify changes nothing. Runs until SIGTERM or SIGINT\n";
+
+constexpr const char* kBouncesHelp =
+    "      with [delivery] receipts: record the bounces (RFC 3464) in MAILDIR/new\n"
+    "      as bounced on their mails' ledger rows and move them to cur/; what\n"
+    "      no receipt token matches stays in new/ and is counted\n";
+
 constexpr const char* kUsageHead =
     "usage: q7faalert COMMAND [OPTIONS]\n"
     "\n"
@@ -127,6 +138,8 @@ const std::vector<Command>& Commands() {
       {"check", "FILE|- [--config FILE]", kCheckHelp, RunCheckCommand},
       {"history", "FILE|- [--period N] [--operator ID] [--json] [--config FILE]", kHistoryHelp,
        RunHistoryCommand},
+      {"receipts", "--listen HOST:PORT [--config FILE]", kReceiptsHelp, RunReceiptsCommand},
+      {"bounces", "MAILDIR [--config FILE]", kBouncesHelp, RunBouncesCommand},
   };
   return commands;
 }

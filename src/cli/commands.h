@@ -22,6 +22,8 @@ int RunInitCommand(const Arguments& args);
 int RunDemoCommand(const Arguments& args);
 int RunCheckCommand(const Arguments& args);
 int RunHistoryCommand(const Arguments& args);
+int RunReceiptsCommand(const Arguments& args);
+int RunBouncesCommand(const Arguments& args);
 
 // Writes "q7faalert COMMAND: WHAT" and the usage text on stderr; returns
 // kExitUsage.

@@ -41,12 +41,10 @@ struct RowsOfKey {
 
 std::string TextOf(const Variant& value) { return value.IsNull() ? std::string() : ToText(value); }
 
-RowsOfKey ReadRows(Connection& cn, const ReceiptKey& key) {
-  const std::string sql = "SELECT cOutcome, iAttempts, cReceipt FROM ZKSystem..FA_NoticeLedger" +
-                          Condition(key);
-  std::shared_ptr<Recordset> rows;
+std::shared_ptr<Recordset> ExecuteNamingColumns(Connection& cn, const std::string& sql,
+                                                const std::vector<Variant>& params) {
   try {
-    rows = cn.Execute(sql, -1, KeyParameters(key));
+    return cn.Execute(sql, -1, params);
   } catch (const Error& e) {
     if (e.number() != errnum::kDbCommandText) throw;
     throw Error(e.number(),
@@ -54,6 +52,12 @@ RowsOfKey ReadRows(Connection& cn, const ReceiptKey& key) {
                 "cReceiptReason), which [delivery] receipts needs: add them as docs/ledger.md "
                 "shows (" + e.description() + ")");
   }
+}
+
+RowsOfKey ReadRows(Connection& cn, const ReceiptKey& key) {
+  const std::string sql = "SELECT cOutcome, iAttempts, cReceipt FROM ZKSystem..FA_NoticeLedger" +
+                          Condition(key);
+  std::shared_ptr<Recordset> rows = ExecuteNamingColumns(cn, sql, KeyParameters(key));
   RowsOfKey found;
   struct Row {
     bool sent;
@@ -76,6 +80,11 @@ RowsOfKey ReadRows(Connection& cn, const ReceiptKey& key) {
 }
 
 }  // namespace
+
+void LedgerReceipts::ProveColumns() {
+  ExecuteNamingColumns(cn_, "SELECT cReceipt, dReceipt, cReceiptReason FROM ZKSystem..FA_NoticeLedger "
+                            "WHERE 1 = 0", {})->Close();
+}
 
 RecordOutcome LedgerReceipts::Record(const ReceiptKey& key, const Receipt& receipt) {
   Transaction transaction(cn_);

@@ -18,6 +18,9 @@ class LedgerReceipts : public ReceiptRecorder {
   // Throws Error naming the columns when the table lacks them, and the
   // database's errors.
   RecordOutcome Record(const ReceiptKey& key, const Receipt& receipt) override;
+  // Reads no row but needs the receipt columns: throws the error Record
+  // would, before a receiver listens or a bounce is read.
+  void ProveColumns();
 
  private:
   Connection& cn_;
