@@ -4,7 +4,9 @@
 #   make test   install what is missing, build, run every test; then again
 #               built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   make bench  build the benchmarks (Release) and run them
-#   make package  build the Debian package build/package/q7faalert_VERSION_ARCH.deb
+#   make package  install only what building the package needs, then build
+#               only what it installs (no tests, fuzz targets or benchmarks)
+#               in build-package/: build-package/package/q7faalert_VERSION_ARCH.deb
 #   make fuzz   build the fuzz targets with clang (libFuzzer, ASan, UBSan) and
 #               run each for FUZZ_SECONDS (default 60), FUZZ_JOBS at once
 #   make clean  remove the build folders and the demo folder
@@ -47,9 +49,10 @@ bench: deps
 	cmake --build build-bench --target q7bench
 	build-bench/q7bench
 
-package: deps
-	cmake -S . -B build -G Ninja
-	cmake --build build --target package
+package:
+	scripts/install-deps --package
+	cmake -S . -B build-package -G Ninja -DQ7_TESTS=OFF
+	cmake --build build-package --target package
 
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DQ7_FUZZ=ON -DQ7_WERROR=OFF \
@@ -58,4 +61,4 @@ fuzz: deps
 	fuzz/run build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz demo
+	rm -rf build build-asan build-bench build-fuzz build-package demo

@@ -7,6 +7,7 @@
 #   share/man/man1, man5        the man pages
 #   etc/q7faalert/              the example settings (/etc/q7faalert for /usr)
 #   lib/systemd/system/         the service and timer templates
+#   lib/tmpfiles.d/             the metrics folder's write access for the service
 # The installed code finds its files from where it was loaded
 # (src/platform/install_layout.h); nothing here is compiled into it.
 
@@ -70,6 +71,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/q7faalert@.service
               ${CMAKE_SOURCE_DIR}/packaging/systemd/q7faalert-bounces.service
               ${CMAKE_SOURCE_DIR}/packaging/systemd/q7faalert-bounces.timer
         DESTINATION lib/systemd/system)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/q7faalert.tmpfiles
+        DESTINATION lib/tmpfiles.d RENAME q7faalert.conf)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/examples/001-2026.xml
         DESTINATION share/doc/q7faalert/examples)
 
@@ -90,4 +93,6 @@ install(CODE "
 ")
 
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/install_tests.cmake)
+if(Q7_TESTS)
+  include(${CMAKE_CURRENT_LIST_DIR}/install_tests.cmake)
+endif()

@@ -35,11 +35,11 @@ if(NOT Q7_SANITIZE)
   add_test(NAME Package.ServiceExposure COMMAND ${Q7_PACKAGE_TEST} security ${Q7_PACKAGE_OUT})
   add_test(NAME Package.AlertUnderTheServiceSandbox
            COMMAND ${Q7_PACKAGE_TEST} systemd-run ${Q7_PACKAGE_OUT})
-  add_test(NAME Package.RemovalStopsEveryTimer COMMAND ${Q7_PACKAGE_TEST} maintscripts ${Q7_PACKAGE_OUT})
+  add_test(NAME Package.RemoveAndInstallKeepEnabledTimers COMMAND ${Q7_PACKAGE_TEST} maintscripts ${Q7_PACKAGE_OUT})
   set_tests_properties(Package.Build PROPERTIES FIXTURES_SETUP q7package TIMEOUT 300)
   set_tests_properties(Package.RunsFromUnpackedRootWithoutBuildOrSource Package.Lintian
                        Package.SystemdUnitsVerify Package.Hardening Package.ServiceExposure
-                       Package.AlertUnderTheServiceSandbox Package.RemovalStopsEveryTimer
+                       Package.AlertUnderTheServiceSandbox Package.RemoveAndInstallKeepEnabledTimers
                        PROPERTIES FIXTURES_REQUIRED q7package TIMEOUT 300)
   set_tests_properties(Package.RunsFromUnpackedRootWithoutBuildOrSource
                        Package.AlertUnderTheServiceSandbox

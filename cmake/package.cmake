@@ -1,17 +1,32 @@
 # `cmake --build BUILD --target package`: the Debian package, made by CPack
 # from the install rules of install.cmake with the prefix /usr.
 
-# The package's documentation: copyright, and the changelog compressed as
-# Debian wants it (native package: changelog.gz).
-configure_file(${CMAKE_SOURCE_DIR}/packaging/debian/changelog.in
-               ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-  COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog
-  VERBATIM)
-add_custom_target(q7faalert_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright
-              ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+# The package's documentation: copyright, and the changelog and NEWS
+# compressed as Debian wants them (native package: changelog.gz,
+# NEWS.Debian.gz, which apt-listchanges shows on upgrade). The changelog's
+# newest entry is the project's version: the package and --version never
+# disagree with it.
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/debian/changelog Q7_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT Q7_CHANGELOG_TOP MATCHES "^q7faalert \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/debian/changelog begins with \"${Q7_CHANGELOG_TOP}\", "
+                      "not with version ${PROJECT_VERSION} of CMakeLists.txt")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/debian/changelog)
+set(Q7_PACKAGE_DOCS "")
+foreach(doc changelog NEWS)
+  set(output ${CMAKE_BINARY_DIR}/packaging/${doc}.gz)
+  if(doc STREQUAL "NEWS")
+    set(output ${CMAKE_BINARY_DIR}/packaging/NEWS.Debian.gz)
+  endif()
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/packaging/debian/${doc} > ${output}
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/debian/${doc}
+    VERBATIM)
+  list(APPEND Q7_PACKAGE_DOCS ${output})
+endforeach()
+add_custom_target(q7faalert_changelog ALL DEPENDS ${Q7_PACKAGE_DOCS})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright ${Q7_PACKAGE_DOCS}
         DESTINATION share/doc/q7faalert)
 
 set(CPACK_GENERATOR DEB)
@@ -27,8 +42,9 @@ the alert authority, through the suite's message centre, by SMS (Kannel)
 and by HTML e-mail (SMTP or a Maildir), each in the operator's language.
 
 The package holds the program, its delivery libraries, the catalogs and
-schema files, man pages, systemd units for a monthly run per account and
-libq7faalert.so, the component for a host's own process.")
+schema files, man pages, systemd units for a daily run per account that
+tells each notice once per period, and libq7faalert.so, the component for a
+host's own process.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

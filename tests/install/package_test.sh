@@ -15,8 +15,9 @@
 #       service's exposure 3.0 or lower
 #   package_test.sh systemd-run OUT        a whole alert under the service's
 #       sandbox, where systemd runs (skipped otherwise)
-#   package_test.sh maintscripts OUT       prerm and postrm stop and disable
-#       every timer instance on removal, against a scratch root
+#   package_test.sh maintscripts OUT       removal stops every timer instance
+#       and keeps it enabled, installing again starts it, purge unlinks it
+#       and removes the metrics files, against a scratch root
 set -euo pipefail
 root="" work="" unit="" scratch=""
 
@@ -218,18 +219,24 @@ systemd_run() {
   echo "a whole alert ran under the unit's sandbox"
 }
 
-# prerm and postrm against a scratch root ($DPKG_ROOT), with a systemctl that
-# writes down what it is asked.
+# The maintainer scripts against a scratch root ($DPKG_ROOT), with a
+# systemctl that writes down what it is asked and stand-ins for the commands
+# that postinst runs on the real system: remove stops every instance and
+# keeps which are enabled, installing again starts those, purge unlinks them
+# and removes the package's metrics files, never another package's.
 maintscripts() {
   scratch=$(mktemp -d /tmp/q7package-maint.XXXXXX)
   trap 'rm -rf "$scratch"' EXIT
   dpkg-deb -e "$(the_deb "$1")" "$scratch/control"
   local fake=$scratch/root wants=$scratch/root/etc/systemd/system/timers.target.wants
-  mkdir -p "$wants" "$fake/run/systemd/system" "$scratch/bin"
+  local textfiles=$scratch/root/var/lib/prometheus/node-exporter
+  mkdir -p "$wants" "$fake/run/systemd/system" "$scratch/bin" "$textfiles"
   for instance in 001-2026 002-2026; do
     ln -s /usr/lib/systemd/system/q7faalert@.timer "$wants/q7faalert@$instance.timer"
   done
   ln -s /usr/lib/systemd/system/other.timer "$wants/other.timer"
+  touch "$textfiles/q7faalert-001-2026.prom" "$textfiles/q7faalert-002-2026.prom.AbC123.tmp" \
+    "$textfiles/apt.prom"
   cat >"$scratch/bin/systemctl" <<'FAKE'
 #!/bin/sh
 echo "$*" >>"$SYSTEMCTL_LOG"
@@ -238,7 +245,11 @@ case $1 in
                              'q7faalert@003-2026.service loaded active running x' ;;
 esac
 FAKE
-  chmod +x "$scratch/bin/systemctl"
+  local command
+  for command in adduser install dpkg-statoverride getent systemd-tmpfiles; do
+    printf '#!/bin/sh\necho "%s $*" >>"$SYSTEMCTL_LOG.other"\n' "$command" >"$scratch/bin/$command"
+  done
+  chmod +x "$scratch/bin/"*
   local log=$scratch/systemctl.log
   export SYSTEMCTL_LOG=$log DPKG_ROOT=$fake PATH=$scratch/bin:$PATH
 
@@ -247,18 +258,30 @@ FAKE
   sh "$scratch/control/prerm" remove
   grep -qx 'stop q7faalert@001-2026.timer q7faalert@003-2026.service' "$log" ||
     { echo "prerm did not stop every instance:" >&2; cat "$log" >&2; exit 1; }
-  grep -qx 'disable q7faalert@001-2026.timer q7faalert@002-2026.timer' "$log" ||
-    { echo "prerm did not disable every enabled instance:" >&2; cat "$log" >&2; exit 1; }
-
-  # Without systemd running, postrm still takes the links away.
-  rm -rf "$fake/run/systemd"
+  if grep -q '^disable' "$log"; then echo "prerm disabled instances:" >&2; cat "$log" >&2; exit 1; fi
   sh "$scratch/control/postrm" remove
+  [[ -L $wants/q7faalert@001-2026.timer && -L $wants/q7faalert@002-2026.timer ]] ||
+    { echo "removal forgot the enabled instances: $(ls "$wants")" >&2; exit 1; }
+
+  # Installed again: the enabled instances run again.
+  : >"$log"
+  sh "$scratch/control/postinst" configure
+  grep -qx 'start q7faalert@001-2026.timer q7faalert@002-2026.timer' "$log" ||
+    { echo "postinst did not start the enabled instances:" >&2; cat "$log" >&2; exit 1; }
+  grep -q "^systemd-tmpfiles --root=$fake --create q7faalert.conf" "$log.other" ||
+    { echo "postinst did not apply its tmpfiles.d entry:" >&2; cat "$log.other" >&2; exit 1; }
+
+  # Purged, without systemd running: the links go, and the metrics files.
+  rm -rf "$fake/run/systemd"
+  sh "$scratch/control/postrm" purge
   if compgen -G "$wants/q7faalert@*" >/dev/null; then
     echo "links left behind: $(ls "$wants")" >&2
     exit 1
   fi
   [[ -L $wants/other.timer ]] || { echo "postrm took another package's link" >&2; exit 1; }
-  echo "prerm and postrm stop, disable and unlink every instance"
+  [[ $(ls "$textfiles") == apt.prom ]] ||
+    { echo "purge left or took these metrics files: $(ls "$textfiles")" >&2; exit 1; }
+  echo "remove stops and keeps, install starts again, purge unlinks every instance"
 }
 
 units() {
