@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/notice_plan_table.h"
 #include "cli/metrics_file.h"
+#include "cli/request_account.h"
 #include "cli/request_file.h"
 #include "cli/request_libraries.h"
 #include "cli/run_lock.h"
@@ -19,6 +20,7 @@
 #include "cli/run_logs_file.h"
 #include "cli/run_summary.h"
 #include "hosting/host_env.h"
+#include "hosting/settings_file.h"
 #include "platform/database/sqlite_memory.h"
 #include "platform/error.h"
 #include "platform/terminal_text.h"
@@ -146,6 +148,44 @@ int RefusedTogether(const Arguments& args) {
                                       "leave out --logs, --metrics and --summary");
 }
 
+// The metrics file of a run: --metrics FILE as given, else [metrics] file
+// for the request's account and year; "" for none.
+std::string MetricsPathOf(const Arguments& args, const std::string& pattern, const RequestAccount& names) {
+  if (!args.Option("metrics").empty()) return args.Option("metrics");
+  return pattern.empty() ? "" : MetricsFilePath(pattern, names.account, names.year);
+}
+
+// A run that the settings file stopped is still a failed run of its account
+// and year, in the metrics file that --metrics or the refused file names,
+// when the request can be read with the default bounds. Only the settings'
+// own error is reported: nothing here throws.
+void OpenMetricsOfRefusedSettings(const Arguments& args, RunFiles& files, RequestAccount& names) {
+  const std::string pattern = MetricsFileOfRefusedSettings(SettingsPath(args.Option("config")));
+  if (args.Option("metrics").empty() && pattern.empty()) return;
+  try {
+    const size_t bound = Settings{}.xml.max_text_bytes;
+    names = RequestAccountOf(ReadRequest(args.positional.empty() ? "-" : args.positional[0], bound), bound);
+    files.metrics.emplace(MetricsPathOf(args, pattern, names));
+  } catch (const Error&) {
+    files.metrics.reset();
+  }
+}
+
+// After a run that the host stopped before it began (exit 1): a failed run
+// with nothing sent, every channel of the table named.
+void WriteStoppedRun(RunFiles& files, const RequestAccount& names, std::chrono::milliseconds duration) {
+  if (!files.metrics) return;
+  RunMetrics metrics{names.account, names.year, false, files.started, duration, {}};
+  for (const std::shared_ptr<Channel>& channel : BuiltInChannels()) {
+    metrics.channels.push_back({std::string(channel->Name())});
+  }
+  try {
+    files.metrics->Write(metrics);
+  } catch (const Error& e) {
+    std::cerr << "q7faalert: error " << e.number() << ": " << TerminalText(e.description()) << "\n";
+  }
+}
+
 }  // namespace
 
 int RunAlertCommand(const Arguments& args) {
@@ -153,11 +193,22 @@ int RunAlertCommand(const Arguments& args) {
     return UsageError("alert", "one request file at most (or - for standard input)");
   }
   if (const int refused = RefusedTogether(args)) return refused;
+  RunFiles files;
+  RequestAccount names;
+  files.started = std::chrono::system_clock::now();
+  const auto commandStarted = std::chrono::steady_clock::now();
   try {
     // Everything the run depends on is checked before it starts: the
-    // settings, the request, the libraries its channels use and the logs and
-    // metrics files.
-    Settings settings = LoadHostSettings(args.Option("config"));
+    // settings, the request, the metrics file, the libraries its channels
+    // use and the logs file.
+    Settings settings;
+    try {
+      settings = LoadHostSettings(args.Option("config"));
+    } catch (const Error&) {
+      // Only the runs that would write metrics count as failed ones.
+      if (!args.Flag("dry-run") && !args.Flag("mark-sent")) OpenMetricsOfRefusedSettings(args, files, names);
+      throw;
+    }
     // The service's daily timer is safe only with the ledger: its unit turns
     // it on here, whatever a kept older settings file says.
     if (args.Flag("once-per-period")) settings.delivery.once_per_period = true;
@@ -168,20 +219,22 @@ int RunAlertCommand(const Arguments& args) {
     }
     auto env = MakeHostEnv(std::move(settings));
     BoundSqliteMemory(env->settings());
-    const std::string request = ReadRequest(
-        args.positional.empty() ? "-" : args.positional[0], env->settings().xml.max_text_bytes);
+    const size_t bound = env->settings().xml.max_text_bytes;
+    const std::string request = ReadRequest(args.positional.empty() ? "-" : args.positional[0], bound);
     if (args.Flag("dry-run")) return RunDryRun(args, *env, request);
     if (args.Flag("mark-sent")) {
       std::cerr << "q7faalert: --mark-sent is not built into this version yet; nothing was done\n";
       return kExitFailed;
     }
+    // First of the run's files: from here on a run that stops is counted.
+    names = RequestAccountOf(request, bound);
+    const std::string metricsPath = MetricsPathOf(args, env->settings().metrics.file, names);
+    if (!metricsPath.empty()) files.metrics.emplace(metricsPath);
     env->set_delivery_libraries(LoadRequestLibraries(env->settings(), request));
     // The lock comes before the logs file's temporary file, which a second
     // run with the same --logs would otherwise truncate under the first.
     const std::optional<RunLock> runLock = LockRun(env->settings(), request);
-    RunFiles files;
     if (!args.Option("logs").empty()) files.logs.emplace(args.Option("logs"));
-    if (!args.Option("metrics").empty()) files.metrics.emplace(args.Option("metrics"));
 
     auto host = env->Create<clsRetTermDatas>(kClsRetTermDatasClassName);
     // From here on a stop signal lets the run end in order.
@@ -199,6 +252,8 @@ int RunAlertCommand(const Arguments& args) {
     return stopSignals.Signal() != 0 ? 128 + stopSignals.Signal() : exitCode;
   } catch (const Error& e) {
     std::cerr << "q7faalert: error " << e.number() << ": " << TerminalText(e.description()) << "\n";
+    WriteStoppedRun(files, names, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - commandStarted));
     return kExitFailed;
   }
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/file_name_part.h"
+
 namespace q7 {
 namespace {
 
@@ -34,6 +36,22 @@ std::string ReadKept(const std::string& path) {
 }
 
 }  // namespace
+
+std::string MetricsFilePath(std::string_view pattern, std::string_view account, std::string_view year) {
+  std::string path;
+  for (size_t at = 0; at < pattern.size();) {
+    if (pattern.substr(at).starts_with("{account}")) {
+      path += FileNamePart(account);
+      at += 9;
+    } else if (pattern.substr(at).starts_with("{year}")) {
+      path += FileNamePart(year);
+      at += 6;
+    } else {
+      path += pattern[at++];
+    }
+  }
+  return path;
+}
 
 void MetricsFile::Write(const RunMetrics& run) {
   const MetricsTimes times = WithRun(ReadMetricsTimes(ReadKept(file_.path())), run);

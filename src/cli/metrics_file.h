@@ -1,7 +1,8 @@
 #pragma once
-// The metrics file of one run (`alert --metrics FILE`), for node_exporter's
-// textfile collector.
+// The metrics file of one run (`alert --metrics FILE`, else [metrics] file),
+// for node_exporter's textfile collector.
 #include <string>
+#include <string_view>
 
 #include "cli/replaced_file.h"
 #include "cli/run_metrics.h"
@@ -27,5 +28,10 @@ class MetricsFile {
  private:
   ReplacedFile file_;
 };
+
+// [metrics] file for a request's account and year: each {account} and
+// {year} replaced by the value as a file name part (cli/file_name_part.h),
+// so that no request names a file elsewhere.
+std::string MetricsFilePath(std::string_view pattern, std::string_view account, std::string_view year);
 
 }  // namespace q7

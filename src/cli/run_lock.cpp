@@ -1,6 +1,7 @@
 #include "cli/run_lock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "component/request_names.h"
 #include "cli/database_files.h"
+#include "cli/file_name_part.h"
 #include "platform/conversions.h"
 #include "platform/database/connection_string.h"
 #include "platform/database/odbc_connection_text.h"
@@ -27,23 +29,6 @@ namespace q7 {
 namespace {
 
 constexpr auto kRetryEvery = std::chrono::milliseconds(20);
-
-std::string FileNamePart(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string part;
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-        c == '-') {
-      part += c;
-    } else {
-      part += '%';
-      part += kHex[u >> 4];
-      part += kHex[u & 15];
-    }
-  }
-  return part;
-}
 
 struct LockTarget {
   std::string dir, account, year;
@@ -104,6 +89,8 @@ void WriteHolder(int descriptor) {
 }
 
 constexpr int kNotALockFile = -2;
+// A lock file that exists but that this process may not open (errno set).
+constexpr int kNotOpened = -3;
 // A lock file holds a pid and a line feed, or nothing yet.
 constexpr off_t kMostLockFileBytes = 32;
 
@@ -123,13 +110,31 @@ bool IsLockFile(int descriptor) {
   return true;
 }
 
-// The lock file at `path`, made when missing and never truncated unless a
-// run left it: a descriptor, -1 with errno set, or kNotALockFile for a file
-// of that name that is something else. flock needs no write access, so a
-// lock file that exists serves a read-only folder too.
-int OpenLockFile(const std::string& path) {
+// "user NAME", or "uid N" for a uid without a name.
+std::string UserName(uid_t uid) {
+  const struct passwd* entry = getpwuid(uid);
+  return entry ? "user " + std::string(entry->pw_name) : "uid " + std::to_string(uid);
+}
+
+// A lock file that a run as root makes belongs to the owner of the system
+// database, like the database's own -wal and -shm files, so that the
+// service's runs (as that owner) can open it afterwards.
+void GiveToDatabaseOwner(int descriptor, const std::string& dir) {
+  struct stat database {};
+  if (geteuid() != 0 || stat(SystemDatabasePath(dir).c_str(), &database) != 0) return;
+  // Should it fail, the next run as the owner says whose the file is.
+  [[maybe_unused]] const int given = fchown(descriptor, database.st_uid, database.st_gid);
+}
+
+// The lock file at `path` in `dir`, made when missing and never truncated
+// unless a run left it: a descriptor, -1 with errno set when it cannot be
+// made, kNotOpened (errno set) for one that exists but cannot be opened, or
+// kNotALockFile for a file of that name that is something else. flock needs
+// no write access, so a lock file that exists serves a read-only folder too.
+int OpenLockFile(const std::string& path, const std::string& dir) {
   int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   const bool made = descriptor >= 0;
+  if (made) GiveToDatabaseOwner(descriptor, dir);
   if (!made && (errno == EEXIST || errno == EROFS || errno == EACCES)) {
     const int refused = errno;
     descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -138,6 +143,7 @@ int OpenLockFile(const std::string& path) {
     }
     // Not there to be opened either: why it could not be made.
     if (descriptor < 0 && errno == ENOENT) errno = refused;
+    if (descriptor < 0 && errno != refused && refused == EEXIST) return kNotOpened;
   }
   if (descriptor >= 0 && !made && !IsLockFile(descriptor)) {
     close(descriptor);
@@ -174,7 +180,16 @@ std::optional<RunLock> LockRun(const Settings& settings, std::string_view reques
   const std::optional<LockTarget> target = TargetOf(settings, request);
   if (!target) return std::nullopt;
   const std::string path = RunLockPath(target->dir, target->account, target->year);
-  const int descriptor = OpenLockFile(path);
+  const int descriptor = OpenLockFile(path, target->dir);
+  if (descriptor == kNotOpened) {
+    // Running unlocked beside the runs that can open it would send twice.
+    const std::string why = std::strerror(errno);
+    struct stat status {};
+    const std::string owner = lstat(path.c_str(), &status) == 0 ? UserName(status.st_uid) : "an unknown user";
+    throw Error(errnum::kFileAccess, "the run lock " + path + " cannot be opened (" + why + "): it belongs to " +
+                                         owner + ", this run is " + UserName(geteuid()) +
+                                         "; give it to the owner of ZKSystem.db or remove it while no run is on");
+  }
   if (descriptor < 0) {
     const std::string why = descriptor == kNotALockFile ? "it is not a lock file" : std::strerror(errno);
     std::cerr << TerminalText("q7faalert: the run lock " + path + " cannot be made (" + why +

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::string_view kLastRun = "q7faalert_last_run_timestamp_seconds";
 constexpr std::string_view kLastSuccess = "q7faalert_last_success_timestamp_seconds";
+constexpr std::string_view kLastFailure = "q7faalert_last_failure_timestamp_seconds";
+constexpr std::string_view kFailedInARow = "q7faalert_consecutive_failed_runs";
 constexpr std::string_view kDuration = "q7faalert_last_run_duration_seconds";
 constexpr std::string_view kMessages = "q7faalert_last_run_messages";
 
@@ -64,13 +66,24 @@ bool ReadLabels(std::string_view line, size_t& at, std::map<std::string, std::st
   return true;
 }
 
-// One sample line of a timestamp family: the family's times for its account
-// and year, or nothing when the line is not one.
+// Where a kept family's value goes in an account's entry.
+void Keep(AccountTimes& entry, std::string_view name, double value) {
+  if (name == kLastRun) entry.lastRun = value;
+  if (name == kLastSuccess) entry.lastSuccess = value;
+  if (name == kLastFailure) entry.lastFailure = value;
+  // A count that no run writes (negative, fractional, huge) starts again.
+  if (name == kFailedInARow && value >= 0 && value < 1e9 && value == static_cast<double>(static_cast<long>(value))) {
+    entry.failedInARow = static_cast<long>(value);
+  }
+}
+
+// One sample line of a kept family: the family's value for its account and
+// year, or nothing when the line is not one.
 void ReadTimeLine(std::string_view line, MetricsTimes& times) {
   const size_t brace = line.find('{');
   if (brace == std::string_view::npos) return;
   const std::string_view name = line.substr(0, brace);
-  if (name != kLastRun && name != kLastSuccess) return;
+  if (name != kLastRun && name != kLastSuccess && name != kLastFailure && name != kFailedInARow) return;
   size_t at = brace + 1;
   std::map<std::string, std::string> labels;
   if (!ReadLabels(line, at, labels) || !labels.count("account") || !labels.count("year")) return;
@@ -80,8 +93,7 @@ void ReadTimeLine(std::string_view line, MetricsTimes& times) {
   double value = 0;
   const auto [end, fault] = std::from_chars(line.data() + at, line.data() + line.size(), value);
   if (fault != std::errc() || (end != line.data() + line.size() && *end != ' ')) return;
-  AccountTimes& entry = times[{labels["account"], labels["year"]}];
-  (name == kLastRun ? entry.lastRun : entry.lastSuccess) = value;
+  Keep(times[{labels["account"], labels["year"]}], name, value);
 }
 
 }  // namespace
@@ -115,7 +127,13 @@ MetricsTimes ReadMetricsTimes(std::string_view text) {
 MetricsTimes WithRun(MetricsTimes kept, const RunMetrics& run) {
   AccountTimes& own = kept[{run.account, run.year}];
   own.lastRun = Seconds(run.started);
-  if (run.succeeded) own.lastSuccess = own.lastRun;
+  if (run.succeeded) {
+    own.lastSuccess = own.lastRun;
+    own.failedInARow = 0;
+  } else {
+    own.lastFailure = own.lastRun;
+    own.failedInARow = own.failedInARow.value_or(0) + 1;
+  }
   if (kept.size() <= kMostMetricsAccounts) return kept;
   // The accounts and years that ran longest ago go first; one that never ran
   // (a last success alone) counts as oldest.
@@ -138,6 +156,16 @@ void WriteRunMetrics(std::ostream& out, const RunMetrics& run, const MetricsTime
          "Start of the last alert run whose result carried no error number, in seconds since the epoch.");
   for (const auto& [key, entry] : times) {
     if (entry.lastSuccess) Sample(out, kLastSuccess, AccountLabels(key), Number(*entry.lastSuccess));
+  }
+  Family(out, kLastFailure,
+         "Start of the last alert run that failed (an error result, a request that was not well-formed, "
+         "or a run stopped before it began), in seconds since the epoch.");
+  for (const auto& [key, entry] : times) {
+    if (entry.lastFailure) Sample(out, kLastFailure, AccountLabels(key), Number(*entry.lastFailure));
+  }
+  Family(out, kFailedInARow, "Alert runs in a row that failed, since the last successful one.");
+  for (const auto& [key, entry] : times) {
+    if (entry.failedInARow) Sample(out, kFailedInARow, AccountLabels(key), std::to_string(*entry.failedInARow));
   }
   const std::string labels = AccountLabels({run.account, run.year});
   Family(out, kDuration, "Duration of the last alert run, in seconds.");

@@ -1,10 +1,16 @@
 #pragma once
 // A run's figures as a Prometheus text file (the exposition format that
-// node_exporter's textfile collector reads), for `alert --metrics FILE`:
+// node_exporter's textfile collector reads), for `alert --metrics FILE` and
+// [metrics] file:
 //
 //   q7faalert_last_run_timestamp_seconds{account,year}      when the run started
 //   q7faalert_last_success_timestamp_seconds{account,year}  the last run whose
 //       result carried no error number, kept from the file a run replaces
+//   q7faalert_last_failure_timestamp_seconds{account,year}  the last run that
+//       failed (an error result, a request that is not well-formed, or a run
+//       that the host stopped before it began), kept likewise
+//   q7faalert_consecutive_failed_runs{account,year}  the runs that failed
+//       since the last success, kept likewise; 0 after a success
 //   q7faalert_last_run_duration_seconds{account,year}
 //   q7faalert_last_run_messages{account,year,channel,outcome}
 //       channel "infocenter", "sms", "mail"; outcome "sent", "not_sent",
@@ -42,9 +48,11 @@ struct RunMetrics {
   std::vector<ChannelOutcomes> channels;
 };
 
-// The times of one account and year, in seconds since the epoch.
+// The times of one account and year, in seconds since the epoch, and its
+// failed runs since the last success.
 struct AccountTimes {
-  std::optional<double> lastRun, lastSuccess;
+  std::optional<double> lastRun, lastSuccess, lastFailure;
+  std::optional<long> failedInARow;
 };
 using AccountKey = std::pair<std::string, std::string>;  // account, year
 using MetricsTimes = std::map<AccountKey, AccountTimes>;
@@ -58,7 +66,8 @@ MetricsTimes ReadMetricsTimes(std::string_view text);
 inline constexpr size_t kMostMetricsAccounts = 1000;
 
 // `kept` with the run's own times laid over it: its start as the last run,
-// and as the last success when it succeeded. Of more than
+// and as the last success (no failed runs in a row) when it succeeded, else
+// as the last failure (one more failed run in a row). Of more than
 // kMostMetricsAccounts pairs, those with the oldest last run go.
 MetricsTimes WithRun(MetricsTimes kept, const RunMetrics& run);
 

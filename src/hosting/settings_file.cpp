@@ -228,6 +228,20 @@ Settings LoadSettingsFile(const std::string& path) {
   return settings;
 }
 
+std::string MetricsFileOfRefusedSettings(const std::string& path) {
+  const SettingKey* key = FindSettingKey("metrics.file");
+  try {
+    RequireReadableFile(path);
+    const toml::table table = toml::parse_file(path);
+    const toml::node* node = table["metrics"]["file"].node();
+    return node && key ? TextOf(*key, *node, key->FullName()) : "";
+  } catch (const Error&) {
+    return "";
+  } catch (const toml::parse_error&) {
+    return "";
+  }
+}
+
 std::string SettingsPath(const std::string& configured) {
   if (!configured.empty()) return configured;
   const char* fromEnvironment = std::getenv("Q7FAALERT_CONFIG");

@@ -11,6 +11,11 @@ namespace q7 {
 // when it cannot be read or parsed, when a key is unknown or has the wrong
 // type, or when a value is out of range.
 Settings LoadSettingsFile(const std::string& path);
+// The [metrics] file that a settings file names, for a run that the file
+// itself stopped (a mistyped key elsewhere): "" when the file cannot be read
+// or parsed, or its [metrics] file is missing or would be refused. Throws
+// nothing.
+std::string MetricsFileOfRefusedSettings(const std::string& path);
 // The settings file that applies: `configured` when not empty, else the
 // environment's Q7FAALERT_CONFIG, else "" (built-in defaults).
 std::string SettingsPath(const std::string& configured);

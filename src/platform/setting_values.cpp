@@ -41,6 +41,16 @@ bool HasControlCharacter(std::string_view text) {
   return false;
 }
 
+// Whether every "{" of `text` opens one of `placeholders`.
+bool OnlyPlaceholders(std::string_view text, std::initializer_list<std::string_view> placeholders) {
+  for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+    bool known = false;
+    for (std::string_view placeholder : placeholders) known = known || text.substr(open).starts_with(placeholder);
+    if (!known) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ExpectNotEmpty(const std::string& text) {
@@ -139,14 +149,16 @@ std::string ExpectMailDomain(const std::string& domain) {
 }
 
 std::string ExpectSubjectSuffix(const std::string& text) {
-  constexpr const char* kExpected =
-      "a text without control characters whose only placeholders are {account}, {year} and {period}";
-  if (HasControlCharacter(text)) return kExpected;
-  for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
-    const std::string_view rest = std::string_view(text).substr(open);
-    if (!rest.starts_with("{account}") && !rest.starts_with("{year}") && !rest.starts_with("{period}")) {
-      return kExpected;
-    }
+  if (HasControlCharacter(text) || !OnlyPlaceholders(text, {"{account}", "{year}", "{period}"})) {
+    return "a text without control characters whose only placeholders are {account}, {year} and {period}";
+  }
+  return "";
+}
+
+std::string ExpectMetricsFile(const std::string& path) {
+  if (HasControlCharacter(path) || path.ends_with('/') || !OnlyPlaceholders(path, {"{account}", "{year}"})) {
+    return "a file path without control characters, not ending in \"/\", whose only placeholders are "
+           "{account} and {year}";
   }
   return "";
 }

@@ -44,6 +44,9 @@ std::string ExpectReceiptUrl(const std::string& url);
 std::string ExpectBounceAddress(const std::string& text);
 // A secret of at least 32 bytes.
 std::string ExpectReceiptSecret(const std::string& text);
+// A file path without control characters, not ending in "/", whose only
+// placeholders are {account} and {year}.
+std::string ExpectMetricsFile(const std::string& path);
 // A text without control characters (a mail header, say).
 std::string ExpectOneLine(const std::string& text);
 

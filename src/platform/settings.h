@@ -93,6 +93,11 @@ struct Settings {
   struct Xml {
     size_t max_text_bytes = 1024u * 1024u;  // far above any real request
   } xml;
+  struct Metrics {
+    // The Prometheus text file that every alert run writes, {account} and
+    // {year} replaced by the request's; empty: none (unless --metrics).
+    std::string file;
+  } metrics;
 };
 
 }  // namespace q7

@@ -221,6 +221,9 @@ std::vector<SettingKey> MakeTable() {
       Key<&S::xml, &S::Xml::max_text_bytes>("xml", "max_text_bytes", T::kInteger,
           "a longer request, or an element with more than 1,024 attributes, is refused as not well-formed")
           .Range(1, int64_t{1} << 30),
+      Key<&S::metrics, &S::Metrics::file>("metrics", "file", T::kText,
+          "the metrics file every alert run writes, {account} and {year} replaced; empty: none (installing.md)")
+          .RuleWhenSet(ExpectMetricsFile),
   };
   return {rows.begin(), rows.end()};
 }

@@ -1,6 +1,7 @@
-// `alert --metrics FILE`: the Prometheus text file of a run, as promtool and
-// node_exporter's textfile collector read it, the last success kept across
-// failed runs, and a file that cannot be written.
+// `alert --metrics FILE` and [metrics] file: the Prometheus text file of a
+// run, as promtool and node_exporter's textfile collector read it, the last
+// success kept across failed runs, the failed runs counted, also those the
+// host stopped before they began, and a file that cannot be written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -43,10 +44,10 @@ TEST(RunMetricsText, TimesComeBackFromTheTextForEveryLabelValue) {
   const std::string accounts[] = {"001", "a\"b", "back\\slash", "line\nfeed", "", "\xe8\xb4\xa6"};
   double second = 1000;
   for (const std::string& account : accounts) {
-    times[{account, "2026"}] = {second, second - 1};
+    times[{account, "2026"}] = {second, second - 1, second - 2, 3};
     second += 10;
   }
-  times[{"002", "2026"}] = {5000, std::nullopt};  // a run that never succeeded
+  times[{"002", "2026"}] = {5000, std::nullopt, 5000, 7};  // a run that never succeeded
   RunMetrics run{"001", "2026", true, {}, std::chrono::milliseconds(1500), {{"sms", 3, 1, 2}}};
   std::ostringstream text;
   WriteRunMetrics(text, run, times);
@@ -63,6 +64,8 @@ TEST(RunMetricsText, TimesComeBackFromTheTextForEveryLabelValue) {
     ASSERT_TRUE(back.count(key));
     EXPECT_EQ(back.at(key).lastRun, entry.lastRun);
     EXPECT_EQ(back.at(key).lastSuccess, entry.lastSuccess);
+    EXPECT_EQ(back.at(key).lastFailure, entry.lastFailure);
+    EXPECT_EQ(back.at(key).failedInARow, entry.failedInARow);
   }
   EXPECT_NE(text.str().find("{account=\"line\\nfeed\",year=\"2026\"}"), std::string::npos);
   EXPECT_EQ(SampleValue(text.str(), "q7faalert_last_run_duration_seconds{account=\"001\",year=\"2026\"}"), "1.5");
@@ -81,9 +84,9 @@ TEST(RunMetricsText, TimesComeBackFromTheTextForEveryLabelValue) {
 // one; the run's own and every newer one stay.
 TEST(RunMetricsText, PastTheBoundTheOldestRunsGo) {
   MetricsTimes times;
-  times[{"never-ran", "2026"}] = {std::nullopt, 10};
+  times[{"never-ran", "2026"}] = {std::nullopt, 10, std::nullopt, std::nullopt};
   for (size_t i = 0; i < kMostMetricsAccounts; ++i) {
-    times[{"a" + std::to_string(i), "2026"}] = {static_cast<double>(100 + i), std::nullopt};
+    times[{"a" + std::to_string(i), "2026"}] = {static_cast<double>(100 + i), std::nullopt, std::nullopt, std::nullopt};
   }
   const RunMetrics run{"new", "2026", true, std::chrono::system_clock::time_point(std::chrono::seconds(5000)),
                        {}, {}};
@@ -214,10 +217,68 @@ TEST_F(MetricsFileTest, AFileThatCannotBeMadeStopsTheHostBeforeTheRun) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_ + "/folder"));
 }
 
-// The alert rule that docs/installing.md shows: promtool accepts it, and it
-// fires for an account and year whose last success is more than 35 days old,
-// not before.
-TEST(MetricsAlertRule, TheDocumentedRuleFiresAfterThirtyFiveDaysWithoutSuccess) {
+// [metrics] file names the file per account and year, so that the unit
+// needs no --metrics of its own. Every run that read its request writes it,
+// also one that the host stops before it begins (exit 1: a settings typo, a
+// library that does not load); the failed runs in a row start again at a
+// success.
+TEST_F(MetricsFileTest, EveryRunThatReadItsRequestWritesTheSettingsFile) {
+  AddOperator("u1", "Lee", nullptr, nullptr);
+  AddExpiringAsset(1, "C1", "Desk");
+  const std::string fine = "[resources]\ndir = \"" + std::string(Q7_SOURCE_DIR) + "/resources\"\n" +
+                           "[metrics]\nfile = \"" + dir_ + "/q7faalert-{account}-{year}.prom\"\n";
+  RequestParts broken, withMail;
+  broken.connString = "Provider=SQLite;Data Source=" + dir_ + "/nowhere;";
+  withMail.notify = "mail=\"checked\" sms=\"\" infocenter=\"checked\"";
+  struct Step {
+    const char* what;
+    std::string settings, request;
+    int exitCode;
+    const char* failedInARow;
+  } steps[] = {
+      {"a settings typo", fine + "[delivery]\nonce_per_periode = true\n", Request({}), 1, "1"},
+      {"a library that does not load", fine + "[mail]\nlibrary = \"" + dir_ + "/missing.so\"\n",
+       Request(withMail), 1, "2"},
+      {"an error result", fine, Request(broken), 0, "3"},
+      {"a run that tells", fine, Request({}), 0, "0"},
+      {"a settings typo after it", fine + "[delivery]\nonce_per_periode = true\n", Request({}), 1, "1"},
+  };
+  const std::string file = dir_ + "/q7faalert-001-2026.prom";
+  std::string success;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::ofstream(dir_ + "/request.xml") << step.request;
+    std::ofstream(dir_ + "/settings.toml") << step.settings;
+    const HostOutcome o = RunHost(dir_, "alert request.xml --config settings.toml");
+    EXPECT_EQ(o.exitCode, step.exitCode) << o.err;
+    const std::string text = FileText(file);
+    const std::string labels = "{account=\"001\",year=\"2026\"}";
+    EXPECT_EQ(SampleValue(text, "q7faalert_consecutive_failed_runs" + labels), step.failedInARow) << text;
+    const std::string lastRun = SampleValue(text, TimeSeries("last_run"));
+    if (std::string(step.failedInARow) == "0") {
+      success = lastRun;
+    } else {
+      EXPECT_EQ(SampleValue(text, TimeSeries("last_failure")), lastRun) << text;
+    }
+    EXPECT_EQ(SampleValue(text, TimeSeries("last_success")), success) << text;
+    const HostOutcome check = Promtool(dir_, "check metrics", text);
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err << text;
+  }
+  EXPECT_NE(success, "");
+  // A request's account names no other folder: its bytes become a file name part.
+  RequestParts climbing;
+  climbing.account = "../x";
+  std::ofstream(dir_ + "/request.xml") << Request(climbing);
+  std::ofstream(dir_ + "/settings.toml") << fine;
+  EXPECT_EQ(RunHost(dir_, "alert request.xml --config settings.toml").exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_ + "/q7faalert-%2E%2E%2Fx-2026.prom"));
+}
+
+// The alert rules that docs/installing.md shows for the daily timer:
+// promtool accepts them; one fires for an account and year whose last
+// success is more than 36 hours old, not before, the other from the second
+// failed run in a row.
+TEST(MetricsAlertRule, TheDocumentedRulesFireAfterThirtySixHoursAndTheSecondFailureInARow) {
   const std::string docs = FileText(std::string(Q7_SOURCE_DIR) + "/docs/installing.md");
   const std::string opening = "```yaml\n";
   const size_t start = docs.find(opening);
@@ -228,28 +289,43 @@ TEST(MetricsAlertRule, TheDocumentedRuleFiresAfterThirtyFiveDaysWithoutSuccess) 
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern;
   std::ofstream(dir + "/rules.yml") << rules;
-  // Successes at 0 s; the rule is evaluated 34 and 36 days later (in minutes,
-  // with one sample a day of both series).
+  const std::string labels = "{account=\"001\",year=\"2026\"}";
+  // A success at 0 s, then a run every hour that fails; the failures in a
+  // row one a day (0, 1, 2, ...).
   std::ofstream(dir + "/rules_test.yml")
       << "rule_files: [rules.yml]\n"
          "evaluation_interval: 1m\n"
          "tests:\n"
-         "  - interval: 1d\n"
+         "  - interval: 1h\n"
          "    input_series:\n"
-         "      - series: 'q7faalert_last_success_timestamp_seconds{account=\"001\",year=\"2026\"}'\n"
-         "        values: '0x40'\n"
-         "      - series: 'q7faalert_last_run_timestamp_seconds{account=\"001\",year=\"2026\"}'\n"
-         "        values: '0+86400x40'\n"
+         "      - series: 'q7faalert_last_success_timestamp_seconds" << labels << "'\n"
+         "        values: '0x48'\n"
+         "      - series: 'q7faalert_last_run_timestamp_seconds" << labels << "'\n"
+         "        values: '0+3600x48'\n"
          "    alert_rule_test:\n"
-         "      - eval_time: 34d\n"
+         "      - eval_time: 35h\n"
          "        alertname: Q7faalertNoSuccessfulRun\n"
          "        exp_alerts: []\n"
-         "      - eval_time: 36d\n"
+         "      - eval_time: 37h\n"
          "        alertname: Q7faalertNoSuccessfulRun\n"
          "        exp_alerts:\n"
          "          - exp_labels: {severity: warning, account: '001', year: '2026'}\n"
          "            exp_annotations:\n"
-         "              summary: No successful q7faalert run for account 001, year 2026 in 35 days\n";
+         "              summary: No successful q7faalert run for account 001, year 2026 in 36 hours\n"
+         "  - interval: 1d\n"
+         "    input_series:\n"
+         "      - series: 'q7faalert_consecutive_failed_runs" << labels << "'\n"
+         "        values: '0+1x3'\n"
+         "    alert_rule_test:\n"
+         "      - eval_time: 1d\n"
+         "        alertname: Q7faalertRunsFailing\n"
+         "        exp_alerts: []\n"
+         "      - eval_time: 2d\n"
+         "        alertname: Q7faalertRunsFailing\n"
+         "        exp_alerts:\n"
+         "          - exp_labels: {severity: warning, account: '001', year: '2026'}\n"
+         "            exp_annotations:\n"
+         "              summary: The last 2 q7faalert runs of account 001, year 2026 failed\n";
   const HostOutcome check = Promtool(dir, "check rules rules.yml");
   EXPECT_EQ(check.exitCode, 0) << check.out << check.err << rules;
   const HostOutcome test = Promtool(dir, "test rules rules_test.yml");

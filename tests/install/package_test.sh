@@ -3,11 +3,13 @@
 #   package_test.sh build  BUILD_DIR OUT   cpack the build tree into OUT/*.deb
 #   package_test.sh run    OUT SOURCE_DIR BUILD_DIR
 #       unpack it into a temporary root and run --help, init, the demo, a
-#       whole alert (with --metrics) twice with the shipped settings (the
-#       second sends nothing again), check and history from there, and a C host
-#       built with the package's pkg-config file, with the source and build
-#       folders hidden behind empty read-only file systems (a private mount
-#       namespace)
+#       whole alert twice with the shipped settings (the second sends nothing
+#       again; the metrics file of the settings, and --metrics), check and
+#       history from there, a run that a settings typo stops (its metrics), the
+#       run lock that root makes and the service's user then meets, and a C
+#       host built with the package's pkg-config file, with the source and
+#       build folders hidden behind empty read-only file systems (a private
+#       mount namespace)
 #   package_test.sh lintian OUT            lintian reports no error
 #   package_test.sh units  OUT             systemd-analyze verify on both units
 #   package_test.sh hardening OUT          every ELF file is linked -z relro -z now
@@ -19,6 +21,7 @@
 #       and keeps it enabled, installing again starts it, purge unlinks it
 #       and removes the metrics files, against a scratch root
 set -euo pipefail
+[[ ${Q7_TRACE:-} ]] && set -x
 root="" work="" unit="" scratch=""
 
 the_deb() {
@@ -52,6 +55,8 @@ run_hidden() {
   for folder in "$@"; do
     if [[ -n $(ls -A "$folder") ]]; then echo "$folder is still reachable" >&2; exit 1; fi
   done
+  # The working folder may be one of them (ctest runs in the build folder).
+  cd "$work"
 
   local program=$root/usr/bin/q7faalert
   "$program" --help >"$work/help.txt"
@@ -67,21 +72,35 @@ run_hidden() {
   grep -q "The alert has been sent." "$work/demo.txt"
   # The shipped settings and example request, with /var/lib/q7faalert moved
   # into the scratch folder and the demo data as the account's databases.
-  local state=$work/var/lib/q7faalert
-  mkdir -p "$state/outbox/sms"
+  local state=$work/var/lib/q7faalert textfiles=$work/var/lib/prometheus/node-exporter
+  mkdir -p "$state/outbox/sms" "$textfiles"
   cp -r "$work/demo/." "$state/data"
-  sed "s|/var/lib/q7faalert|$state|g" "$root/etc/q7faalert/q7faalert.toml" >"$work/q7faalert.toml"
-  sed "s|/var/lib/q7faalert|$state|g" "$root/usr/share/doc/q7faalert/examples/001-2026.xml" \
-    >"$work/request.xml"
-  "$program" alert "$work/request.xml" --config "$work/q7faalert.toml" --error-exit \
-    --metrics "$work/run.prom" >"$work/result.xml"
+  local moved="s|/var/lib/q7faalert|$state|g; s|/var/lib/prometheus/node-exporter|$textfiles|g"
+  sed "$moved" "$root/etc/q7faalert/q7faalert.toml" >"$work/q7faalert.toml"
+  sed "$moved" "$root/usr/share/doc/q7faalert/examples/001-2026.xml" >"$work/request.xml"
+  "$program" alert "$work/request.xml" --config "$work/q7faalert.toml" --error-exit >"$work/result.xml"
   grep -q 'description="The alert has been sent." success="1" account="001" year="2026"' \
     "$work/result.xml"
   [[ -n $(ls -A "$state/outbox/maildir/new") ]]
   [[ -s $state/outbox/sms/sms.jsonl ]]
-  # The metrics file as node_exporter's textfile collector takes it.
-  grep -q '^q7faalert_last_success_timestamp_seconds{account="001",year="2026"} ' "$work/run.prom"
-  promtool check metrics <"$work/run.prom"
+  # The shipped settings' metrics file, without any --metrics, as
+  # node_exporter's textfile collector takes it.
+  local metrics=$textfiles/q7faalert-001-2026.prom
+  grep -q '^q7faalert_last_success_timestamp_seconds{account="001",year="2026"} ' "$metrics"
+  grep -qx 'q7faalert_consecutive_failed_runs{account="001",year="2026"} 0' "$metrics"
+  promtool check metrics <"$metrics"
+  # The shipped settings name the account, year and period in every subject,
+  # and give each reader's subject in the reader's language.
+  python3 - "$state/outbox/maildir/new" <<'PY'
+import email, os, sys
+from email import policy
+folder = sys.argv[1]
+subjects = [str(email.message_from_binary_file(open(os.path.join(folder, name), "rb"),
+                                               policy=policy.default)["Subject"])
+            for name in os.listdir(folder)]
+if not all("(account 001, 2026/" in s for s in subjects) or all(s.isascii() for s in subjects):
+    sys.exit("subjects: %r" % subjects)
+PY
   # The data check of the same request reads the installed catalogs and the
   # same databases: the demo's operators without a mobile number are findings.
   local checked=0
@@ -104,6 +123,45 @@ run_hidden() {
   "$program" history "$work/request.xml" --config "$work/q7faalert.toml" --json >"$work/history.jsonl"
   grep -q '"channel":"sms","card":"[^"]*","outcome":"sent"' "$work/history.jsonl"
   grep -q '"channel":"mail","card":"[^"]*","outcome":"sent"' "$work/history.jsonl"
+
+  # A run that the settings stop (a typo: exit 1) still writes the metrics
+  # file, as a failed run.
+  cp "$work/q7faalert.toml" "$work/typo.toml"
+  printf '[deliverry]\nonce_per_period = true\n' >>"$work/typo.toml"
+  local failed=0
+  "$program" alert "$work/request.xml" --config "$work/typo.toml" >/dev/null 2>"$work/typo.err" || failed=$?
+  [[ $failed -eq 1 ]] || { cat "$work/typo.err" >&2; exit 1; }
+  grep -q 'unknown setting deliverry' "$work/typo.err"
+  grep -qx 'q7faalert_consecutive_failed_runs{account="001",year="2026"} 1' "$metrics"
+  grep -q '^q7faalert_last_failure_timestamp_seconds{account="001",year="2026"} ' "$metrics"
+  grep -q '^q7faalert_last_success_timestamp_seconds{account="001",year="2026"} ' "$metrics"
+  promtool check metrics <"$metrics"
+
+  # The timer's runs are the service's user, here nobody: a run as root
+  # makes the run lock with the owner of the system database, so that the
+  # service's next run takes it, and a lock file that run cannot open stops
+  # it (exit 1, naming the file and its owner) rather than run unlocked.
+  local site=$work/site
+  mkdir -p "$site/outbox/sms" "$site/textfiles"
+  cp -r "$work/demo/." "$site/data"
+  local sited="s|/var/lib/q7faalert|$site|g; s|/var/lib/prometheus/node-exporter|$site/textfiles|g"
+  sed "$sited" "$root/etc/q7faalert/q7faalert.toml" >"$site/q7faalert.toml"
+  sed "$sited" "$root/usr/share/doc/q7faalert/examples/001-2026.xml" >"$site/request.xml"
+  chown -R nobody:nogroup "$site"
+  chmod 0755 "$work" "$root"
+  local lock=$site/data/ZKSystem.run-001-2026.lock
+  "$program" alert "$site/request.xml" --config "$site/q7faalert.toml" >/dev/null
+  [[ $(stat -c %U "$lock") == nobody ]] || { echo "root made $lock as $(stat -c %U "$lock")" >&2; exit 1; }
+  runuser -u nobody -- "$program" alert "$site/request.xml" --config "$site/q7faalert.toml" \
+    >/dev/null 2>"$site/service.err"
+  if grep -q 'not kept apart' "$site/service.err"; then cat "$site/service.err" >&2; exit 1; fi
+  chown root:root "$lock" && chmod 0600 "$lock"
+  failed=0
+  runuser -u nobody -- "$program" alert "$site/request.xml" --config "$site/q7faalert.toml" \
+    >"$site/result.xml" 2>"$site/service.err" || failed=$?
+  [[ $failed -eq 1 && ! -s $site/result.xml ]] || { cat "$site/service.err" >&2; exit 1; }
+  grep -qF "the run lock $lock cannot be opened (Permission denied): it belongs to user root" \
+    "$site/service.err" || { cat "$site/service.err" >&2; exit 1; }
 
   # A host built against the package's header and pkg-config file runs the
   # alert in its own process, twice on one instance.
@@ -207,8 +265,9 @@ systemd_run() {
   "$root/usr/bin/q7faalert" demo --dir "$work/demo" >/dev/null
   sed "s|/var/lib/q7faalert/data|$work/demo|g; s|/var/lib/q7faalert|$work|g" \
     "$root/usr/share/doc/q7faalert/examples/001-2026.xml" >"$work/request.xml"
-  sed "s|/var/lib/q7faalert|$work|g" "$root/etc/q7faalert/q7faalert.toml" >"$work/q7faalert.toml"
-  mkdir -p "$work/outbox/sms"
+  sed "s|/var/lib/q7faalert|$work|g; s|/var/lib/prometheus/node-exporter|$work/textfiles|g" \
+    "$root/etc/q7faalert/q7faalert.toml" >"$work/q7faalert.toml"
+  mkdir -p "$work/outbox/sms" "$work/textfiles"
   local properties
   mapfile -t properties < <(sandbox_properties "$unit")
   systemd-run --quiet --wait --pipe --collect "${properties[@]}" \
