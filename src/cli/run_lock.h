@@ -12,7 +12,9 @@
 // stale lock. The holder writes its pid into the file for the run that waits.
 // Nothing is made in a folder without ZKSystem.db, and a file of the lock's
 // name that is not a lock file (a plain file of at most a pid) is left as it
-// is. Requests on SQL Server are not locked here.
+// is. A run as root makes the file with the owner of ZKSystem.db, so that the
+// service's runs (as that owner) open it later. Requests on SQL Server are
+// not locked here.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,8 +50,10 @@ std::string RunLockPath(const std::string& dir, std::string_view account, std::s
 // lock (another provider, a folder without ZKSystem.db, a request that will
 // not get as far as a database) or when the lock file cannot be made for any
 // reason (a note on stderr says so). Throws Error 70 naming the lock file and
-// the pid of the run that holds it when the wait ends first, and Error 75
-// when the lock cannot be made and [delivery] once_per_period is on.
+// the pid of the run that holds it when the wait ends first, Error 75 naming
+// the file and its owner when it exists but cannot be opened (running
+// unlocked beside the runs that can would send twice), and Error 75 when the
+// lock cannot be made and [delivery] once_per_period is on.
 std::optional<RunLock> LockRun(const Settings& settings, std::string_view request);
 
 }  // namespace q7

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/database/database_errors.h"
+#include "platform/install_layout.h"
 
 namespace q7 {
 
@@ -44,8 +45,8 @@ Error LedgerStatementError(const Error& e) {
   if (e.number() != errnum::kDbCommandText) return e;
   return Error(e.number(),
                "The system database has no notice ledger (table FA_NoticeLedger), which "
-               "[delivery] once_per_period and history read: add it with schema/system.sql (" +
-                   e.description() + ")");
+               "[delivery] once_per_period and history read: add it with " + ShippedSchemaFile("system.sql") +
+                   " (" + ShippedSchemaFile("sqlserver/system.sql") + " on SQL Server; " + e.description() + ")");
 }
 
 }  // namespace q7

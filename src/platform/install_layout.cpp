@@ -84,10 +84,25 @@ std::string ShippedResourcesDirectoryFrom(const std::string& codeDirectory) {
   return installed.string();
 }
 
+std::string ShippedSchemaFileFrom(const std::string& codeDirectory, const std::string& relative) {
+  const fs::path installed = (InstallPrefixOf(codeDirectory) / "share" / "q7faalert" / "schema").lexically_normal();
+  if (IsFolder(installed)) return (installed / relative).string();
+  const std::string marked = MarkedResources(codeDirectory);
+  if (!marked.empty()) {
+    const fs::path beside = (fs::path(marked) / ".." / "schema").lexically_normal();
+    if (IsFolder(beside)) return (beside / relative).string();
+  }
+  return (installed / relative).string();
+}
+
 std::string DeliveryLibraryPath(const std::string& fileName) {
   return DeliveryLibraryPathFrom(CodeDirectory(), fileName);
 }
 
 std::string ShippedResourcesDirectory() { return ShippedResourcesDirectoryFrom(CodeDirectory()); }
+
+std::string ShippedSchemaFile(const std::string& relative) {
+  return ShippedSchemaFileFrom(CodeDirectory(), relative);
+}
 
 }  // namespace q7

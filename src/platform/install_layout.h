@@ -36,8 +36,16 @@ std::string DeliveryLibraryPath(const std::string& fileName);
 // the installed place, so that the error names it.
 std::string ShippedResourcesDirectory();
 
+// The shipped schema file `relative` ("system.sql", "sqlserver/system.sql"),
+// for messages that tell a site to run it: in
+// <prefix>/share/q7faalert/schema/ when that is a folder, else in the schema/
+// folder beside the catalogs that the marker names (the source tree), else
+// (missing) the installed place.
+std::string ShippedSchemaFile(const std::string& relative);
+
 // The same rules from a given code folder, for tests.
 std::string DeliveryLibraryPathFrom(const std::string& codeDirectory, const std::string& fileName);
 std::string ShippedResourcesDirectoryFrom(const std::string& codeDirectory);
+std::string ShippedSchemaFileFrom(const std::string& codeDirectory, const std::string& relative);
 
 }  // namespace q7

@@ -84,6 +84,22 @@ TEST_F(InstallLayoutTest, WithoutCatalogsTheInstalledPlaceIsNamed) {
             At("prefix/share/q7faalert/resources"));
 }
 
+// The schema file a message tells a site to run: the installed one, else
+// the source tree's beside the catalogs the marker names, else the installed
+// place, so that the message names where the package puts it.
+TEST_F(InstallLayoutTest, SchemaFilesAreNamedWhereTheyAre) {
+  fs::create_directories(root_ / "source/resources");
+  fs::create_directories(root_ / "source/schema");
+  Mark(root_ / "build", root_ / "source/resources");
+  EXPECT_EQ(ShippedSchemaFileFrom(At("build"), "system.sql"), At("source/schema/system.sql"));
+  EXPECT_EQ(ShippedSchemaFileFrom(At("prefix/bin"), "sqlserver/system.sql"),
+            At("prefix/share/q7faalert/schema/sqlserver/system.sql"));
+  fs::create_directories(root_ / "prefix/share/q7faalert/schema");
+  Mark(root_ / "prefix/bin", root_ / "source/resources");
+  EXPECT_EQ(ShippedSchemaFileFrom(At("prefix/bin"), "system.sql"),
+            At("prefix/share/q7faalert/schema/system.sql"));
+}
+
 TEST(CodeDirectoryTest, IsTheFolderOfTheRunningTestProgram) {
   EXPECT_EQ(CodeDirectory(), fs::canonical("/proc/self/exe").parent_path().string());
 }
