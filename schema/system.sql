@@ -79,5 +79,11 @@ CREATE TABLE IF NOT EXISTS FA_NoticeLedger (
   dFirstAttempt TEXT NOT NULL,     -- UTC 'yyyy-mm-ddThh:mm:ssZ'
   dLastAttempt  TEXT NOT NULL,     -- UTC 'yyyy-mm-ddThh:mm:ssZ'
   cLastReason   TEXT NOT NULL DEFAULT '',  -- why the last attempt was not sent; '' when sent
+  -- With [delivery] receipts: what a delivery report or a bounce said of the
+  -- last attempt ('' none yet), when it came (UTC) and why it failed.
+  cReceipt       TEXT NOT NULL DEFAULT ''
+                 CHECK (cReceipt IN ('', 'buffered', 'delivered', 'failed', 'bounced')),
+  dReceipt       TEXT NOT NULL DEFAULT '',
+  cReceiptReason TEXT NOT NULL DEFAULT '',
   PRIMARY KEY (cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, sCardNum)
 ) WITHOUT ROWID;  -- the rows live in the key's own tree: one write per notice, not two

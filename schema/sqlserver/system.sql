@@ -97,6 +97,12 @@ CREATE TABLE dbo.FA_NoticeLedger (
   dFirstAttempt nvarchar(20)  NOT NULL,  -- UTC 'yyyy-mm-ddThh:mm:ssZ'
   dLastAttempt  nvarchar(20)  NOT NULL,  -- UTC 'yyyy-mm-ddThh:mm:ssZ'
   cLastReason   nvarchar(100) NOT NULL DEFAULT N'',  -- why the last attempt was not sent; '' when sent
+  -- With [delivery] receipts: what a delivery report or a bounce said of the
+  -- last attempt (N'' none yet), when it came (UTC) and why it failed.
+  cReceipt       nvarchar(9)   NOT NULL DEFAULT N''
+                 CHECK (cReceipt IN (N'', N'buffered', N'delivered', N'failed', N'bounced')),
+  dReceipt       nvarchar(20)  NOT NULL DEFAULT N'',
+  cReceiptReason nvarchar(200) NOT NULL DEFAULT N'',
   CONSTRAINT PK_FA_NoticeLedger PRIMARY KEY (cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, sCardNum)
 );
 GO

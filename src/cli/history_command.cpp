@@ -78,6 +78,7 @@ int RunHistoryCommand(const Arguments& args) {
       return kExitFailed;
     }
     query.account = members.m_sAccount;
+    query.receipts = env->settings().delivery.receipts;
     query.year = ToLong(Variant(members.m_sYear));
     return ShowHistory(args, query, members);
   } catch (const Error& e) {

@@ -1,7 +1,7 @@
 #include "cli/history_table.h"
 
 #include <algorithm>
-#include <array>
+#include <vector>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -11,16 +11,22 @@
 namespace q7 {
 namespace {
 
-constexpr size_t kColumns = 10;
-using Row = std::array<std::string, kColumns>;
+using Row = std::vector<std::string>;
 
-const Row kHeader = {"PERIOD", "OPERATOR", "NAME",          "CHANNEL",      "CARD",
-                     "OUTCOME", "ATTEMPTS", "FIRST ATTEMPT", "LAST ATTEMPT", "REASON"};
+// With receipts, three columns more.
+Row Header(bool receipts) {
+  Row header = {"PERIOD", "OPERATOR", "NAME",          "CHANNEL",      "CARD",
+                "OUTCOME", "ATTEMPTS", "FIRST ATTEMPT", "LAST ATTEMPT", "REASON"};
+  if (receipts) header.insert(header.end(), {"RECEIPT", "RECEIPT TIME", "RECEIPT REASON"});
+  return header;
+}
 
 Row RowOf(const NoticeRecord& r) {
-  return {std::to_string(r.period), r.operatorId,  r.operatorName,          r.channel,
-          r.card,                   r.outcome,     std::to_string(r.attempts), r.firstAttempt,
-          r.lastAttempt,            r.reason};
+  Row row = {std::to_string(r.period), r.operatorId,  r.operatorName,          r.channel,
+             r.card,                   r.outcome,     std::to_string(r.attempts), r.firstAttempt,
+             r.lastAttempt,            r.reason};
+  if (r.receipt) row.insert(row.end(), {*r.receipt, r.receiptTime, r.receiptReason});
+  return row;
 }
 
 struct Shown {
@@ -34,16 +40,17 @@ Shown Showable(const std::string& text) {
   return shown;
 }
 
-void WriteAligned(std::ostream& out, const std::vector<std::array<Shown, kColumns>>& rows) {
-  std::array<size_t, kColumns> widths{};
+void WriteAligned(std::ostream& out, const std::vector<std::vector<Shown>>& rows) {
+  const size_t columns = rows.front().size();
+  std::vector<size_t> widths(columns);
   for (const auto& row : rows) {
-    for (size_t i = 0; i < kColumns; ++i) widths[i] = std::max(widths[i], row[i].width);
+    for (size_t i = 0; i < columns; ++i) widths[i] = std::max(widths[i], row[i].width);
   }
   for (const auto& row : rows) {
     std::string line;
-    for (size_t i = 0; i < kColumns; ++i) {
+    for (size_t i = 0; i < columns; ++i) {
       line += row[i].text;
-      if (i + 1 < kColumns) line.append(widths[i] - row[i].width + 2, ' ');
+      if (i + 1 < columns) line.append(widths[i] - row[i].width + 2, ' ');
     }
     line.erase(line.find_last_not_of(' ') + 1);
     out << line << "\n";
@@ -65,23 +72,28 @@ void WriteHistoryJsonLines(std::ostream& out, const std::vector<NoticeRecord>& r
     line["first_attempt"] = r.firstAttempt;
     line["last_attempt"] = r.lastAttempt;
     line["reason"] = r.reason;
+    if (r.receipt) {
+      line["receipt"] = *r.receipt;
+      line["receipt_time"] = r.receiptTime;
+      line["receipt_reason"] = r.receiptReason;
+    }
     out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   }
 }
 
 void WriteHistoryTable(std::ostream& out, const std::vector<NoticeRecord>& records, bool aligned) {
-  std::vector<std::array<Shown, kColumns>> rows;
+  std::vector<std::vector<Shown>> rows;
   rows.reserve(records.size() + 1);
   auto add = [&rows](const Row& row) {
-    std::array<Shown, kColumns> shown;
-    for (size_t i = 0; i < kColumns; ++i) shown[i] = Showable(row[i]);
+    std::vector<Shown> shown;
+    for (const std::string& text : row) shown.push_back(Showable(text));
     rows.push_back(std::move(shown));
   };
-  add(kHeader);
+  add(Header(!records.empty() && records.front().receipt.has_value()));
   for (const NoticeRecord& r : records) add(RowOf(r));
   if (aligned) return WriteAligned(out, rows);
   for (const auto& row : rows) {
-    for (size_t i = 0; i < kColumns; ++i) out << row[i].text << (i + 1 < kColumns ? '\t' : '\n');
+    for (size_t i = 0; i < row.size(); ++i) out << row[i].text << (i + 1 < row.size() ? '\t' : '\n');
   }
 }
 

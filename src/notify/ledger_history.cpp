@@ -15,7 +15,9 @@ namespace {
 std::string HistorySql(const HistoryQuery& query) {
   std::string sql =
       "SELECT l.iPeriod, l.cUser_Id, u.cUser_Name, l.cChannel, l.sCardNum, l.cOutcome, "
-      "l.iAttempts, l.dFirstAttempt, l.dLastAttempt, l.cLastReason FROM ";
+      "l.iAttempts, l.dFirstAttempt, l.dLastAttempt, l.cLastReason";
+  if (query.receipts) sql += ", l.cReceipt, l.dReceipt, l.cReceiptReason";
+  sql += " FROM ";
   sql.append(kLedgerTable)
       .append(" l LEFT JOIN ZKSystem..Ua_User u ON u.cUser_Id = l.cUser_Id "
               "WHERE l.cAcc_Id = ? AND l.iYear = ?");
@@ -71,6 +73,11 @@ std::vector<NoticeRecord> ReadNoticeHistory(Connection& cn, const HistoryQuery& 
     NoticeRecord record{NumberOf(rows->FieldAt(columns[0]), badPeriod), text(1), text(2), text(3),
                         text(4), text(5), NumberOf(rows->FieldAt(columns[6]), badAttempts),
                         text(7), text(8), text(9)};
+    if (query.receipts) {
+      record.receipt = TextOrEmpty(rows->Field("cReceipt"));
+      record.receiptTime = TextOrEmpty(rows->Field("dReceipt"));
+      record.receiptReason = TextOrEmpty(rows->Field("cReceiptReason"));
+    }
     if (badPeriod || badAttempts) {
       warnings << "q7faalert history: notice ledger row "
                << LedgerRowKey(query.account, query.year,

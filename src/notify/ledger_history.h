@@ -21,6 +21,11 @@ struct NoticeRecord {
   int32_t attempts = 0;
   std::string firstAttempt, lastAttempt;  // UTC, "yyyy-mm-ddThh:mm:ssZ"
   std::string reason;                     // of the last attempt; "" when sent
+  // With [delivery] receipts (HistoryQuery::receipts): what a delivery
+  // report or a bounce said of the last attempt ("delivered", "failed",
+  // "bounced", "buffered"; "" none yet), when (UTC) and why.
+  std::optional<std::string> receipt = {};
+  std::string receiptTime = {}, receiptReason = {};
 };
 
 struct HistoryQuery {
@@ -28,6 +33,8 @@ struct HistoryQuery {
   int32_t year = 0;
   std::optional<int32_t> period;
   std::optional<std::string> operatorId;
+  // Also the receipt columns, which a ledger made before receipts lacks.
+  bool receipts = false;
 };
 
 // The rows of `query`, by period, operator, channel and card, over the

@@ -15,6 +15,7 @@
 #include "notify/html_text.h"
 #include "notify/log_item.h"
 #include "notify/ledger_plan.h"
+#include "notify/receipt_tokens.h"
 #include "notify/notice_ledger.h"
 #include "platform/conversions.h"
 #include "platform/number_format.h"
@@ -207,6 +208,7 @@ void SendMailTermData(const RunContext& run, Recordset& rsOperator, Recordset& r
   int32_t result = kMailNotSent;
   const bool started = !bounds || bounds->MayStart(DeliveryChannel::kMail);
   if (started) {
+    GiveReceiptToken(run.libraries.Mail(), MessageReceiptToken(run, "mail", operatorId, cards, false), "mail");
     result = Warn_NoFile(run, 3, std::move(address), "text/html", std::move(document),
                          MailSubject(run, OperatorTitle(run, localeId)), "");
     if (bounds) bounds->Record(DeliveryChannel::kMail, result == kMailConnectionFailed);

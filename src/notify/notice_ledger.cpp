@@ -20,6 +20,17 @@ constexpr int kRowsPerPage = 10000;
 constexpr const char* kLoadColumns =
     "cUser_Id, cChannel, sCardNum, cOutcome, iAttempts FROM ZKSystem..FA_NoticeLedger "
     "WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ?";
+// With receipts: a notice that a report or bounce says failed is read as
+// not sent, so that it is due again (up to max_attempts).
+constexpr std::string_view kOutcomeName = "cOutcome";
+constexpr std::string_view kOutcomeAfterReceipt =
+    "CASE WHEN cReceipt IN ('failed', 'bounced') THEN 'not_sent' ELSE cOutcome END AS cOutcome";
+// The receipt columns, which a ledger made before receipts lacks.
+constexpr const char* kReceiptProbeSql =
+    "SELECT cReceipt, dReceipt, cReceiptReason FROM ZKSystem..FA_NoticeLedger WHERE 1 = 0";
+// A new attempt's outcome stands for itself: what a report said of the
+// last one goes.
+constexpr const char* kReceiptReset = ", cReceipt = '', dReceipt = '', cReceiptReason = ''";
 // After the first page: the rows whose key follows the last one read. The
 // leading cUser_Id >= ? lets the engine seek in the key instead of reading
 // the period from its start for every page.
@@ -42,10 +53,18 @@ constexpr size_t kInsertParams = 11;
 // card would cost more than the rows themselves. 1,000 parameters stay
 // below the limits of SQLite (32,766) and SQL Server (2,100).
 constexpr size_t kRowsPerInsert = 100;
-constexpr const char* kUpdateSql =
+constexpr const char* kUpdateSet =
     "UPDATE ZKSystem..FA_NoticeLedger SET cOutcome = ?, iAttempts = iAttempts + ?, "
-    "dLastAttempt = ?, cLastReason = ? WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ? "
-    "AND cUser_Id = ? AND cChannel = ? AND sCardNum = ?";
+    "dLastAttempt = ?, cLastReason = ?";
+constexpr const char* kUpdateWhere =
+    " WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ? AND cUser_Id = ? AND cChannel = ? AND sCardNum = ?";
+
+// `sql` with the outcome column read as receipts have it.
+std::string WithReceipts(std::string sql, bool receipts) {
+  if (!receipts) return sql;
+  const std::size_t at = sql.find(kOutcomeName);
+  return sql.replace(at, kOutcomeName.size(), kOutcomeAfterReceipt);
+}
 
 constexpr std::string_view kHeldBack = kReasonHeldBack;
 constexpr std::string_view kSent = kOutcomeSent;
@@ -218,10 +237,11 @@ void ColumnsOf(const Recordset& rows, size_t (&columns)[5]) {
 
 namespace {
 
-std::string LoadSql(SqlDialect dialect, bool afterLastRow) {
+std::string LoadSql(SqlDialect dialect, bool afterLastRow, bool receipts) {
   const std::string count = std::to_string(kRowsPerPage);
   std::string sql = dialect == SqlDialect::kTransactSql ? "SELECT TOP " + count + " " : "SELECT ";
   sql.append(kLoadColumns).append(afterLastRow ? kAfterLastRow : "").append(kLoadOrder);
+  sql = WithReceipts(sql, receipts);
   if (dialect != SqlDialect::kTransactSql) sql.append(" LIMIT ").append(count);
   return sql;
 }
@@ -233,12 +253,13 @@ void NoticeLedger::Load(std::ostream& warnings) {
   std::vector<Variant> params = {Variant(period_.account), Variant(period_.year),
                                  Variant(period_.period)};
   std::shared_ptr<Recordset> rows;
+  if (receipts_) ProveReceiptColumns();
   try {
-    rows = cn_.Execute(LoadSql(cn_.Dialect(), false), -1, params);
+    rows = cn_.Execute(LoadSql(cn_.Dialect(), false, receipts_), -1, params);
   } catch (const Error& e) {
     throw LedgerStatementError(e);
   }
-  const std::string nextSql = LoadSql(cn_.Dialect(), true);
+  const std::string nextSql = LoadSql(cn_.Dialect(), true, receipts_);
   size_t columns[5];
   ColumnsOf(*rows, columns);
   OperatorNotices* filling = nullptr;
@@ -262,6 +283,34 @@ void NoticeLedger::Load(std::ostream& warnings) {
   WarnOfUnknownRows();
 }
 
+void NoticeLedger::KeepReceipts() { receipts_ = true; }
+
+void NoticeLedger::ProveReceiptColumns() {
+  try {
+    cn_.Execute(kReceiptProbeSql)->Close();
+  } catch (const Error& e) {
+    try {
+      cn_.Execute("SELECT iAttempts FROM ZKSystem..FA_NoticeLedger WHERE 1 = 0")->Close();
+    } catch (const Error& noTable) {
+      throw LedgerStatementError(noTable);
+    }
+    throw Error(e.number(),
+                "The notice ledger (FA_NoticeLedger) has no receipt columns (cReceipt, dReceipt, "
+                "cReceiptReason), which [delivery] receipts needs: add them as docs/ledger.md shows (" +
+                    e.description() + ")");
+  }
+}
+
+int32_t NoticeLedger::NextAttempt(std::string_view channel, const std::string& operatorId,
+                                  std::span<const std::string> cards) const {
+  int32_t last = 0;
+  for (const std::string& card : cards) {
+    const std::optional<Known> notice = Find(channel, operatorId, card);
+    if (notice && notice->attempts > last) last = notice->attempts;
+  }
+  return last + 1;
+}
+
 void NoticeLedger::WarnOfUnknownRows() const {
   if (unknown_rows_.empty()) return;
   std::string line =
@@ -281,7 +330,7 @@ const NoticeLedger::OperatorNotices* NoticeLedger::ReadBack(std::string_view cha
   const Variant params[] = {Variant(period_.account), Variant(period_.year),
                             Variant(period_.period), Variant(operatorId),
                             Variant(std::string(channel))};
-  std::shared_ptr<Recordset> rows = cn_.Execute(kReadBackSql, -1, params);
+  std::shared_ptr<Recordset> rows = cn_.Execute(WithReceipts(kReadBackSql, receipts_), -1, params);
   size_t columns[5];
   ColumnsOf(*rows, columns);
   OperatorNotices* filling = nullptr;
@@ -416,7 +465,7 @@ void NoticeLedger::Update(const Noted& note, const std::string& now) {
                             Variant(note.of->operatorId),
                             Variant(note.of->channel),
                             Variant(*note.card)};
-  cn_.ExecuteNoRecords(kUpdateSql, params);
+  cn_.ExecuteNoRecords(std::string(kUpdateSet) + (receipts_ ? kReceiptReset : "") + kUpdateWhere, params);
 }
 
 void NoticeLedger::CommitOperator() {

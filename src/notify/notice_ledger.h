@@ -67,6 +67,15 @@ class NoticeLedger {
   // The stream is kept for the rows of an operator read back after its
   // commit.
   void Load(std::ostream& warnings = std::cerr);
+  // With [delivery] receipts, before Load: a notice that a delivery report
+  // or a bounce says failed or bounced is due again (up to maxAttempts), and
+  // a new attempt clears what the receipt columns said of the last one. A
+  // ledger without those columns is then an error of Load that names them.
+  void KeepReceipts();
+  // The attempt that a message about `cards` is: one more than the most any
+  // of them was tried; what its receipt token carries.
+  int32_t NextAttempt(std::string_view channel, const std::string& operatorId,
+                      std::span<const std::string> cards) const;
   // Proves that the run can write the ledger: a write transaction on the
   // table, begun and rolled back, changing nothing. A system database that
   // cannot be written (read-only, no right to write) is an error that says
@@ -171,6 +180,7 @@ class NoticeLedger {
   void TakeRow(Recordset& rows, const size_t (&columns)[5], OperatorNotices*& filling) const;
   bool Knows(std::string_view channel) const;
   void WarnOfUnknownRows() const;
+  void ProveReceiptColumns();
   // Reads back the rows of an operator whose notices left memory.
   const OperatorNotices* ReadBack(std::string_view channel, const std::string& operatorId) const;
   // Lets the committed operators' notices leave memory.
@@ -182,6 +192,7 @@ class NoticeLedger {
   const Clock& clock_;
   const LedgerPeriod period_;
   const int max_attempts_;
+  bool receipts_ = false;
   // An operator's notices on one channel are found by these two names.
   struct Key {
     std::string channel, operatorId;

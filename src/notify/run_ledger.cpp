@@ -18,10 +18,11 @@ std::optional<NoticeLedger> RunLedger(const RunContext& run, const ChannelTable&
   bool kept = false;
   for (const Channel* channel : on) kept = kept || channel->KeepsLedger();
   if (!kept) return std::nullopt;
-  return std::optional<NoticeLedger>(
-      std::in_place, run.cn(), run.env.clock(),
-      LedgerPeriod{run.account, ToLong(Variant(run.year)), run.period},
-      run.settings().delivery.max_attempts, LedgerChannelNames(table));
+  std::optional<NoticeLedger> ledger(std::in_place, run.cn(), run.env.clock(),
+                                     LedgerPeriod{run.account, ToLong(Variant(run.year)), run.period},
+                                     run.settings().delivery.max_attempts, LedgerChannelNames(table));
+  if (run.settings().delivery.receipts) ledger->KeepReceipts();
+  return ledger;
 }
 
 }  // namespace q7

@@ -13,6 +13,7 @@
 #include "notify/ledger_plan.h"
 #include "notify/notice_ledger.h"
 #include "notify/operator_sms_text.h"
+#include "notify/receipt_tokens.h"
 #include "platform/conversions.h"
 #include "platform/outside/sms_gateway.h"
 #include "text/multi_lang.h"
@@ -102,9 +103,10 @@ struct SmsAttempt {
 };
 
 // SMSCall within the run's bounds: a message that may not start is not sent.
-SmsAttempt CallSms(const RunContext& run, const std::string& message) {
+SmsAttempt CallSms(const RunContext& run, const std::string& message, const std::string& receiptToken) {
   DeliveryBounds* bounds = run.bounds;
   if (bounds && !bounds->MayStart(DeliveryChannel::kSms)) return {};
+  GiveReceiptToken(run.libraries.Sms(), receiptToken, "SMS");
   const int32_t raw = run.libraries.Sms().SMSCall(run.smsServer, message);
   if (bounds) bounds->Record(DeliveryChannel::kSms, raw == kSmsConnectionFailed);
   return {raw, true};
@@ -179,7 +181,8 @@ void SendOneSmsPerOperator(const RunContext& run, Recordset& rsOperator, Records
   std::string message = TextOrEmpty(hand);
   message += ',';
   message += OperatorSmsText(*localeId, cards, run.account, run.period);
-  const SmsAttempt attempt = CallSms(run, message);
+  const SmsAttempt attempt =
+      CallSms(run, message, MessageReceiptToken(run, "sms", operatorId, cards, false));
   const int16_t result = ToInteger(Variant(attempt.result));
   for (const std::string& card : cards) NoteSms(run, operatorId, card, attempt, result);
   const std::string name = OperatorText(rsOperator, "cUser_name");
@@ -238,7 +241,8 @@ void SendMsgTermData(const RunContext& run, Recordset& rsOperator, Recordset& rs
     if (!hand.IsNull()) AppendText(message, hand);
     message += ',';
     AppendSmsText(message, *frame, cardValue, assetValue, nameValue);
-    const SmsAttempt attempt = CallSms(run, message);
+    const SmsAttempt attempt = CallSms(
+        run, message, MessageReceiptToken(run, "sms", operatorId, std::span<const std::string>(&cardNum, 1), true));
     const int16_t result = ToInteger(Variant(attempt.result));
     NoteSms(run, operatorId, cardNum, attempt, result);
     // The operator's row does not move: read after the first send, as it

@@ -1,5 +1,5 @@
 #pragma once
-// What a receipt token looks like from outside (receipts/receipt_token.h
+// What a receipt token looks like from outside (notify/receipt_token.h
 // makes and verifies them): lower-case base32, at most kLongestReceiptToken
 // characters. The delivery libraries take nothing else into a URL or an
 // envelope sender, so a token can change neither.

@@ -11,7 +11,7 @@
 #include "platform/error.h"
 #include "platform/terminal_text.h"
 #include "receipts/delivery_status.h"
-#include "receipts/receipt_token.h"
+#include "notify/receipt_token.h"
 
 namespace q7 {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "notify/notice_ledger.h"
+#include "notify/ledger_table.h"
 #include "platform/conversions.h"
 #include "platform/database/database_errors.h"
 #include "platform/database/recordset.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "receipts/receipt_key.h"
+#include "notify/receipt_key.h"
 
 namespace q7 {
 

@@ -10,7 +10,7 @@
 #include "platform/terminal_text.h"
 #include "platform/kannel_report_query.h"
 #include "receipts/kannel_report.h"
-#include "receipts/receipt_token.h"
+#include "notify/receipt_token.h"
 
 namespace q7 {
 namespace {

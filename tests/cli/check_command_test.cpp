@@ -10,6 +10,9 @@
 #include "cli/database_files.h"
 #include "fixtures/host_run.h"
 
+// The columns of a row the tests write; the receipt columns keep their defaults.
+#define LEDGER_COLUMNS "(cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, sCardNum, cOutcome, iAttempts, dFirstAttempt, dLastAttempt, cLastReason)"
+
 namespace q7::test {
 namespace {
 
@@ -75,7 +78,7 @@ TEST_F(CheckCommandTest, WithTheLedgerOnlyTheNoticesStillDueAreChecked) {
               "','sent',1,'2026-12-01T07:00:00Z','2026-12-01T07:00:00Z','')";
     }
   }
-  SystemSql("INSERT INTO FA_NoticeLedger VALUES " + told + ";"
+  SystemSql("INSERT INTO FA_NoticeLedger " LEDGER_COLUMNS " VALUES " + told + ";"
             "UPDATE FA_NoticeLedger SET iAttempts = 'abc' WHERE sCardNum = 'C02' AND cChannel = 'sms';"
             "UPDATE Ua_User SET localeid = NULL");
   const std::string before = DatabaseBytes();

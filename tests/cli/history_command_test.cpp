@@ -11,6 +11,9 @@
 #include "fixtures/alert_fixture.h"
 #include "fixtures/host_run.h"
 
+// The columns of a row the tests write; the receipt columns keep their defaults.
+#define LEDGER_COLUMNS "(cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, sCardNum, cOutcome, iAttempts, dFirstAttempt, dLastAttempt, cLastReason)"
+
 namespace q7::test {
 namespace {
 
@@ -23,7 +26,7 @@ class HistoryTest : public AlertFixture {
     // Two periods of 001/2026, and rows of another year and account that
     // no query of this request shows.
     SystemSql(
-        "INSERT INTO FA_NoticeLedger VALUES "
+        "INSERT INTO FA_NoticeLedger " LEDGER_COLUMNS " VALUES "
         "('001',2026,12,'u2','mail','C1','not_sent',2,'2026-12-03T07:00:00Z','2026-12-04T07:00:00Z',"
         "'connection failed'),"
         "('001',2026,12,'u1','sms','C2','sent',1,'2026-12-03T07:00:00Z','2026-12-03T07:00:00Z',''),"

@@ -9,6 +9,9 @@
 #include "fixtures/alert_fixture.h"
 #include "fixtures/host_run.h"
 
+// The columns of a row the tests write; the receipt columns keep their defaults.
+#define LEDGER_COLUMNS "(cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, sCardNum, cOutcome, iAttempts, dFirstAttempt, dLastAttempt, cLastReason)"
+
 namespace q7::test {
 namespace {
 
@@ -58,7 +61,7 @@ class TerminalOutputTest : public AlertFixture {
     AddOperator("u1", "Lee" + raw + "end", "lee@example.org", "13800001234");
     SystemSql("INSERT INTO ua_holdauth VALUES ('001', 2026, " + Literal("ghost" + raw + "end") +
               ", 1, 'admin');"
-              "INSERT INTO FA_NoticeLedger VALUES ('001', 2026, 12, 'u1', 'mail', 'C1', 'not_sent', 1,"
+              "INSERT INTO FA_NoticeLedger " LEDGER_COLUMNS " VALUES ('001', 2026, 12, 'u1', 'mail', 'C1', 'not_sent', 1,"
               "'2026-12-03T07:00:00Z', '2026-12-03T07:00:00Z', " +
               Literal("why" + raw + "end") + ")");
   }

@@ -12,6 +12,9 @@
 #include "platform/database/database_errors.h"
 #include "platform/error.h"
 
+// The columns of a row the tests write; the receipt columns keep their defaults.
+#define LEDGER_COLUMNS "(cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, sCardNum, cOutcome, iAttempts, dFirstAttempt, dLastAttempt, cLastReason)"
+
 namespace q7::test {
 namespace {
 
@@ -43,7 +46,7 @@ class NoticeLedgerTest : public AlertFixture {
   void AddRow(const std::string& account, int year, int period, const std::string& user,
               const std::string& channel, const std::string& card, const std::string& outcome,
               int attempts) {
-    SystemSql("INSERT INTO FA_NoticeLedger VALUES ('" + account + "'," + std::to_string(year) +
+    SystemSql("INSERT INTO FA_NoticeLedger " LEDGER_COLUMNS " VALUES ('" + account + "'," + std::to_string(year) +
               "," + std::to_string(period) + ",'" + user + "','" + channel + "','" + card + "','" +
               outcome + "'," + std::to_string(attempts) +
               ",'2026-12-01T07:00:00Z','2026-12-02T07:00:00Z','refused')");
@@ -110,7 +113,7 @@ TEST_F(NoticeLedgerTest, AMessageAboutSeveralCardsIsAlreadySentOnlyWhenEveryCard
 }
 
 TEST_F(NoticeLedgerTest, ARowWhoseAttemptsAreNoNumberIsGivenUpAndNamed) {
-  SystemSql("INSERT INTO FA_NoticeLedger VALUES "
+  SystemSql("INSERT INTO FA_NoticeLedger " LEDGER_COLUMNS " VALUES "
             "('001',2026,12,'u1','sms','C-big','sent',2147483648,'','',''),"
             "('001',2026,12,'u1','sms','C' || char(27) || '[2J','not_sent','abc','','','')");
   AddRow("001", 2026, 12, "u1", "sms", "C-fine", "not_sent", 1);
@@ -136,7 +139,7 @@ TEST_F(NoticeLedgerTest, ARowWhoseAttemptsAreNoNumberIsGivenUpAndNamed) {
 // again; the table cannot say that an unreadable row was given up (a mail
 // that listed it makes 'abc' + 1 of it), so that operator stays as loaded.
 TEST_F(NoticeLedgerTest, ACommittedOperatorReadsBackAsCommittedAndAnUnreadableRowStaysGivenUp) {
-  SystemSql("INSERT INTO FA_NoticeLedger VALUES "
+  SystemSql("INSERT INTO FA_NoticeLedger " LEDGER_COLUMNS " VALUES "
             "('001',2026,12,'u1','mail','C-bad','not_sent','abc','','','')");
   NoticeLedger ledger = Ledger();
   std::ostringstream warnings;
@@ -161,7 +164,7 @@ TEST_F(NoticeLedgerTest, ACommittedOperatorReadsBackAsCommittedAndAnUnreadableRo
 // than a page is known once, whichever part of the key a page ends in.
 TEST_F(NoticeLedgerTest, APeriodOfMoreRowsThanAPageIsReadWhole) {
   SystemSql("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 10200) "
-            "INSERT INTO FA_NoticeLedger SELECT '001', 2026, 12, 'u' || (i % 3), "
+            "INSERT INTO FA_NoticeLedger " LEDGER_COLUMNS " SELECT '001', 2026, 12, 'u' || (i % 3), "
             "CASE WHEN i % 2 THEN 'sms' ELSE 'mail' END, 'C' || i, 'sent', 1, '', '', '' FROM n");
   NoticeLedger ledger = Ledger();
   ledger.Load();
@@ -335,6 +338,62 @@ TEST_F(NoticeLedgerTest, ASystemDatabaseWithoutTheTableIsAnErrorThatNamesIt) {
 TEST(LedgerTimeText, IsUtcIsoText) {
   EXPECT_EQ(LedgerTimeText(std::chrono::system_clock::from_time_t(0)), "1970-01-01T00:00:00Z");
   EXPECT_EQ(LedgerTimeText(LedgerClock().Now()), kNow);
+}
+
+}  // namespace
+}  // namespace q7::test
+
+namespace q7::test {
+namespace {
+
+// With receipts: what a report or bounce said decides what is due again, and
+// a new attempt clears it.
+TEST_F(NoticeLedgerTest, WithReceiptsAFailedOrBouncedNoticeIsDueAgainAndANewAttemptClearsIt) {
+  AddRow("001", 2026, 12, "u1", "sms", "C-delivered", "sent", 1);
+  AddRow("001", 2026, 12, "u1", "sms", "C-failed", "sent", 1);
+  AddRow("001", 2026, 12, "u1", "sms", "C-failed-max", "sent", kMaxAttempts);
+  AddRow("001", 2026, 12, "u1", "sms", "C-buffered", "sent", 1);
+  AddRow("001", 2026, 12, "u1", "mail", "C-bounced", "sent", 2);
+  SystemSql("UPDATE FA_NoticeLedger SET cReceipt = substr(sCardNum, 3), dReceipt = '2026-12-02T08:00:00Z' "
+            "WHERE sCardNum IN ('C-delivered', 'C-failed', 'C-buffered', 'C-bounced')");
+  SystemSql("UPDATE FA_NoticeLedger SET cReceipt = 'failed' WHERE sCardNum = 'C-failed-max'");
+  NoticeLedger plain = Ledger();
+  plain.Load();
+  EXPECT_FALSE(plain.IsDue("sms", "u1", "C-failed")) << "receipts off: as before";
+
+  NoticeLedger ledger = Ledger();
+  ledger.KeepReceipts();
+  ledger.Load();
+  struct Case {
+    const char* channel;
+    const char* card;
+    bool due;
+  } cases[] = {{"sms", "C-delivered", false}, {"sms", "C-failed", true}, {"sms", "C-failed-max", false},
+               {"sms", "C-buffered", false},  {"mail", "C-bounced", true}};
+  for (const Case& c : cases) EXPECT_EQ(ledger.IsDue(c.channel, "u1", c.card), c.due) << c.card;
+  const std::vector<std::string> mailCards = {"C-bounced"};
+  EXPECT_EQ(ledger.NextAttempt("mail", "u1", mailCards), 3);
+  ledger.Note("sms", "u1", "C-failed", true, "");
+  ledger.CommitOperator();
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE sCardNum = 'C-failed' AND cOutcome = 'sent' "
+                        "AND iAttempts = 2 AND cReceipt = '' AND dReceipt = ''"),
+            1);
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE cReceipt = 'delivered'"), 1);
+}
+
+TEST_F(NoticeLedgerTest, WithReceiptsALedgerWithoutTheirColumnsIsAnErrorNamingThem) {
+  SystemSql("CREATE TABLE Old AS SELECT cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, sCardNum, cOutcome, "
+            "iAttempts, dFirstAttempt, dLastAttempt, cLastReason FROM FA_NoticeLedger; DROP TABLE FA_NoticeLedger; "
+            "ALTER TABLE Old RENAME TO FA_NoticeLedger");
+  Ledger().Load();  // receipts off: the table serves as it is
+  NoticeLedger ledger = Ledger();
+  ledger.KeepReceipts();
+  try {
+    ledger.Load();
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(e.description().find("cReceipt"), std::string::npos) << e.description();
+  }
 }
 
 }  // namespace

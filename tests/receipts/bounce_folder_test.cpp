@@ -16,7 +16,7 @@
 #include "receipts/delivery_status.h"
 #include "receipts/ledger_fixture.h"
 #include "receipts/ledger_receipts.h"
-#include "receipts/receipt_token.h"
+#include "notify/receipt_token.h"
 
 namespace q7::test {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "harness/spawn.h"
 #include "receipts/ledger_fixture.h"
-#include "receipts/receipt_token.h"
+#include "notify/receipt_token.h"
 
 namespace q7::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "receipts/receipt_token.h"
+#include "notify/receipt_token.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "platform/error.h"
-#include "receipts/base32_text.h"
+#include "notify/base32_text.h"
 
 namespace q7 {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "receipts/receipt_token.h"
+#include "notify/receipt_token.h"
 
 namespace q7::test {
 namespace {

@@ -50,6 +50,14 @@ const char16_t* TextOrNull(const std::u16string& text) {
 
 const char* TextOrNull(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 
+using TokenFn = int32_t (*)(const char*);
+
+// The library's SetReceiptToken, which a library of a site's own may lack.
+bool GiveToken(const SharedLibrary& library, const std::string& token) {
+  auto give = reinterpret_cast<TokenFn>(library.OptionalFunction("SetReceiptToken"));
+  return give && give(token.c_str()) == 1;
+}
+
 class LoadedSmsLibrary final : public SmsLibrary {
  public:
   explicit LoadedSmsLibrary(const Settings& settings)
@@ -75,6 +83,7 @@ class LoadedSmsLibrary final : public SmsLibrary {
     auto sync = reinterpret_cast<NoArgFn>(library_.OptionalFunction("SyncDelivery"));
     if (sync) sync();
   }
+  bool SetReceiptToken(const std::string& token) override { return GiveToken(library_, token); }
   LoadedSmsLibrary(const LoadedSmsLibrary&) = delete;
   LoadedSmsLibrary& operator=(const LoadedSmsLibrary&) = delete;
 
@@ -136,6 +145,7 @@ class LoadedMailLibrary final : public MailLibrary {
   int32_t CloseSend() override {
     return reinterpret_cast<NoArgFn>(library_.Function("CloseSend"))();
   }
+  bool SetReceiptToken(const std::string& token) override { return GiveToken(library_, token); }
   int32_t Warn_NoFile(int32_t sendType, const std::u16string& address,
                       const std::u16string& contentType, const std::u16string& content,
                       const std::u16string& topic, const std::u16string& error) override {

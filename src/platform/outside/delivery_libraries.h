@@ -29,6 +29,9 @@ class SmsLibrary {
   // before a record that calls them sent is committed. A library without a
   // sync entry is taken to need none.
   virtual void MakeDurable() {}
+  // With [delivery] receipts: the next SMSCall's message carries `token`
+  // (the library's SetReceiptToken). False when the library takes none.
+  virtual bool SetReceiptToken(const std::string& /*token*/) { return false; }
 };
 
 class MailLibrary {
@@ -46,6 +49,9 @@ class MailLibrary {
                                   const std::string& contentType, const std::string& content,
                                   const std::string& topic, const std::string& error);
   virtual int32_t CloseSend() = 0;
+  // With [delivery] receipts: the next send carries `token` (the library's
+  // SetReceiptToken). False when the library takes none.
+  virtual bool SetReceiptToken(const std::string& /*token*/) { return false; }
 };
 
 // Libraries loaded before a run, for the run to call instead of loading its

@@ -1,4 +1,4 @@
-#include "receipts/base32_text.h"
+#include "notify/base32_text.h"
 
 #include <cstdint>
 

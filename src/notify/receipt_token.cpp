@@ -1,4 +1,4 @@
-#include "receipts/receipt_token.h"
+#include "notify/receipt_token.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -9,7 +9,7 @@
 
 #include "platform/error.h"
 #include "platform/receipt_token_text.h"
-#include "receipts/base32_text.h"
+#include "notify/base32_text.h"
 
 namespace q7 {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "receipts/receipt_key.h"
+#include "notify/receipt_key.h"
 
 namespace q7 {
 
