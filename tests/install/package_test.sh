@@ -293,6 +293,10 @@ maintscripts() {
   for instance in 001-2026 002-2026; do
     ln -s /usr/lib/systemd/system/q7faalert@.timer "$wants/q7faalert@$instance.timer"
   done
+  ln -s /usr/lib/systemd/system/q7faalert-bounces.timer "$wants/q7faalert-bounces.timer"
+  mkdir -p "$fake/etc/systemd/system/multi-user.target.wants"
+  ln -s /usr/lib/systemd/system/q7faalert-receipts.service \
+    "$fake/etc/systemd/system/multi-user.target.wants/q7faalert-receipts.service"
   ln -s /usr/lib/systemd/system/other.timer "$wants/other.timer"
   touch "$textfiles/q7faalert-001-2026.prom" "$textfiles/q7faalert-002-2026.prom.AbC123.tmp" \
     "$textfiles/apt.prom"
@@ -301,7 +305,8 @@ maintscripts() {
 echo "$*" >>"$SYSTEMCTL_LOG"
 case $1 in
   list-units) printf '%s\n' 'q7faalert@001-2026.timer loaded active waiting x' \
-                             'q7faalert@003-2026.service loaded active running x' ;;
+                             'q7faalert@003-2026.service loaded active running x' \
+                             'q7faalert-receipts.service loaded active running x' ;;
 esac
 FAKE
   local command
@@ -315,25 +320,38 @@ FAKE
   sh "$scratch/control/prerm" upgrade
   [[ ! -s $log ]] || { echo "an upgrade stopped or disabled units:" >&2; cat "$log" >&2; exit 1; }
   sh "$scratch/control/prerm" remove
-  grep -qx 'stop q7faalert@001-2026.timer q7faalert@003-2026.service' "$log" ||
+  grep -qx 'stop q7faalert@001-2026.timer q7faalert@003-2026.service q7faalert-receipts.service' "$log" ||
     { echo "prerm did not stop every instance:" >&2; cat "$log" >&2; exit 1; }
   if grep -q '^disable' "$log"; then echo "prerm disabled instances:" >&2; cat "$log" >&2; exit 1; fi
   sh "$scratch/control/postrm" remove
   [[ -L $wants/q7faalert@001-2026.timer && -L $wants/q7faalert@002-2026.timer ]] ||
     { echo "removal forgot the enabled instances: $(ls "$wants")" >&2; exit 1; }
 
-  # Installed again: the enabled instances run again.
-  : >"$log"
-  sh "$scratch/control/postinst" configure
-  grep -qx 'start q7faalert@001-2026.timer q7faalert@002-2026.timer' "$log" ||
-    { echo "postinst did not start the enabled instances:" >&2; cat "$log" >&2; exit 1; }
+  # Installed again: every enabled unit runs again; on an upgrade a daemon
+  # that runs starts again with the new program.
+  local unit version
+  for version in "" 1.0.0; do
+    : >"$log"
+    sh "$scratch/control/postinst" configure ${version:+"$version"}
+    for unit in q7faalert@001-2026.timer q7faalert@002-2026.timer q7faalert-bounces.timer \
+      q7faalert-receipts.service; do
+      grep -q "^start .*$unit" "$log" ||
+        { echo "postinst did not start $unit:" >&2; cat "$log" >&2; exit 1; }
+    done
+    if [[ -n $version ]]; then
+      grep -qxF 'try-restart q7faalert-*.service' "$log" ||
+        { echo "an upgrade did not restart the daemons:" >&2; cat "$log" >&2; exit 1; }
+    elif grep -q '^try-restart' "$log"; then
+      echo "a first install restarted units:" >&2; cat "$log" >&2; exit 1
+    fi
+  done
   grep -q "^systemd-tmpfiles --root=$fake --create q7faalert.conf" "$log.other" ||
     { echo "postinst did not apply its tmpfiles.d entry:" >&2; cat "$log.other" >&2; exit 1; }
 
   # Purged, without systemd running: the links go, and the metrics files.
   rm -rf "$fake/run/systemd"
   sh "$scratch/control/postrm" purge
-  if compgen -G "$wants/q7faalert@*" >/dev/null; then
+  if compgen -G "$fake/etc/systemd/system/*.wants/q7faalert[@-]*" >/dev/null; then
     echo "links left behind: $(ls "$wants")" >&2
     exit 1
   fi
