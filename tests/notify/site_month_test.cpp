@@ -5,7 +5,6 @@
 // the reader's own language, and a mail on exactly the days something new
 // was due for them; nothing is ever told twice.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <functional>
@@ -61,14 +60,15 @@ class SiteMonthTest : public AlertFixture {
   // rows, and a card that ends its life in period 1.
   void OpenYear2027(const Card& card) {
     CreateAccountDatabase(dir_, "001", "2027");
-    Exec(AccountDatabasePath(dir_, "001", "2027"),
-         "INSERT INTO accinformation VALUES ('fa','iLastPeriod','1'), "
-         "('fa','dWritableDate','2027-01-01');"
-         "INSERT INTO fa_AssetTypes VALUES ('01','Computers');"
-         "INSERT INTO fa_Cards (sCardID, sCardNum, sAssetNum, sAssetName, sTypeNum, sDeptNames, "
-         "lLife, dblValue, dblBV, dInputdate, dblDeprT12, lDeprMonths0, lDeprMonths1) VALUES (" +
-             std::to_string(card.id) + ",'" + card.num + "','A-" + card.num + "','" + card.name +
-             "','01','Finance',36,'1000.00','10.00','2024-01-15','990.00',35,36);");
+    AccountSql("INSERT INTO accinformation VALUES ('fa','iLastPeriod','1'), "
+               "('fa','dWritableDate','2027-01-01');"
+               "INSERT INTO fa_AssetTypes VALUES ('01','Computers');"
+               "INSERT INTO fa_Cards (sCardID, sCardNum, sAssetNum, sAssetName, sTypeNum, "
+               "sDeptNames, lLife, dblValue, dblBV, dInputdate, dblDeprT12, lDeprMonths0, "
+               "lDeprMonths1) VALUES (" +
+                   std::to_string(card.id) + ",'" + card.num + "','A-" + card.num + "','" +
+                   card.name + "','01','Finance',36,'1000.00','10.00','2024-01-15','990.00',35,36);",
+               "2027");
     for (const Reader& reader : readers_) {
       SystemSql("INSERT INTO ua_holdauth VALUES ('001',2027,'" + reader.id + "',1,'FA18082');");
     }
@@ -137,17 +137,6 @@ class SiteMonthTest : public AlertFixture {
   }
 
   int16_t Period() const { return year_ == 2026 ? 12 : 1; }
-
-  static void Exec(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string why = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << why;
-  }
 
   SettableClock clock_;
   int year_ = 2026;
