@@ -23,7 +23,7 @@ int RunBouncesCommand(const Arguments& args) {
     const BounceCounts counts =
         ReadBounces(args.positional[0], settings.delivery.receipt_key, recorder, Clock::System(), std::cerr);
     std::cout << "bounces: " << counts.recorded << " recorded, " << counts.known << " known before, "
-              << counts.unmatched << " left in new/\n";
+              << counts.later << " waiting for their rows, " << counts.unmatched << " left in new/\n";
     return kExitOk;
   } catch (const Error& e) {
     std::cerr << "q7faalert bounces: " << TerminalText(e.description()) << "\n";

@@ -18,7 +18,8 @@ namespace {
 
 void TellCounts(const ReceiverCounts& counts) {
   std::cerr << "q7faalert receipts: stopped: " << counts.recorded << " recorded, " << counts.stale
-            << " already recorded or of no notice, " << counts.refused << " refused, " << counts.malformed
+            << " already recorded or sent again since, " << counts.held << " held for their row ("
+            << counts.dropped << " dropped), " << counts.refused << " refused, " << counts.malformed
             << " malformed, " << counts.failed << " not recorded\n";
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Match { kRecorded, kKnown, kNone };
+enum class Match { kRecorded, kKnown, kLater, kNone };
 
 std::optional<std::string> ReadSmallFile(const fs::path& path) {
   std::error_code ec;
@@ -48,7 +48,12 @@ Match MatchOne(const std::string& text, const std::string& secret, ReceiptRecord
   if (!key) return Match::kNone;
   const Receipt receipt{ReceiptState::kBounced, BounceReason(report->status, report->diagnostic),
                         clock.Now()};
-  return recorder.Record(*key, receipt) == RecordOutcome::kRecorded ? Match::kRecorded : Match::kKnown;
+  switch (recorder.Record(*key, receipt)) {
+    case RecordOutcome::kRecorded: return Match::kRecorded;
+    case RecordOutcome::kNotYet: return Match::kLater;
+    case RecordOutcome::kStale: break;
+  }
+  return Match::kKnown;
 }
 
 // new/NAME to cur/NAME:2,S, as a reader marks a message seen.
@@ -100,6 +105,10 @@ BounceCounts ReadBounces(const std::string& maildir, const std::string& secret,
   for (const fs::path& file : files) {
     const std::optional<std::string> text = ReadSmallFile(file);
     const Match match = text ? MatchOne(*text, secret, recorder, clock) : Match::kNone;
+    if (match == Match::kLater) {
+      ++counts.later;
+      continue;
+    }
     if (match == Match::kNone) {
       ++counts.unmatched;
       log << "q7faalert bounces: left for a person: " << TerminalText(file.filename().string()) << "\n";

@@ -15,6 +15,7 @@ namespace q7 {
 struct BounceCounts {
   uint64_t recorded = 0;   // a bounce recorded on its rows
   uint64_t known = 0;      // matched, but the rows had it or were sent again since
+  uint64_t later = 0;      // left in new/ for the next read: its mail's rows not written yet
   uint64_t unmatched = 0;  // left in new/: no report, no verifying token, no bounce
 };
 

@@ -89,7 +89,7 @@ void LedgerReceipts::ProveColumns() {
 RecordOutcome LedgerReceipts::Record(const ReceiptKey& key, const Receipt& receipt) {
   Transaction transaction(cn_);
   const RowsOfKey rows = ReadRows(cn_, key);
-  if (!rows.any) return RecordOutcome::kNoSuchNotice;
+  if (!rows.any || rows.lastAttempt < key.attempt) return RecordOutcome::kNotYet;
   const std::string_view state = ReceiptStateName(receipt.state);
   const bool stale = rows.lastAttempt != key.attempt || rows.states.empty() ||
                      std::any_of(rows.states.begin(), rows.states.end(), [&](const std::string& s) {

@@ -4,6 +4,7 @@
 // reaches the system database as ZKSystem.
 //
 // A receipt goes on the rows of its key that were sent by the key's attempt:
+// none yet when no row has the key's attempt (its run has not committed it),
 // none when the rows were sent again since (a report about an older send),
 // none when they already hold a final state (delivered, failed, bounced) or
 // the same one, so that a report replayed changes nothing.

@@ -39,7 +39,9 @@ std::string ReceiptReason(std::string_view text);
 // What became of a receipt handed to a ReceiptRecorder.
 enum class RecordOutcome {
   kRecorded,
-  kNoSuchNotice,  // no row has that key
+  // No row has the key's attempt yet: a run commits an operator's rows
+  // after the operator's turn, and a report can be faster.
+  kNotYet,
   // The rows were sent again since (the key's attempt is not their last),
   // hold a final state already, or the same state: a replayed or late
   // report changes nothing.

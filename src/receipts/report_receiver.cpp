@@ -127,9 +127,14 @@ ReportAnswer ReportHandler::Answer(const std::string* token, const std::string* 
       case RecordOutcome::kRecorded:
         ++counts_.recorded;
         return {MHD_HTTP_OK, "recorded"};
-      case RecordOutcome::kNoSuchNotice:
-        ++counts_.stale;
-        return {MHD_HTTP_NOT_FOUND, "no such notice"};
+      case RecordOutcome::kNotYet:
+        if (held_.size() >= kMostHeldReports) {
+          ++counts_.dropped;
+          return {MHD_HTTP_SERVICE_UNAVAILABLE, "too many reports held"};
+        }
+        held_.push_back({*key, receipt});
+        ++counts_.held;
+        return {MHD_HTTP_ACCEPTED, "held until its notice is written"};
       case RecordOutcome::kStale:
         ++counts_.stale;
         return {MHD_HTTP_CONFLICT, "already recorded or sent again since"};
@@ -139,6 +144,29 @@ ReportAnswer ReportHandler::Answer(const std::string* token, const std::string* 
     log_ << "q7faalert receipts: report not recorded: " << TerminalText(e.description()) << "\n";
   }
   return {MHD_HTTP_SERVICE_UNAVAILABLE, "not recorded"};
+}
+
+void ReportHandler::RetryHeld() {
+  if (held_.empty()) return;
+  const auto now = clock_.Now();
+  std::vector<Held> waiting;
+  for (Held& report : held_) {
+    RecordOutcome outcome = RecordOutcome::kNotYet;
+    try {
+      outcome = recorder_.Record(report.key, report.receipt);
+    } catch (const Error& e) {
+      log_ << "q7faalert receipts: held report not recorded yet: " << TerminalText(e.description()) << "\n";
+    }
+    if (outcome == RecordOutcome::kRecorded) ++counts_.recorded;
+    if (outcome == RecordOutcome::kStale) ++counts_.stale;
+    if (outcome != RecordOutcome::kNotYet) continue;
+    if (now - report.receipt.at < std::chrono::seconds(kHeldReportSeconds)) {
+      waiting.push_back(std::move(report));
+    } else {
+      ++counts_.dropped;
+    }
+  }
+  held_ = std::move(waiting);
 }
 
 ReportReceiver::ReportReceiver(ReportHandler& handler, ReceiverBounds bounds)
@@ -180,6 +208,7 @@ void ReportReceiver::Serve(const StopRequest& stop) {
     if (MHD_run_wait(daemon_, kServeSliceMs) != MHD_YES) {
       throw Error(errnum::kInternalError, "The report receiver's server failed");
     }
+    handler_.RetryHeld();
   }
 }
 

@@ -11,6 +11,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/stop_request.h"
@@ -32,7 +33,9 @@ struct ReceiverBounds {
 struct ReceiverCounts {
   uint64_t recorded = 0;
   uint64_t refused = 0;   // a token that does not verify
-  uint64_t stale = 0;     // a replayed or late report, or one of no notice
+  uint64_t stale = 0;     // a replayed or late report
+  uint64_t held = 0;      // held until its notice's row was written
+  uint64_t dropped = 0;   // held past kHeldReportSeconds, or past kMostHeldReports
   uint64_t malformed = 0; // no report at all: a wrong method, query or body
   uint64_t failed = 0;    // the ledger could not be written
 };
@@ -43,11 +46,18 @@ struct ReportAnswer {
   std::string text;
 };
 
+// A report that comes before its notice's row is written (a run commits an
+// operator's rows after the turn) is held and tried again, for so long and
+// so many at once.
+inline constexpr int kHeldReportSeconds = 600;
+inline constexpr std::size_t kMostHeldReports = 10000;
+
 // The answer to one call's query (its arguments already decoded), with its
 // effect on `recorder`: 200 recorded (or a report type not asked for,
-// ignored), 400 a query that is no report, 403 a token that does not verify
-// under `secret`, 409 a report the rows already have or are past, 404 no row
-// has its key, 503 the ledger could not be written.
+// ignored), 202 held until its row is written, 400 a query that is no
+// report, 403 a token that does not verify under `secret`, 409 a report the
+// rows already have or are past, 503 the ledger could not be written (or
+// too many are held).
 class ReportHandler {
  public:
   ReportHandler(ReceiptRecorder& recorder, std::string secret, const Clock& clock,
@@ -56,9 +66,16 @@ class ReportHandler {
   ReportAnswer Answer(const std::string* token, const std::string* type, const std::string* answer,
                       bool duplicate, const std::string& peer);
   ReportAnswer Malformed(const std::string& why, const std::string& peer);
+  // Tries the held reports again; records those whose rows are there now.
+  void RetryHeld();
   const ReceiverCounts& counts() const { return counts_; }
 
  private:
+  struct Held {
+    ReceiptKey key;
+    Receipt receipt;
+  };
+  std::vector<Held> held_;
   ReceiptRecorder& recorder_;
   const std::string secret_;
   const Clock& clock_;

@@ -46,13 +46,13 @@ TEST_F(LedgerReceiptsTest, AReportLandsOnItsRowOnceAndOnlyForItsSend) {
       {kSmsC1, ReceiptState::kBuffered, RecordOutcome::kRecorded},
       {kSmsC1, ReceiptState::kBuffered, RecordOutcome::kStale},  // the same report again
       {{"001", 2026, 12, "u1", "sms", "C1", 0}, ReceiptState::kFailed, RecordOutcome::kStale},  // an older send
-      {{"001", 2026, 12, "u1", "sms", "C1", 2}, ReceiptState::kFailed, RecordOutcome::kStale},  // no such send
+      {{"001", 2026, 12, "u1", "sms", "C1", 2}, ReceiptState::kFailed, RecordOutcome::kNotYet},  // not committed yet
       {kSmsC1, ReceiptState::kDelivered, RecordOutcome::kRecorded},
       {kSmsC1, ReceiptState::kDelivered, RecordOutcome::kStale},  // replayed
       {kSmsC1, ReceiptState::kFailed, RecordOutcome::kStale},     // after a final state
       {{"001", 2026, 12, "u1", "sms", "C2", 1}, ReceiptState::kDelivered, RecordOutcome::kStale},  // not sent
-      {{"001", 2026, 12, "u9", "sms", "C1", 1}, ReceiptState::kDelivered, RecordOutcome::kNoSuchNotice},
-      {{"001", 2026, 11, "u1", "sms", "C1", 1}, ReceiptState::kDelivered, RecordOutcome::kNoSuchNotice},
+      {{"001", 2026, 12, "u9", "sms", "C1", 1}, ReceiptState::kDelivered, RecordOutcome::kNotYet},
+      {{"001", 2026, 11, "u1", "sms", "C1", 1}, ReceiptState::kDelivered, RecordOutcome::kNotYet},
   };
   for (const Step& step : steps) {
     EXPECT_EQ(Record(step.key, step.state), step.expected)

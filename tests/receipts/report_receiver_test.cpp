@@ -28,13 +28,18 @@ const std::string kSecret = "0123456789abcdef0123456789abcdef";
 class KeptReceipts : public ReceiptRecorder {
  public:
   RecordOutcome Record(const ReceiptKey& key, const Receipt& receipt) override {
+    if (!rowsWritten.load()) return RecordOutcome::kNotYet;
     for (const auto& [k, r] : kept) {
       if (k == key && r.state == receipt.state) return RecordOutcome::kStale;
     }
     kept.emplace_back(key, receipt);
+    ++recordedCount;
     return RecordOutcome::kRecorded;
   }
   std::vector<std::pair<ReceiptKey, Receipt>> kept;
+  // False: no row has the key yet, as before the run's commit.
+  std::atomic<bool> rowsWritten{true};
+  std::atomic<size_t> recordedCount{0};  // read while the receiver serves
 };
 
 class Flag : public StopRequest {
@@ -190,6 +195,18 @@ TEST_F(ReportReceiverTest, MalformedAndOversizedCallsRecordNothingAndTheReceiver
   EXPECT_TRUE(kept_.kept.empty());
   EXPECT_EQ(Call(Report(token, "1")).status, 200) << "the receiver serves on";
   EXPECT_EQ(kept_.kept.size(), 1u);
+}
+
+TEST_F(ReportReceiverTest, AReportFasterThanItsRowIsHeldAndRecordedOnceTheRowIsWritten) {
+  kept_.rowsWritten = false;
+  EXPECT_EQ(Call(Report(MakeReceiptToken(kKey, kSecret), "1")).status, 202);
+  EXPECT_TRUE(kept_.kept.empty());
+  kept_.rowsWritten = true;
+  // The receiver tries again every slice; a hang guard only bounds the wait.
+  for (int i = 0; i < 300 && kept_.recordedCount.load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(kept_.recordedCount.load(), 1u);
 }
 
 TEST(ReportReceiver, ListensOnlyOnTheAddressGiven) {
