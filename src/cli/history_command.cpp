@@ -1,21 +1,17 @@
-// `q7faalert history REQUEST`: who was told what, when, on which channel and
-// with what outcome, from the notice ledger of the request's account and
-// year. It sets up as the run does (settings, request, connection texts and
-// their checks, login), then only reads.
+// `q7faalert history REQUEST`: the history of the request
+// (component/request_history.h) as a table or as JSON lines.
 #include <unistd.h>
 
 #include <charconv>
 #include <iostream>
 #include <optional>
 
-#include "component/request_set_up.h"
-#include "data/get_datas_members.h"
 #include "cli/commands.h"
 #include "cli/history_table.h"
-#include "hosting/host_env.h"
-#include "notify/ledger_history.h"
 #include "cli/request_file.h"
-#include "platform/conversions.h"
+#include "component/request_history.h"
+#include "hosting/history_json.h"
+#include "hosting/host_env.h"
 #include "platform/database/sqlite_memory.h"
 #include "platform/error.h"
 #include "platform/terminal_text.h"
@@ -42,9 +38,11 @@ std::string NothingFor(const HistoryQuery& query, const std::string& year) {
   return what;
 }
 
-int ShowHistory(const Arguments& args, const HistoryQuery& query, GetDatasMembers& members) {
-  const std::vector<NoticeRecord> records = ReadNoticeHistory(members.cn(), query);
-  if (records.empty()) std::cerr << "q7faalert history: " << TerminalText(NothingFor(query, members.m_sYear)) << "\n";
+int ShowHistory(const Arguments& args, const RequestHistory& history) {
+  const std::vector<NoticeRecord>& records = history.records;
+  if (records.empty()) {
+    std::cerr << "q7faalert history: " << TerminalText(NothingFor(history.query, history.year)) << "\n";
+  }
   if (args.Flag("json")) {
     WriteHistoryJsonLines(std::cout, records);
   } else if (!records.empty()) {
@@ -60,27 +58,25 @@ int RunHistoryCommand(const Arguments& args) {
   if (args.positional.size() != 1) {
     return UsageError("history", "one request file (or - for standard input)");
   }
-  HistoryQuery query;
+  std::optional<int32_t> period;
   if (!args.Option("period").empty()) {
-    query.period = PeriodOption(args.Option("period"));
-    if (!query.period) return UsageError("history", "--period must be a whole number from 1 to 32767");
+    period = PeriodOption(args.Option("period"));
+    if (!period) return UsageError("history", "--period must be a whole number from 1 to 32767");
   }
-  if (!args.Option("operator").empty()) query.operatorId = args.Option("operator");
+  std::optional<std::string> operatorId;
+  if (!args.Option("operator").empty()) operatorId = args.Option("operator");
   try {
     auto env = MakeHostEnv(LoadHostSettings(args.Option("config")));
     BoundSqliteMemory(env->settings());
-    GetDatasMembers members(*env);
     const std::string& source = args.positional[0];
-    const std::string setUp = SetUpFromRequest(
-        members, ReadRequest(source, env->settings().xml.max_text_bytes), source);
-    if (!setUp.empty()) {
-      std::cerr << "q7faalert history: set-up: " << TerminalText(setUp) << "\n";
+    const RequestHistory history =
+        ReadRequestHistory(*env, ReadRequest(source, env->settings().xml.max_text_bytes), source,
+                           period, operatorId);
+    if (!history.setUpFailure.empty()) {
+      std::cerr << "q7faalert history: set-up: " << TerminalText(history.setUpFailure) << "\n";
       return kExitFailed;
     }
-    query.account = members.m_sAccount;
-    query.receipts = env->settings().delivery.receipts;
-    query.year = ToLong(Variant(members.m_sYear));
-    return ShowHistory(args, query, members);
+    return ShowHistory(args, history);
   } catch (const Error& e) {
     std::cerr << "q7faalert history: error " << e.number() << ": " << TerminalText(e.description()) << "\n";
     return kExitFailed;
