@@ -1,11 +1,15 @@
 #include "capi/hosted_object.h"
 
 #include <new>
+#include <optional>
+#include <sstream>
 #include <utility>
 
 #include "capi/notice_plan_json.h"
 #include "component/dry_run.h"
 #include "component/request_check.h"
+#include "component/request_history.h"
+#include "hosting/history_json.h"
 #include "hosting/host_env.h"
 #include "hosting/run_catalogs.h"
 #include "platform/conversions.h"
@@ -19,6 +23,12 @@ namespace {
 std::string TextOf(const Variant& value) {
   if (value.IsEmpty() || value.kind() == VariantKind::Object) return {};
   return ToText(value);
+}
+
+// A capability that could not set up answers as an error: it has read
+// nothing.
+void RefuseSetUpFailure(const std::string& setUpFailure) {
+  if (!setUpFailure.empty()) throw Error(errnum::kInvalidArgument, "set-up: " + setUpFailure);
 }
 
 }  // namespace
@@ -77,25 +87,47 @@ int32_t HostedObject::Call(const std::string& method) {
   return number;
 }
 
-int32_t HostedObject::Check(const std::string& request) {
+// A capability's call: refused, cleared and trapped as a method's is.
+template <class Body>
+int32_t HostedObject::Capability(Body body) {
   if (!OnCreatorThread()) return errnum::kWrongThread;
   if (!StartCall()) return error_number_;
-  return Trapped([&] {
+  return Trapped(body);
+}
+
+int32_t HostedObject::Check(const std::string& request) {
+  return Capability([&] {
     const RequestCheck check =
         CheckRequest(*env_, request, "text", *LoadRunCatalogs(env_->settings()));
-    if (!check.setUpFailure.empty()) {
-      throw Error(errnum::kInvalidArgument, "set-up: " + check.setUpFailure);
-    }
-    for (const std::string& finding : check.findings) result_ += TerminalText(finding) + "\n";
+    RefuseSetUpFailure(check.setUpFailure);
+    std::string lines;
+    for (const std::string& finding : check.findings) lines += TerminalText(finding) + "\n";
+    result_ = std::move(lines);
   });
 }
 
 int32_t HostedObject::DryRun(const std::string& request) {
-  if (!OnCreatorThread()) return errnum::kWrongThread;
-  if (!StartCall()) return error_number_;
-  return Trapped([&] {
+  return Capability([&] {
     const q7::DryRun dryRun = DryRunRequest(*env_, request);
     result_ = DryRunJson(dryRun.run->last_plan(), dryRun.result);
+  });
+}
+
+int32_t HostedObject::History(const std::string& request, int32_t period,
+                              const std::string& operatorId) {
+  return Capability([&] {
+    // The module's iLastPeriod is a 16-bit number.
+    if (period < 0 || period > 32767) {
+      throw Error(errnum::kInvalidArgument,
+                  "the period must be 0 (every period) or a whole number from 1 to 32767");
+    }
+    const RequestHistory history = ReadRequestHistory(
+        *env_, request, "text", period == 0 ? std::nullopt : std::optional<int32_t>(period),
+        operatorId.empty() ? std::nullopt : std::optional<std::string>(operatorId));
+    RefuseSetUpFailure(history.setUpFailure);
+    std::ostringstream lines;
+    WriteHistoryJsonLines(lines, history.records);
+    result_ = lines.str();
   });
 }
 

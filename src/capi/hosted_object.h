@@ -36,9 +36,13 @@ class HostedObject {
   // each with the request text `request`; 0 or the error's number, as Call.
   // The result is what the program prints for them: the check's findings,
   // one line each (request_check.h); the dry run as DryRunJson
-  // (notice_plan_json.h). A check whose set-up stops short is error 5.
+  // (notice_plan_json.h); the history's notices as `history --json` prints
+  // them (hosting/history_json.h), of `period` (0: every one) and
+  // `operatorId` ("": every one). A check or history whose set-up stops
+  // short is error 5.
   int32_t Check(const std::string& request);
   int32_t DryRun(const std::string& request);
+  int32_t History(const std::string& request, int32_t period, const std::string& operatorId);
 
   const std::string& result() const { return result_; }
   // The text of argument `index` after the last call, or nullptr.
@@ -53,6 +57,8 @@ class HostedObject {
   // Clears what the last call left; false when this call must not run
   // (another thread, or the creation's error, now in error_number()).
   bool StartCall();
+  template <class Body>
+  int32_t Capability(Body body);
 
   std::unique_ptr<Env> env_;
   std::shared_ptr<Object> object_;

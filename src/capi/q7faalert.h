@@ -4,7 +4,10 @@
  * A host creates an object by its class name ("Q7FAAlert.clsRetTermDatas",
  * "Q7FAAlert.clsGetDatas"), calls its methods by name with text and number
  * arguments, reads the result as text and, when a call failed, the error's
- * number and description, and releases the object.
+ * number and description, and releases the object. On the same object it
+ * may also check a request, dry-run it or read its notice history, as the
+ * program's commands do (q7faalert_check, q7faalert_dry_run,
+ * q7faalert_history).
  *
  *   q7faalert_object* alert = q7faalert_create("Q7FAAlert.clsRetTermDatas", NULL);
  *   q7faalert_add_text(alert, request_xml);
@@ -84,9 +87,23 @@ int32_t q7faalert_call(q7faalert_object* object, const char* method);
  * with one notice per operator and channel in the run's order ("action" is
  * as in the ACTION column of --dry-run) and the result document
  * the run would answer, which carries any error of the run as Alert's does.
+ *
+ * q7faalert_history: what the notice ledger of the request's account and
+ * year holds, as `q7faalert history --json` prints it: one JSON object a
+ * line, by period, operator, channel and card,
+ *   {"period":12,"operator":"u1","name":"Lee","channel":"sms","card":"C1",
+ *    "outcome":"sent","attempts":1,"first_attempt":"2026-12-03T07:00:01Z",
+ *    "last_attempt":"2026-12-03T07:00:01Z","reason":""}
+ * (with "receipt", "receipt_time" and "receipt_reason" after them when the
+ * settings turn [delivery] receipts on; "" when it holds none), of `period` only unless it is 0 and of the
+ * operator `operator_id` only unless it is NULL or "". A period beyond 0 to
+ * 32767 and a set-up that stops short are error 5; a system database
+ * without the ledger is an error that names the table.
  */
 int32_t q7faalert_check(q7faalert_object* object, const char* request_xml);
 int32_t q7faalert_dry_run(q7faalert_object* object, const char* request_xml);
+int32_t q7faalert_history(q7faalert_object* object, const char* request_xml, int32_t period,
+                          const char* operator_id);
 
 /* The last call's result as text ("" for none, or for an object). */
 const char* q7faalert_result(q7faalert_object* object);

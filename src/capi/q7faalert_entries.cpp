@@ -61,6 +61,12 @@ Q7FAALERT_EXPORT int32_t q7faalert_dry_run(q7faalert_object* object, const char*
   return object->hosted.DryRun(OrEmpty(request_xml));
 }
 
+Q7FAALERT_EXPORT int32_t q7faalert_history(q7faalert_object* object, const char* request_xml,
+                                           int32_t period, const char* operator_id) {
+  if (!object) return q7::errnum::kObjectNotSet;
+  return object->hosted.History(OrEmpty(request_xml), period, OrEmpty(operator_id));
+}
+
 Q7FAALERT_EXPORT const char* q7faalert_result(q7faalert_object* object) {
   return object ? object->hosted.result().c_str() : "";
 }

@@ -1,8 +1,8 @@
 /*
  * A host of its own: loads libq7faalert.so through q7faalert.h, creates
  * Q7FAAlert.clsRetTermDatas by name and runs the alert of REQUEST twice on
- * that one instance, checks and dry-runs it, then checks the errors a host
- * meets.
+ * that one instance, checks and dry-runs it and reads its history, then
+ * checks the errors a host meets.
  *
  *   q7capi_alert CONFIG REQUEST
  *
@@ -100,7 +100,7 @@ static void errors_a_host_meets(const char* config) {
   q7faalert_release(NULL);
 }
 
-/* The check and the dry run answer in q7faalert_result; their errors are the
+/* The check, the dry run and the history answer in q7faalert_result; their errors are the
    object's, as a call's are. */
 static void check_and_dry_run(const char* config, const char* request) {
   q7faalert_object* alert = q7faalert_create("Q7FAAlert.clsRetTermDatas", config);
@@ -121,6 +121,18 @@ static void check_and_dry_run(const char* config, const char* request) {
   check(strstr(plan, "\"result\":\"<alert description=\\\"The alert has been sent.\\\" success=\\\"1\\\"") != NULL,
         "the result it would answer", plan);
 
+  /* The runs above recorded notices where the settings keep the ledger. */
+  check(q7faalert_history(alert, request, 0, NULL) == 0, "q7faalert_history",
+        q7faalert_error_description(alert));
+  const char* notices = q7faalert_result(alert);
+  check(notices[0] == '\0' || strncmp(notices, "{\"period\":", 10) == 0, "notices as JSON lines",
+        notices);
+  check(q7faalert_history(alert, request, 0, "no such operator") == 0 &&
+            strcmp(q7faalert_result(alert), "") == 0,
+        "an operator without notices shows none", q7faalert_result(alert));
+  check(q7faalert_history(alert, request, 32768, "bob") == 5, "a period beyond 16 bits is error 5",
+        q7faalert_error_description(alert));
+
   check(q7faalert_check(alert, "<alert") == 5, "a request that is not XML is error 5", NULL);
   check(strstr(q7faalert_error_description(alert), "not a well-formed XML document") != NULL,
         "and says so", q7faalert_error_description(alert));
@@ -128,10 +140,12 @@ static void check_and_dry_run(const char* config, const char* request) {
   q7faalert_release(alert);
 
   q7faalert_object* unknown = q7faalert_create("Q7FAAlert.clsNothing", config);
-  check(q7faalert_check(unknown, request) == 429 && q7faalert_dry_run(unknown, request) == 429,
+  check(q7faalert_check(unknown, request) == 429 && q7faalert_dry_run(unknown, request) == 429 &&
+            q7faalert_history(unknown, request, 0, NULL) == 429,
         "an object whose creation failed answers with its error", NULL);
   q7faalert_release(unknown);
-  check(q7faalert_check(NULL, request) == 91 && q7faalert_dry_run(NULL, request) == 91,
+  check(q7faalert_check(NULL, request) == 91 && q7faalert_dry_run(NULL, request) == 91 &&
+            q7faalert_history(NULL, request, 0, NULL) == 91,
         "no object is 91", NULL);
 }
 

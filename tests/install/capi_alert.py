@@ -30,6 +30,8 @@ def load(path):
     for name in ("q7faalert_result", "q7faalert_error_description"):
         getattr(lib, name).restype = ctypes.c_char_p
         getattr(lib, name).argtypes = [ctypes.c_void_p]
+    lib.q7faalert_history.restype = ctypes.c_int32
+    lib.q7faalert_history.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int32, ctypes.c_char_p]
     lib.q7faalert_error_number.restype = ctypes.c_int32
     lib.q7faalert_error_number.argtypes = [ctypes.c_void_p]
     return lib
@@ -95,10 +97,10 @@ class InProcessAlertTest(unittest.TestCase):
         finally:
             self.lib.q7faalert_release(alert)
 
-    def capability(self, name, request, class_name=b"Q7FAAlert.clsRetTermDatas"):
+    def capability(self, name, request, *more, class_name=b"Q7FAAlert.clsRetTermDatas"):
         obj = self.lib.q7faalert_create(class_name, CONFIG.encode())
         try:
-            number = getattr(self.lib, name)(obj, request)
+            number = getattr(self.lib, name)(obj, request, *more)
             return (number, self.lib.q7faalert_result(obj).decode("utf-8"),
                     self.lib.q7faalert_error_description(obj).decode("utf-8"))
         finally:
@@ -129,11 +131,45 @@ class InProcessAlertTest(unittest.TestCase):
         self.assertEqual(alice_sms["cards"], ["C0001", "C0002", "C0003", "C0004"])
         self.assertNotIn("0101", alice_sms["contact"][:-4])
 
+    def test_history_shows_what_the_program_shows(self):
+        rows = [("001", 2026, 12, "alice", "sms", "C0001", "sent", 1, "", ""),
+                ("001", 2026, 12, "bob", "mail", "C0002", "not_sent", 2, "", "connection failed"),
+                ("001", 2026, 11, "alice", "mail", "C0001", "sent", 1, "", ""),
+                ("002", 2026, 12, "alice", "sms", "C0001", "sent", 1, "", "")]
+        with sqlite3.connect(Path(DEMO_DIR) / "ZKSystem.db") as db:
+            db.executemany("insert into FA_NoticeLedger (cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, "
+                           "sCardNum, cOutcome, iAttempts, dFirstAttempt, dLastAttempt, cLastReason) "
+                           "values (?,?,?,?,?,?,?,?,'2026-12-03T07:00:00Z','2026-12-03T07:00:00Z',?)",
+                           [r[:8] + r[9:] for r in rows])
+        try:
+            cases = [
+                # period, operator, the program's narrowing, (period, operator, card) shown
+                (0, None, [], [(11, "alice", "C0001"), (12, "alice", "C0001"), (12, "bob", "C0002")]),
+                (12, None, ["--period", "12"], [(12, "alice", "C0001"), (12, "bob", "C0002")]),
+                (0, b"bob", ["--operator", "bob"], [(12, "bob", "C0002")]),
+                (11, b"bob", ["--period", "11", "--operator", "bob"], []),
+            ]
+            for period, operator, options, shown in cases:
+                with self.subTest(period=period, operator=operator):
+                    number, text, description = self.capability("q7faalert_history", self.request, period, operator)
+                    self.assertEqual(number, 0, description)
+                    self.assertEqual(text, program("history", REQUEST, "--json", *options))
+                    notices = [json.loads(line) for line in text.splitlines()]
+                    self.assertEqual([(n["period"], n["operator"], n["card"]) for n in notices], shown)
+            _, text, _ = self.capability("q7faalert_history", self.request, 12, b"bob")
+            self.assertEqual(json.loads(text)["name"], "Bob Chen")
+            self.assertEqual(json.loads(text)["reason"], "connection failed")
+        finally:
+            with sqlite3.connect(Path(DEMO_DIR) / "ZKSystem.db") as db:
+                db.execute("delete from FA_NoticeLedger")
+
     def test_capability_errors(self):
         demo_gone = self.request.replace(DEMO_DIR.encode(), b"/nonexistent")
         cases = [
             # capability, request, error number, in its description, result
             ("q7faalert_check", b"<alert", 5, "the request text is not a well-formed XML document", ""),
+            ("q7faalert_history", b"<alert", 5, "the request text is not a well-formed XML document", ""),
+            ("q7faalert_history", demo_gone, 5, "set-up: the account database ZKDATA_001_2026 did not open", ""),
             ("q7faalert_check", demo_gone, 5, "set-up: the account database ZKDATA_001_2026 did not open", ""),
             # The dry run answers as Alert does: the error is in the result.
             ("q7faalert_dry_run", b"<alert", 0, "", 'success="1" account="" year=""'),
@@ -141,15 +177,21 @@ class InProcessAlertTest(unittest.TestCase):
         ]
         for name, request, number, described, answered in cases:
             with self.subTest(name=name, request=request[:30]):
-                got, result, description = self.capability(name, request)
+                more = (0, None) if name == "q7faalert_history" else ()
+                got, result, description = self.capability(name, request, *more)
                 self.assertEqual(got, number, description)
                 self.assertIn(described, description)
                 if name == "q7faalert_dry_run":
                     result = json.loads(result)["result"]
                 self.assertIn(answered, result)
+        for period in (-1, 32768):
+            with self.subTest(period=period):
+                got, result, description = self.capability("q7faalert_history", self.request, period, None)
+                self.assertEqual((got, result), (5, ""))
+                self.assertIn("from 1 to 32767", description)
         for name in ("q7faalert_check", "q7faalert_dry_run"):
             with self.subTest(name=name, object="of an unknown class"):
-                got, result, _ = self.capability(name, self.request, b"Q7FAAlert.clsNothing")
+                got, result, _ = self.capability(name, self.request, class_name=b"Q7FAAlert.clsNothing")
                 self.assertEqual((got, result), (429, ""))
 
     def test_unknown_class_carries_its_error(self):
