@@ -85,5 +85,6 @@ CREATE TABLE IF NOT EXISTS FA_NoticeLedger (
                  CHECK (cReceipt IN ('', 'buffered', 'delivered', 'failed', 'bounced')),
   dReceipt       TEXT NOT NULL DEFAULT '',
   cReceiptReason TEXT NOT NULL DEFAULT '',
+  cContactDigest TEXT,             -- the number or address last tried: the first 16 hex digits of its SHA-256, never the contact; Null for none
   PRIMARY KEY (cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, sCardNum)
 ) WITHOUT ROWID;  -- the rows live in the key's own tree: one write per notice, not two

@@ -103,6 +103,7 @@ CREATE TABLE dbo.FA_NoticeLedger (
                  CHECK (cReceipt IN (N'', N'buffered', N'delivered', N'failed', N'bounced')),
   dReceipt       nvarchar(20)  NOT NULL DEFAULT N'',
   cReceiptReason nvarchar(200) NOT NULL DEFAULT N'',
+  cContactDigest nvarchar(16)  NULL,  -- the number or address last tried: the first 16 hex digits of its SHA-256, never the contact
   CONSTRAINT PK_FA_NoticeLedger PRIMARY KEY (cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, sCardNum)
 );
 GO

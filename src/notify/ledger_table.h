@@ -27,6 +27,11 @@ inline constexpr std::string_view kReasonConnectionFailed = "connection failed";
 inline constexpr std::string_view kReasonRefused = "refused";
 inline constexpr std::string_view kReasonNotSent = "not sent";
 inline constexpr std::string_view kReasonHeldBack = "held back";
+// The operator had no number or address for the channel: no attempt.
+inline constexpr std::string_view kReasonNoContact = "no contact";
+// Recorded as sent without a delivery (alert --mark-sent): a period that an
+// older version told.
+inline constexpr std::string_view kReasonMarkedSent = "marked sent";
 
 // The key of a ledger row as a line of stderr names it ("001 2026 12 u1 sms
 // C1"); a control character of the stored texts (C0, DEL, C1) shows as '?',

@@ -5,7 +5,9 @@
 #include <optional>
 #include <utility>
 
+#include "notify/contact_digest.h"
 #include "platform/conversions.h"
+#include "platform/database/database_errors.h"
 #include "platform/database/recordset.h"
 #include "platform/database/transaction.h"
 #include "platform/error.h"
@@ -17,9 +19,10 @@ namespace {
 // holds every row it fetched, so one statement over a period of millions of
 // rows would hold them all at once beside the notices made of them.
 constexpr int kRowsPerPage = 10000;
-constexpr const char* kLoadColumns =
-    "cUser_Id, cChannel, sCardNum, cOutcome, iAttempts FROM ZKSystem..FA_NoticeLedger "
-    "WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ?";
+constexpr const char* kRowColumns = "cUser_Id, cChannel, sCardNum, cOutcome, iAttempts, cLastReason";
+constexpr const char* kDigestColumn = ", cContactDigest";
+constexpr const char* kLoadWhere =
+    " FROM ZKSystem..FA_NoticeLedger WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ?";
 // With receipts: a notice that a report or bounce says failed is read as
 // not sent, so that it is due again (up to max_attempts).
 constexpr std::string_view kOutcomeName = "cOutcome";
@@ -38,26 +41,25 @@ constexpr const char* kAfterLastRow =
     " AND cUser_Id >= ? AND (cUser_Id > ? OR cChannel > ? OR (cChannel = ? AND sCardNum > ?))";
 constexpr const char* kLoadOrder = " ORDER BY cUser_Id, cChannel, sCardNum";
 // One operator's rows on one channel: a prefix of the table's key.
-constexpr const char* kReadBackSql =
-    "SELECT cUser_Id, cChannel, sCardNum, cOutcome, iAttempts FROM ZKSystem..FA_NoticeLedger "
-    "WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ? AND cUser_Id = ? AND cChannel = ?";
+constexpr const char* kReadBackWhere = " AND cUser_Id = ? AND cChannel = ?";
 // Writes no row, but takes the table's write lock as any write would.
 constexpr const char* kProbeSql =
     "UPDATE ZKSystem..FA_NoticeLedger SET iAttempts = iAttempts WHERE 1 = 0";
 constexpr const char* kInsertHead =
     "INSERT INTO ZKSystem..FA_NoticeLedger (cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, "
-    "sCardNum, cOutcome, iAttempts, dFirstAttempt, dLastAttempt, cLastReason) VALUES ";
-constexpr const char* kInsertRow = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-constexpr size_t kInsertParams = 11;
+    "sCardNum, cOutcome, iAttempts, dFirstAttempt, dLastAttempt, cLastReason";
+constexpr const char* kInsertRow = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
+constexpr size_t kInsertParams = 12;
 // New notices go in statements of up to this many rows: one statement per
 // card would cost more than the rows themselves. 1,000 parameters stay
 // below the limits of SQLite (32,766) and SQL Server (2,100).
 constexpr size_t kRowsPerInsert = 100;
-constexpr const char* kUpdateSet =
-    "UPDATE ZKSystem..FA_NoticeLedger SET cOutcome = ?, iAttempts = iAttempts + ?, "
-    "dLastAttempt = ?, cLastReason = ?";
+constexpr const char* kUpdateHead =
+    "UPDATE ZKSystem..FA_NoticeLedger SET cOutcome = ?, iAttempts = ?, dLastAttempt = ?, "
+    "cLastReason = ?";
 constexpr const char* kUpdateWhere =
-    " WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ? AND cUser_Id = ? AND cChannel = ? AND sCardNum = ?";
+    " WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ? AND cUser_Id = ? AND cChannel = ? AND "
+    "sCardNum = ?";
 
 // `sql` with the outcome column read as receipts have it.
 std::string WithReceipts(std::string sql, bool receipts) {
@@ -70,10 +72,18 @@ constexpr std::string_view kHeldBack = kReasonHeldBack;
 constexpr std::string_view kSent = kOutcomeSent;
 constexpr std::string_view kNotSent = kOutcomeNotSent;
 
-std::string InsertSql(size_t rows) {
+std::string InsertSql(size_t rows, bool digests) {
   std::string sql = kInsertHead;
-  for (size_t i = 0; i < rows; ++i) sql.append(i ? ", " : "").append(kInsertRow);
+  sql.append(digests ? kDigestColumn : "").append(") VALUES ");
+  for (size_t i = 0; i < rows; ++i) {
+    sql.append(i ? ", " : "").append(kInsertRow).append(digests ? ", ?)" : ")");
+  }
   return sql;
+}
+
+// The digest as cContactDigest holds it; Null for none.
+Variant DigestValue(const std::optional<uint64_t>& digest) {
+  return digest ? Variant(ContactDigestText(*digest)) : Variant::Null();
 }
 
 }  // namespace
@@ -123,11 +133,13 @@ std::optional<NoticeLedger::Known> NoticeLedger::Find(std::string_view channel,
   if (!notices) return std::nullopt;
   if (const auto noted = notices->cards.find(card); noted != notices->cards.end()) {
     const Notice& notice = noted->second;
-    return Known{notice.sent, notice.attempts, notice.noted && notice.notedSent};
+    return Known{notice.sent, notice.attempts, notice.noted && notice.notedSent, notice.noContact,
+                 notice.contact};
   }
   const StoredNotice* row = StoredRow(*notices, card);
   if (!row) return std::nullopt;
-  return Known{row->sent, row->attempts, false};
+  return Known{row->sent, row->attempts, false, row->noContact,
+               row->hasContact ? std::optional<uint64_t>(row->contact) : std::nullopt};
 }
 
 const NoticeLedger::StoredNotice* NoticeLedger::StoredRow(const OperatorNotices& notices,
@@ -154,6 +166,8 @@ std::pair<const std::string*, NoticeLedger::Notice*> NoticeLedger::ToNote(
       at->second.stored = true;
       at->second.sent = row->sent;
       at->second.attempts = row->attempts;
+      at->second.noContact = row->noContact;
+      if (row->hasContact) at->second.contact = row->contact;
     }
   }
   return {&at->first, &at->second};
@@ -173,10 +187,22 @@ std::optional<int32_t> AttemptsOf(const Variant& count) {
 
 }  // namespace
 
-// The columns of kLoadSql and kReadBackSql, as TakeRow reads them.
-enum LoadColumn { kUserColumn, kChannelColumn, kCardColumn, kOutcomeColumn, kAttemptsColumn };
+namespace {
 
-void NoticeLedger::TakeRow(Recordset& rows, const size_t (&columns)[5],
+// The columns of the load and the read back, as TakeRow reads them.
+enum LoadColumn {
+  kUserColumn, kChannelColumn, kCardColumn, kOutcomeColumn, kAttemptsColumn, kReasonColumn,
+  kDigestColumnAt
+};
+constexpr size_t kNoColumn = static_cast<size_t>(-1);
+
+bool HoldsText(const Variant& value, std::string_view text) {
+  return value.kind() == VariantKind::String && value.AsString() == text;
+}
+
+}  // namespace
+
+void NoticeLedger::TakeRow(Recordset& rows, const RowColumns& columns,
                            OperatorNotices*& filling) const {
   const Variant& userField = rows.FieldAt(columns[kUserColumn]);
   const std::string channel = TextOrEmpty(rows.FieldAt(columns[kChannelColumn]));
@@ -219,28 +245,40 @@ void NoticeLedger::TakeRow(Recordset& rows, const size_t (&columns)[5],
     notices.unreadableRow = true;
     return;
   }
-  row.sent = TextOrEmpty(rows.FieldAt(columns[kOutcomeColumn])) == kSent;
+  row.sent = HoldsText(rows.FieldAt(columns[kOutcomeColumn]), kSent);
   row.attempts = *count;
+  row.noContact = !row.sent && HoldsText(rows.FieldAt(columns[kReasonColumn]), kReasonNoContact);
+  if (columns[kDigestColumnAt] == kNoColumn) return;
+  const Variant& digest = rows.FieldAt(columns[kDigestColumnAt]);
+  if (digest.kind() != VariantKind::String) return;
+  if (const std::optional<uint64_t> read = ParseContactDigest(digest.AsString())) {
+    row.hasContact = true;
+    row.contact = *read;
+  }
 }
 
-namespace {
-
-void ColumnsOf(const Recordset& rows, size_t (&columns)[5]) {
+NoticeLedger::RowColumns NoticeLedger::ColumnsOf(const Recordset& rows) const {
+  RowColumns columns;
   columns[kUserColumn] = rows.ColumnIndex("cUser_Id");
   columns[kChannelColumn] = rows.ColumnIndex("cChannel");
   columns[kCardColumn] = rows.ColumnIndex("sCardNum");
   columns[kOutcomeColumn] = rows.ColumnIndex("cOutcome");
   columns[kAttemptsColumn] = rows.ColumnIndex("iAttempts");
+  columns[kReasonColumn] = rows.ColumnIndex("cLastReason");
+  columns[kDigestColumnAt] = digests_ ? rows.ColumnIndex("cContactDigest") : kNoColumn;
+  return columns;
 }
-
-}  // namespace
 
 namespace {
 
-std::string LoadSql(SqlDialect dialect, bool afterLastRow, bool receipts) {
+std::string SelectColumns(bool digests) {
+  return std::string(kRowColumns).append(digests ? kDigestColumn : "").append(kLoadWhere);
+}
+
+std::string LoadSql(SqlDialect dialect, bool afterLastRow, bool digests, bool receipts) {
   const std::string count = std::to_string(kRowsPerPage);
   std::string sql = dialect == SqlDialect::kTransactSql ? "SELECT TOP " + count + " " : "SELECT ";
-  sql.append(kLoadColumns).append(afterLastRow ? kAfterLastRow : "").append(kLoadOrder);
+  sql.append(SelectColumns(digests)).append(afterLastRow ? kAfterLastRow : "").append(kLoadOrder);
   sql = WithReceipts(sql, receipts);
   if (dialect != SqlDialect::kTransactSql) sql.append(" LIMIT ").append(count);
   return sql;
@@ -248,20 +286,34 @@ std::string LoadSql(SqlDialect dialect, bool afterLastRow, bool receipts) {
 
 }  // namespace
 
+std::shared_ptr<Recordset> NoticeLedger::LoadFirstPage(const std::vector<Variant>& params) {
+  try {
+    return cn_.Execute(LoadSql(cn_.Dialect(), false, true, receipts_), -1, params);
+  } catch (const Error& e) {
+    if (e.number() != errnum::kDbCommandText) throw LedgerStatementError(e);
+  }
+  // A table made before cContactDigest, or none at all.
+  std::shared_ptr<Recordset> rows;
+  try {
+    rows = cn_.Execute(LoadSql(cn_.Dialect(), false, false, receipts_), -1, params);
+  } catch (const Error& e) {
+    throw LedgerStatementError(e);
+  }
+  digests_ = false;
+  *warnings_ << "q7faalert: notice ledger: FA_NoticeLedger has no column cContactDigest (a table "
+                "made before it), so a number or address changed after a notice was given up is "
+                "not noticed; docs/ledger.md says how to add it\n";
+  return rows;
+}
+
 void NoticeLedger::Load(std::ostream& warnings) {
   warnings_ = &warnings;
   std::vector<Variant> params = {Variant(period_.account), Variant(period_.year),
                                  Variant(period_.period)};
-  std::shared_ptr<Recordset> rows;
   if (receipts_) ProveReceiptColumns();
-  try {
-    rows = cn_.Execute(LoadSql(cn_.Dialect(), false, receipts_), -1, params);
-  } catch (const Error& e) {
-    throw LedgerStatementError(e);
-  }
-  const std::string nextSql = LoadSql(cn_.Dialect(), true, receipts_);
-  size_t columns[5];
-  ColumnsOf(*rows, columns);
+  std::shared_ptr<Recordset> rows = LoadFirstPage(params);
+  const std::string nextSql = LoadSql(cn_.Dialect(), true, digests_, receipts_);
+  const RowColumns columns = ColumnsOf(*rows);
   OperatorNotices* filling = nullptr;
   for (;;) {
     size_t read = 0;
@@ -330,9 +382,9 @@ const NoticeLedger::OperatorNotices* NoticeLedger::ReadBack(std::string_view cha
   const Variant params[] = {Variant(period_.account), Variant(period_.year),
                             Variant(period_.period), Variant(operatorId),
                             Variant(std::string(channel))};
-  std::shared_ptr<Recordset> rows = cn_.Execute(WithReceipts(kReadBackSql, receipts_), -1, params);
-  size_t columns[5];
-  ColumnsOf(*rows, columns);
+  std::shared_ptr<Recordset> rows = cn_.Execute(
+      WithReceipts("SELECT " + SelectColumns(digests_) + kReadBackWhere, receipts_), -1, params);
+  const RowColumns columns = ColumnsOf(*rows);
   OperatorNotices* filling = nullptr;
   for (; !rows->Eof(); rows->MoveNext()) {
     // A database whose text comparison ignores case or trailing blanks
@@ -376,12 +428,24 @@ void NoticeLedger::ProveWritable() {
   }
 }
 
-bool NoticeLedger::IsDue(std::string_view channel, const std::string& operatorId,
-                         const std::string& card) const {
+NoticeLedger::CardState NoticeLedger::StateOfCard(std::string_view channel,
+                                                  const std::string& operatorId,
+                                                  const std::string& card,
+                                                  ContactSeen contact) const {
   const std::optional<Known> notice = Find(channel, operatorId, card);
-  if (!notice) return true;
-  if (notice->notedSent) return false;
-  return !notice->sent && notice->attempts < max_attempts_;
+  if (!notice) return CardState::kDue;
+  if (notice->notedSent || notice->sent) return CardState::kSent;
+  const bool otherContact = contact && notice->contact && *notice->contact != *contact;
+  if (otherContact) return CardState::kDue;
+  // Without the digest of the contact it found missing, a notice cannot
+  // wait for another: it is tried again, as it uses no attempt.
+  if (notice->noContact) return notice->contact ? CardState::kNoContact : CardState::kDue;
+  return notice->attempts < max_attempts_ ? CardState::kDue : CardState::kGivenUp;
+}
+
+bool NoticeLedger::IsDue(std::string_view channel, const std::string& operatorId,
+                         const std::string& card, ContactSeen contact) const {
+  return StateOfCard(channel, operatorId, card, contact) == CardState::kDue;
 }
 
 bool NoticeLedger::WasSent(std::string_view channel, const std::string& operatorId,
@@ -391,18 +455,23 @@ bool NoticeLedger::WasSent(std::string_view channel, const std::string& operator
 }
 
 NoticeState NoticeLedger::StateOf(std::string_view channel, const std::string& operatorId,
-                                 std::span<const std::string> cards) const {
+                                 std::span<const std::string> cards, ContactSeen contact) const {
   bool sent = true;
   for (const std::string& card : cards) {
-    if (IsDue(channel, operatorId, card)) return NoticeState::kDue;
-    sent = sent && WasSent(channel, operatorId, card);
+    switch (StateOfCard(channel, operatorId, card, contact)) {
+      case CardState::kDue: return NoticeState::kDue;
+      case CardState::kSent: break;
+      case CardState::kGivenUp:
+      case CardState::kNoContact: sent = false; break;
+    }
   }
   if (cards.empty()) return NoticeState::kDue;
   return sent ? NoticeState::kAlreadySent : NoticeState::kGivenUp;
 }
 
 void NoticeLedger::Note(std::string_view channel, const std::string& operatorId,
-                        const std::string& card, bool sent, std::string_view reason) {
+                        const std::string& card, bool sent, std::string_view reason,
+                        ContactSeen contact) {
   OperatorNotices& notices = Notices(channel, operatorId);
   const auto [noteCard, at] = ToNote(notices, card);
   Notice& notice = *at;
@@ -415,11 +484,22 @@ void NoticeLedger::Note(std::string_view channel, const std::string& operatorId,
     noted_.push_back({&notices, noteCard, &notice});
   }
   // A transport failure says nothing of the notice: it uses no attempt, so
-  // that a server down run after run never uses up max_attempts.
-  const bool attempt = sent || reason != kReasonConnectionFailed;
+  // that a server down run after run never uses up max_attempts. Nor does
+  // a missing contact, which waits for one instead.
+  const bool attempt = sent || (reason != kReasonConnectionFailed && reason != kReasonNoContact);
   notice.notedAttempt = (notedBefore && notice.notedAttempt) || attempt;
   notice.notedSent = sent;
-  notice.reason.assign(sent ? std::string_view() : reason);
+  notice.reason.assign(sent && reason != kReasonMarkedSent ? std::string_view() : reason);
+  if (contact) notice.notedContact = contact;
+}
+
+int32_t NoticeLedger::AttemptsAfter(const Notice& notice) const {
+  // At another contact than the one last tried, the notice has
+  // max_attempts of its own.
+  const bool otherContact = !notice.sent && notice.contact && notice.notedContact &&
+                            *notice.contact != *notice.notedContact;
+  const int32_t before = otherContact ? 0 : notice.attempts;
+  return notice.notedAttempt && before < max_attempts_ ? before + 1 : before;
 }
 
 void NoticeLedger::NoteHeldBack(std::string_view channel, const std::string& operatorId,
@@ -432,6 +512,7 @@ void NoticeLedger::NoteHeldBack(std::string_view channel, const std::string& ope
   noted_.push_back({&notices, noteCard, &notice});
   notice.notedSent = false;
   notice.notedAttempt = false;
+  notice.notedContact.reset();
   notice.reason.assign(kHeldBack);
 }
 
@@ -446,26 +527,27 @@ void NoticeLedger::Insert(std::span<const Noted> notes, const std::string& now) 
     params.emplace_back(note.of->channel);
     params.emplace_back(*note.card);
     params.emplace_back(std::string(note.notice->notedSent ? kSent : kNotSent));
-    params.emplace_back(note.notice->notedAttempt ? 1 : 0);
+    params.emplace_back(AttemptsAfter(*note.notice));
     params.emplace_back(now);
     params.emplace_back(now);
     params.emplace_back(note.notice->reason);
+    if (digests_) params.push_back(DigestValue(ContactAfter(*note.notice)));
   }
-  cn_.ExecuteNoRecords(InsertSql(notes.size()), params);
+  cn_.ExecuteNoRecords(InsertSql(notes.size(), digests_), params);
 }
 
 void NoticeLedger::Update(const Noted& note, const std::string& now) {
-  const Variant params[] = {Variant(std::string(note.notice->notedSent ? kSent : kNotSent)),
-                            Variant(note.notice->notedAttempt ? 1 : 0),
-                            Variant(now),
-                            Variant(note.notice->reason),
-                            Variant(period_.account),
-                            Variant(period_.year),
-                            Variant(period_.period),
-                            Variant(note.of->operatorId),
-                            Variant(note.of->channel),
-                            Variant(*note.card)};
-  cn_.ExecuteNoRecords(std::string(kUpdateSet) + (receipts_ ? kReceiptReset : "") + kUpdateWhere, params);
+  std::vector<Variant> params = {Variant(std::string(note.notice->notedSent ? kSent : kNotSent)),
+                                 Variant(AttemptsAfter(*note.notice)), Variant(now),
+                                 Variant(note.notice->reason)};
+  if (digests_) params.push_back(DigestValue(ContactAfter(*note.notice)));
+  for (Variant key : {Variant(period_.account), Variant(period_.year), Variant(period_.period),
+                      Variant(note.of->operatorId), Variant(note.of->channel), Variant(*note.card)}) {
+    params.push_back(std::move(key));
+  }
+  std::string sql = kUpdateHead;
+  sql.append(digests_ ? ", cContactDigest = ?" : "").append(receipts_ ? kReceiptReset : "");
+  cn_.ExecuteNoRecords(sql.append(kUpdateWhere), params);
 }
 
 void NoticeLedger::CommitOperator() {
@@ -496,8 +578,11 @@ void NoticeLedger::CommitOperator() {
   for (const Noted& note : notes) {
     Notice& notice = *note.notice;
     notice.stored = true;
+    notice.attempts = AttemptsAfter(notice);
+    notice.contact = ContactAfter(notice);
+    notice.noContact = !notice.notedSent && notice.reason == kReasonNoContact;
     notice.sent = notice.sent || notice.notedSent;
-    if (notice.notedAttempt) ++notice.attempts;
+    notice.notedContact.reset();
     notice.noted = false;
   }
   Release(notes);

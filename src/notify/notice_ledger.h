@@ -5,6 +5,14 @@
 // that a later run of the same period tells only what is still due. Notices
 // are keyed by the channel's name, as cChannel holds it.
 //
+// Each row also keeps a digest of the contact (number, address) the notice
+// was last tried at (contact_digest.h): a notice given up after
+// max_attempts, or not sent for want of a contact, is due again once the
+// operator's contact is another, and a new contact has max_attempts of its
+// own. A table made before that column (cContactDigest) still works: then
+// such a change is not noticed, and a notice without a contact is tried at
+// each run, using no attempt.
+//
 // A run loads the period's rows once, asks IsDue before each delivery, notes
 // each outcome and commits one operator's notes in one short transaction
 // after that operator's SMS and mail, before the next operator's first send:
@@ -13,6 +21,7 @@
 // operator's notices leave memory (the table holds them now): a run of many
 // operators holds one operator's at a time, and an operator met again (listed
 // twice) is read back from the table, row for row what the commit wrote.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -36,8 +45,14 @@ namespace q7 {
 enum class NoticeState {
   kDue,          // to be told
   kAlreadySent,  // every card was sent
-  kGivenUp,      // nothing due, but not every card was sent: max_attempts used up
+  kGivenUp,      // nothing due, but not every card was sent: max_attempts used up, or
+                 // no contact found, and the contact is the same still
 };
+
+// The contact a notice is asked about or tried at, as its digest
+// (ContactDigestOf); nothing where the caller does not say, which compares
+// as unchanged.
+using ContactSeen = std::optional<uint64_t>;
 
 // The account, year and period whose notices a ledger holds.
 struct LedgerPeriod {
@@ -83,25 +98,32 @@ class NoticeLedger {
   // after an operator's notices went out.
   void ProveWritable();
 
-  // Whether a notice is still to be told: never tried, or not sent in fewer
-  // than maxAttempts runs. A notice noted as sent in this run is not due.
-  bool IsDue(std::string_view channel, const std::string& operatorId, const std::string& card) const;
+  // Whether a notice is still to be told at `contact`: never tried, or not
+  // sent and neither given up (maxAttempts runs at one contact) nor found
+  // without a contact, unless the contact differs from the one last tried.
+  // A notice noted as sent in this run is not due.
+  bool IsDue(std::string_view channel, const std::string& operatorId, const std::string& card,
+             ContactSeen contact = std::nullopt) const;
   // Whether the notice was sent, in an earlier run or in this one.
   bool WasSent(std::string_view channel, const std::string& operatorId, const std::string& card) const;
   // For one message about `cards` (an SMS per card, or one mail or SMS
   // about them all): due when any card is due or there are none.
   NoticeState StateOf(std::string_view channel, const std::string& operatorId,
-                      std::span<const std::string> cards) const;
+                      std::span<const std::string> cards, ContactSeen contact = std::nullopt) const;
 
-  // Records an attempt's outcome, to be written by CommitOperator. A
-  // transport failure (kReasonConnectionFailed: a server, gateway or outbox
-  // that could not be reached or written) counts no attempt, as a delivery
-  // held back. Noting one notice twice before a commit counts one attempt at
+  // Records an attempt's outcome at `contact`, to be written by
+  // CommitOperator. A transport failure (kReasonConnectionFailed: a server,
+  // gateway or outbox that could not be reached or written) counts no
+  // attempt, as a delivery held back, and so does a notice not sent for want
+  // of a contact (kReasonNoContact). No notice counts more than maxAttempts
+  // attempts at one contact; at another contact than the last, they count
+  // from 0 again. A notice recorded as sent without a delivery keeps its
+  // reason (kReasonMarkedSent). Noting one notice twice before a commit counts one attempt at
   // most, sent when either was. A
   // notice once sent stays sent: a failed later attempt (a mail that lists
   // it again) does not unsay it and is not written.
   void Note(std::string_view channel, const std::string& operatorId, const std::string& card,
-            bool sent, std::string_view reason);
+            bool sent, std::string_view reason, ContactSeen contact = std::nullopt);
   // Records that a delivery of the notice did not start (a stop request,
   // [delivery] max_run_s or max_consecutive_failures): written as not sent
   // with the reason "held back" and no attempt counted, so that bounds met
@@ -111,8 +133,8 @@ class NoticeLedger {
 
   // Writes the notes since the last commit in one transaction: a new row
   // (one attempt or, held back, none; first and last attempt now) or, for a
-  // row that exists, attempts + 1 (+ 0 held back), the last attempt, outcome
-  // and reason. Without notes it
+  // row that exists, its attempts as Note counts them, the last attempt,
+  // outcome, reason and contact. Without notes it
   // does nothing. When it throws, the transaction is rolled back and the
   // notes are dropped. Once committed, the notices of the operators noted
   // leave memory; a later question about one of them reads its rows again.
@@ -124,8 +146,11 @@ class NoticeLedger {
   struct Notice {
     bool stored = false;  // a row exists
     bool sent = false;
+    bool noContact = false;  // not sent: no contact
+    std::optional<uint64_t> contact;  // the digest of the contact last tried
     int32_t attempts = 0;
     bool noted = false;
+    std::optional<uint64_t> notedContact;
     bool notedSent = false;
     bool notedAttempt = false;  // false: held back
     std::string reason;
@@ -135,13 +160,34 @@ class NoticeLedger {
     std::string card;
     int32_t attempts = 0;
     bool sent = false;
+    bool noContact = false;
+    bool hasContact = false;  // `contact` holds the digest
+    uint64_t contact = 0;
   };
   // What a question needs to know of a notice.
   struct Known {
     bool sent = false;
     int32_t attempts = 0;
     bool notedSent = false;  // noted as sent since the last commit
+    bool noContact = false;
+    std::optional<uint64_t> contact;
   };
+  enum class CardState { kDue, kSent, kGivenUp, kNoContact };
+  CardState StateOfCard(std::string_view channel, const std::string& operatorId,
+                        const std::string& card, ContactSeen contact) const;
+  // The attempts a committed note leaves the notice with.
+  int32_t AttemptsAfter(const Notice& notice) const;
+  // The contact a committed note leaves the notice with: the one noted, else
+  // the one before.
+  static std::optional<uint64_t> ContactAfter(const Notice& notice) {
+    return notice.notedContact ? notice.notedContact : notice.contact;
+  }
+  // The load's first page; a table without cContactDigest is read without
+  // it, with one line on the warnings.
+  std::shared_ptr<Recordset> LoadFirstPage(const std::vector<Variant>& params);
+  // The columns of the load and the read back, as TakeRow reads them.
+  using RowColumns = std::array<size_t, 7>;
+  RowColumns ColumnsOf(const Recordset& rows) const;
   // One operator's notices on one channel: the rows read, in one vector
   // sorted by card (a period of millions of rows costs little more than
   // their card numbers), and the notices noted in this run, by card. A
@@ -177,7 +223,7 @@ class NoticeLedger {
   // Takes one row of the load's columns into operators_; `filling` is the
   // operator the last row went to. A row of a channel the run does not know
   // is counted in unknown_rows_ instead.
-  void TakeRow(Recordset& rows, const size_t (&columns)[5], OperatorNotices*& filling) const;
+  void TakeRow(Recordset& rows, const RowColumns& columns, OperatorNotices*& filling) const;
   bool Knows(std::string_view channel) const;
   void WarnOfUnknownRows() const;
   void ProveReceiptColumns();
@@ -218,6 +264,8 @@ class NoticeLedger {
   mutable std::vector<std::pair<std::string, size_t>> unknown_rows_;
   mutable const OperatorNotices* last_ = nullptr;  // the one found last
   std::ostream* warnings_ = &std::cerr;
+  // The table has cContactDigest (one made before it has not).
+  bool digests_ = true;
   std::vector<Noted> noted_;
 };
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "fixtures/alert_fixture.h"
+#include "notify/contact_digest.h"
+#include "notify/ledger_table.h"
 #include "platform/database/database_errors.h"
 #include "platform/error.h"
 
@@ -333,6 +335,73 @@ TEST_F(NoticeLedgerTest, ASystemDatabaseWithoutTheTableIsAnErrorThatNamesIt) {
     EXPECT_NE(e.description().find("FA_NoticeLedger"), std::string::npos) << e.description();
     EXPECT_NE(e.description().find("schema/system.sql"), std::string::npos) << e.description();
   }
+}
+
+// A notice that found no contact waits for one, using no attempt; one given
+// up after max_attempts waits for another contact, which has max_attempts of
+// its own; and no attempt ever counts past max_attempts (a mail that lists
+// a card given up, brought back by a new card). What the table holds says
+// the same to the next run.
+TEST_F(NoticeLedgerTest, ANoticeWithoutAContactOrGivenUpWaitsForAnotherContact) {
+  const uint64_t none = ContactDigestOf(""), lee = ContactDigestOf("139001"),
+                 mended = ContactDigestOf("139009");
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  ledger.Note("sms", "u1", "C-none", false, kReasonNoContact, none);
+  for (int run = 0; run < kMaxAttempts + 1; ++run) {
+    ledger.Note("mail", "u1", "C-given", false, kReasonRefused, lee);
+    ledger.CommitOperator();
+  }
+  EXPECT_EQ(Rows("sCardNum = 'C-none' AND cOutcome = 'not_sent' AND iAttempts = 0 AND "
+                 "cLastReason = 'no contact' AND cContactDigest = '" + ContactDigestText(none) + "'"),
+            1);
+  EXPECT_EQ(Rows("sCardNum = 'C-given' AND iAttempts = 3"), 1) << "never past max_attempts";
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE cContactDigest LIKE '%139%'"), 0);
+  NoticeLedger next = Ledger();
+  next.Load();
+  for (NoticeLedger* read : {&ledger, &next}) {
+    EXPECT_EQ(read->StateOf("sms", "u1", std::vector<std::string>{"C-none"}, none), NoticeState::kGivenUp);
+    EXPECT_TRUE(read->IsDue("sms", "u1", "C-none", lee));
+    EXPECT_EQ(read->StateOf("mail", "u1", std::vector<std::string>{"C-given"}, lee), NoticeState::kGivenUp);
+    EXPECT_TRUE(read->IsDue("mail", "u1", "C-given", mended));
+  }
+  next.Note("mail", "u1", "C-given", false, kReasonRefused, mended);
+  next.Note("sms", "u1", "C-none", true, "", lee);
+  next.CommitOperator();
+  EXPECT_EQ(Rows("sCardNum = 'C-given' AND iAttempts = 1 AND cContactDigest = '" +
+                 ContactDigestText(mended) + "'"),
+            1)
+      << "the mended contact's first attempt";
+  EXPECT_EQ(Rows("sCardNum = 'C-none' AND cOutcome = 'sent' AND iAttempts = 1"), 1);
+}
+
+// A table made before cContactDigest: the run goes on, says once that a
+// changed contact is not noticed, and a notice without a contact is tried
+// at each run (it uses no attempt), so that a number added later is used.
+TEST_F(NoticeLedgerTest, ATableWithoutTheContactDigestStillWorks) {
+  SystemSql("ALTER TABLE FA_NoticeLedger DROP COLUMN cContactDigest");
+  NoticeLedger ledger = Ledger();
+  std::ostringstream warnings;
+  ledger.Load(warnings);
+  EXPECT_NE(warnings.str().find("no column cContactDigest"), std::string::npos) << warnings.str();
+  ledger.Note("sms", "u1", "C-none", false, kReasonNoContact, ContactDigestOf(""));
+  ledger.Note("sms", "u1", "C-given", false, kReasonRefused, ContactDigestOf("139001"));
+  ledger.CommitOperator();
+  NoticeLedger next = Ledger();
+  next.Load(warnings);
+  EXPECT_TRUE(next.IsDue("sms", "u1", "C-none", ContactDigestOf("")));
+  EXPECT_EQ(Rows("sCardNum = 'C-none' AND iAttempts = 0 AND cLastReason = 'no contact'"), 1);
+  EXPECT_EQ(Rows("sCardNum = 'C-given' AND iAttempts = 1"), 1);
+}
+
+// alert --mark-sent: sent, with its reason kept.
+TEST_F(NoticeLedgerTest, AMarkedNoticeIsSentWithItsReason) {
+  NoticeLedger ledger = Ledger();
+  ledger.Load();
+  ledger.Note("mail", "u1", "C1", true, kReasonMarkedSent, ContactDigestOf("lee@example.org"));
+  ledger.CommitOperator();
+  EXPECT_EQ(Rows("cOutcome = 'sent' AND iAttempts = 1 AND cLastReason = 'marked sent'"), 1);
+  EXPECT_FALSE(ledger.IsDue("mail", "u1", "C1", ContactDigestOf("other@example.org")));
 }
 
 TEST(LedgerTimeText, IsUtcIsoText) {
