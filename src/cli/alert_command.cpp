@@ -55,6 +55,8 @@ RunMetrics MetricsOf(const std::string& result, const clsGetDatas* run,
     const ChannelFigures figures = channel->Figures(tally);
     metrics.channels.push_back({std::string(channel->Name()), figures.done, figures.notDone,
                                 figures.alreadySent.value_or(0), figures.givenUp.value_or(0)});
+    const auto receipts = tally.receipts.find(std::string(channel->Name()));
+    if (receipts != tally.receipts.end()) metrics.channels.back().receipts = receipts->second;
   }
   return metrics;
 }

@@ -15,6 +15,7 @@ constexpr std::string_view kLastFailure = "q7faalert_last_failure_timestamp_seco
 constexpr std::string_view kFailedInARow = "q7faalert_consecutive_failed_runs";
 constexpr std::string_view kDuration = "q7faalert_last_run_duration_seconds";
 constexpr std::string_view kMessages = "q7faalert_last_run_messages";
+constexpr std::string_view kReceipts = "q7faalert_last_run_receipts";
 
 std::string Number(double value) {
   char text[32];
@@ -177,6 +178,19 @@ void WriteRunMetrics(std::ostream& out, const RunMetrics& run, const MetricsTime
     Sample(out, kMessages, channel + "\"not_sent\"", std::to_string(c.notSent));
     Sample(out, kMessages, channel + "\"already_sent\"", std::to_string(c.alreadySent));
     Sample(out, kMessages, channel + "\"given_up\"", std::to_string(c.givenUp));
+  }
+  // With [delivery] receipts only: a run without them writes what it wrote.
+  bool receipts = false;
+  for (const ChannelOutcomes& c : run.channels) receipts = receipts || !c.receipts.empty();
+  if (!receipts) return;
+  Family(out, kReceipts, "Sent notices of the period per channel and receipt state, at the end of the last alert run.");
+  for (const ChannelOutcomes& c : run.channels) {
+    if (c.receipts.empty()) continue;
+    const std::string channel = labels + ",channel=\"" + EscapedLabelValue(c.channel) + "\",state=";
+    for (const char* state : {"delivered", "failed", "bounced", "pending"}) {
+      const auto count = c.receipts.find(state);
+      Sample(out, kReceipts, channel + "\"" + state + "\"", std::to_string(count == c.receipts.end() ? 0 : count->second));
+    }
   }
 }
 

@@ -38,6 +38,8 @@ struct ChannelOutcomes {
   long notSent = 0;
   long alreadySent = 0;
   long givenUp = 0;
+  // With [delivery] receipts: sent notices per receipt state.
+  std::map<std::string, long> receipts = {};
 };
 
 struct RunMetrics {

@@ -1,4 +1,6 @@
 #pragma once
+#include <map>
+#include <string>
 // What one run told, counted where the channels log it: the log strings hold
 // operators' names, so counting their text afterwards could be forged by a
 // name that looks like an item. One counter per log item key.
@@ -25,6 +27,10 @@ struct RunTally {
   // this period without being sent.
   long smsGivenUp = 0;
   long mailGivenUp = 0;
+  // With [delivery] receipts, at the run's end: the period's notices per
+  // channel and receipt state ("delivered", "failed", "bounced", "pending":
+  // sent with no final report yet).
+  std::map<std::string, std::map<std::string, long>> receipts;
 };
 
 }  // namespace q7

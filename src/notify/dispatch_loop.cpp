@@ -162,6 +162,7 @@ class Run {
     while (!rsOperator_->Eof() && !bounds.StopRequested()) TakeTurn(channels.on(), run);
     bounds.ReportHeldBack();
     channels.End();
+    if (ledger) m_.tally.receipts = ledger->ReceiptCounts();
     rsAlert_->Close();
     rsOperator_->Close();
     m_.cn().Close();

@@ -363,6 +363,24 @@ int32_t NoticeLedger::NextAttempt(std::string_view channel, const std::string& o
   return last + 1;
 }
 
+std::map<std::string, std::map<std::string, long>> NoticeLedger::ReceiptCounts() const {
+  std::map<std::string, std::map<std::string, long>> counts;
+  if (!receipts_) return counts;
+  const Variant params[] = {Variant(period_.account), Variant(period_.year), Variant(period_.period)};
+  std::shared_ptr<Recordset> rows = cn_.Execute(
+      "SELECT cChannel, CASE WHEN cReceipt IN ('delivered', 'failed', 'bounced') THEN cReceipt "
+      "ELSE 'pending' END AS cState, count(*) AS nRows FROM ZKSystem..FA_NoticeLedger "
+      "WHERE cAcc_Id = ? AND iYear = ? AND iPeriod = ? AND cOutcome = 'sent' GROUP BY cChannel, "
+      "CASE WHEN cReceipt IN ('delivered', 'failed', 'bounced') THEN cReceipt ELSE 'pending' END",
+      -1, params);
+  for (; !rows->Eof(); rows->MoveNext()) {
+    counts[TextOrEmpty(rows->Field("cChannel"))][TextOrEmpty(rows->Field("cState"))] =
+        ToLong(rows->Field("nRows"));
+  }
+  rows->Close();
+  return counts;
+}
+
 void NoticeLedger::WarnOfUnknownRows() const {
   if (unknown_rows_.empty()) return;
   std::string line =

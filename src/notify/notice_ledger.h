@@ -23,6 +23,7 @@
 // twice) is read back from the table, row for row what the commit wrote.
 #include <array>
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <iostream>
 #include <optional>
@@ -91,6 +92,9 @@ class NoticeLedger {
   // of them was tried; what its receipt token carries.
   int32_t NextAttempt(std::string_view channel, const std::string& operatorId,
                       std::span<const std::string> cards) const;
+  // With receipts: the period's sent notices per channel and receipt state,
+  // "pending" for one without a final report (none yet, or buffered).
+  std::map<std::string, std::map<std::string, long>> ReceiptCounts() const;
   // Proves that the run can write the ledger: a write transaction on the
   // table, begun and rolled back, changing nothing. A system database that
   // cannot be written (read-only, no right to write) is an error that says

@@ -80,6 +80,29 @@ TEST(RunMetricsText, TimesComeBackFromTheTextForEveryLabelValue) {
   std::filesystem::remove_all(pattern);
 }
 
+// With receipts the sent notices per receipt state, every state given (0
+// where none), for the channels that keep receipts only; promtool takes it.
+TEST(RunMetricsText, ReceiptStatesPerChannelOnlyWithReceipts) {
+  RunMetrics run{"001", "2026", true, {}, std::chrono::milliseconds(10), {{"infocenter", 1}, {"sms", 3}, {"mail", 2}}};
+  std::ostringstream without;
+  WriteRunMetrics(without, run, {});
+  EXPECT_EQ(without.str().find("q7faalert_last_run_receipts"), std::string::npos);
+  run.channels[1].receipts = {{"delivered", 2}, {"pending", 1}};
+  run.channels[2].receipts = {{"bounced", 1}, {"pending", 1}};
+  std::ostringstream text;
+  WriteRunMetrics(text, run, {});
+  const std::string series = "q7faalert_last_run_receipts{account=\"001\",year=\"2026\",channel=";
+  EXPECT_EQ(SampleValue(text.str(), series + "\"sms\",state=\"delivered\"}"), "2");
+  EXPECT_EQ(SampleValue(text.str(), series + "\"sms\",state=\"failed\"}"), "0");
+  EXPECT_EQ(SampleValue(text.str(), series + "\"mail\",state=\"bounced\"}"), "1");
+  EXPECT_EQ(SampleValue(text.str(), series + "\"infocenter\",state=\"pending\"}"), "");
+  char pattern[] = "/tmp/q7metrics-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const HostOutcome check = Promtool(pattern, "check metrics", text.str());
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+  std::filesystem::remove_all(pattern);
+}
+
 // Past kMostMetricsAccounts pairs the ones that ran longest ago go, one for
 // one; the run's own and every newer one stay.
 TEST(RunMetricsText, PastTheBoundTheOldestRunsGo) {

@@ -85,7 +85,12 @@ TEST_F(ReceiptsRunTest, AFailedSmsAndABouncedMailAreSentAgainByTheNextRunAndOnly
   EXPECT_EQ(Report(mail_->tokens[1], ReceiptState::kBounced, "5.1.1 unknown user"), RecordOutcome::kRecorded);
 
   const size_t smsBefore = sms_->calls.size(), mailBefore = mail_->calls.size();
-  ASSERT_EQ(Attribute(RunAlert(Request(SmsAndMail())), "success"), "1");
+  auto second = NewGetDatas();
+  ASSERT_EQ(Attribute(second->Alert(Request(SmsAndMail()), 0), "success"), "1");
+  // At its end: u1's C1 delivered, the two sent again and u2's C1 buffered pending.
+  using Counts = std::map<std::string, long>;
+  EXPECT_EQ(second->last_tally().receipts.at("sms"), (Counts{{"delivered", 1}, {"pending", 3}}));
+  EXPECT_EQ(second->last_tally().receipts.at("mail"), (Counts{{"pending", 4}}));
   ASSERT_EQ(sms_->calls.size(), smsBefore + 1);
   EXPECT_NE(sms_->calls.back().message.find("[C2]"), std::string::npos) << sms_->calls.back().message;
   EXPECT_EQ(sms_->calls.back().message.rfind("139001,", 0), 0u);
