@@ -1,12 +1,14 @@
 // The mail library's header, mailbox and MIME code. Any subject becomes a
 // header value that cannot start a header of its own and that a reader takes
 // back to the same text; an accepted mailbox or media type holds nothing that
-// could change a header; a composed message has exactly the headers that a
-// plain one has.
+// could change a header or the envelope; a composed message has exactly the
+// headers that a plain one has.
+#include <optional>
 #include <set>
 #include <string>
 
 #include "delivery/mail/base64.h"
+#include "delivery/mail/mailbox_header.h"
 #include "platform/mailbox.h"
 #include "delivery/mail/mime_message.h"
 #include "delivery/mail/subject_header.h"
@@ -103,10 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mailbox && (HoldsHeaderBreaker(address) || address.size() > 254)) {
     Finding("an accepted mailbox holds header text", address);
   }
+  // A recipient with a display name: the envelope gets the plain address,
+  // the To header the whole mailbox, which must stay one folded value.
+  const std::optional<q7::Mailbox> named = q7::ParseMailbox(address);
+  if (named && !q7::IsSingleMailbox(named->address)) Finding("a named mailbox's address is not plain", address);
+  const std::string toHeader = named ? q7::MailboxHeaderValue(*named) : "c@d.example";
+  if (!IsFoldedHeaderValue(toHeader)) Finding("the To header value can break its line", address);
   const auto media = q7::MediaTypeOf(type);
   if (media && HoldsHeaderBreaker(*media)) Finding("an accepted media type holds header text", type);
   (void)q7::Base64(body);
-  const std::string to = mailbox ? std::string(address) : "c@d.example";
+  const std::string& to = toHeader;
   const std::string mediaType = media ? *media : "text/html";
   // The body as the UTF-16 entry hands it on, and as the UTF-8 entry does.
   for (const std::string& utf8 : {q7::Utf16ToUtf8(Utf16Units(body)), q7::ValidUtf8(body)}) {

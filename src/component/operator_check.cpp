@@ -4,6 +4,7 @@
 #include "notify/row_check.h"
 #include "platform/conversions.h"
 #include "platform/error.h"
+#include "platform/mailbox.h"
 
 namespace q7 {
 namespace {
@@ -39,6 +40,11 @@ class TurnCheck {
     // the row check has said so.
     if (mailNote && !(served && email.IsNull())) {
       Add(who + ": cUserEmail" + Missing(email) + ": no mail to this operator");
+    }
+    // The mail library takes one mailbox, a display name allowed; anything
+    // else is not sent, run after run.
+    if (flags_.mail && !MissingText(email) && !IsOneMailbox(ToText(email))) {
+      Add(who + ": cUserEmail \"" + ToText(email) + "\" is not one mailbox: bad address, no mail to this operator");
     }
     if ((flags_.sms || flags_.mail || flags_.infoCentre) && !name.IsNull() && ToText(name).empty()) {
       Add(who + ": cUser_Name is empty: the log items of this operator name nobody");

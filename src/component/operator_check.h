@@ -4,7 +4,8 @@
 // only for the channels the request switches on. A Null that a channel would
 // read as text fails the run before it sends anything (the run's own pre-run
 // row check says which); a missing mobile number or address leaves the
-// operator without that SMS or mail; an empty name leaves log items naming
+// operator without that SMS or mail, and so does an address that is not one
+// mailbox (IsOneMailbox); an empty name leaves log items naming
 // nobody; an empty locale, or one without a catalog of its own or of its
 // language, gets the default locale's texts.
 #include "data/data_check.h"

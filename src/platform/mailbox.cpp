@@ -123,6 +123,8 @@ std::optional<Mailbox> ParseMailbox(std::string_view text) {
   return Mailbox{std::move(*name), std::string(address)};
 }
 
+bool IsOneMailbox(std::string_view text) { return ParseMailbox(text).has_value(); }
+
 std::string_view DomainOf(std::string_view address) {
   std::size_t at = address.rfind('@');
   return at == std::string_view::npos ? std::string_view() : address.substr(at + 1);

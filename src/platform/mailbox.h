@@ -1,7 +1,8 @@
 #pragma once
 // What the system accepts as an address: one plain mailbox local@domain, as
-// it can stand in an SMTP envelope and a To header without quoting; and a
-// sender's mailbox, that address with an optional display name.
+// it can stand in an SMTP envelope without quoting; and a mailbox of a sender
+// or a recipient, that address with an optional display name. The mail
+// library, `check` and the dry run judge an address by the same parse.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ struct Mailbox {
 // string; at most 256 bytes. Nothing for any other text: control characters,
 // a second address, comments, a group or unbalanced quotes.
 std::optional<Mailbox> ParseMailbox(std::string_view text);
+
+// True when the text is one mailbox as ParseMailbox takes it: the test that
+// an operator's cUserEmail passes before the mail library is given it.
+bool IsOneMailbox(std::string_view text);
 
 // The domain of a plain address: the text after its "@".
 std::string_view DomainOf(std::string_view address);

@@ -118,6 +118,15 @@ TEST_F(CheckCommandTest, EachFaultGivesItsLine) {
        "operator u02: cUser_Name is empty: the log items of this operator name nobody\n"},
       {"empty address", "UPDATE Ua_User SET cUserEmail = '' WHERE cUser_Id = 'u02'", "",
        "operator u02: cUserEmail is empty: no mail to this operator\n"},
+      // The mail library takes what the check takes: one mailbox, a name allowed.
+      {"addresses with names", "UPDATE Ua_User SET cUserEmail = 'Lee Ming <lee@acme.test>' WHERE cUser_Id = 'u01';"
+       "UPDATE Ua_User SET cUserEmail = '\"Lima, Ana\" <ana@beta.test>' WHERE cUser_Id = 'u02'", "", ""},
+      {"an address that is not one mailbox",
+       "UPDATE Ua_User SET cUserEmail = 'Lima, Ana <ana@beta.test>' WHERE cUser_Id = 'u02'", "",
+       "operator u02: cUserEmail \"Lima, Ana <ana@beta.test>\" is not one mailbox: bad address, no mail "
+       "to this operator\n"},
+      {"a bad address, mail off", "UPDATE Ua_User SET cUserEmail = 'a b@x' WHERE cUser_Id = 'u02'", "", "",
+       "mail=\"\" sms=\"checked\" infocenter=\"checked\""},
       // With SMS on and a number, the mail channel still reads the address.
       {"Null address", "UPDATE Ua_User SET cUserEmail = NULL WHERE cUser_Id = 'u02'", "",
        std::string("operator u02: cUserEmail is Null") + kRunFails + "\n"},

@@ -405,7 +405,7 @@ TEST_F(MailLibrary, ASessionRemovesWhatAKilledWriterLeftInTmpLongAgo) {
   EXPECT_EQ(Send(u"ops@example.com"), kSent);
 }
 
-TEST_F(MailLibrary, NothingGoesWithoutOnePlainMailboxAndAMediaType) {
+TEST_F(MailLibrary, NothingGoesWithoutOneMailboxAndAMediaType) {
   struct Case {
     const char* name;
     int32_t send_type;
@@ -418,8 +418,14 @@ TEST_F(MailLibrary, NothingGoesWithoutOnePlainMailboxAndAMediaType) {
       {"comma", kEmailNow, u"a,b@x", u"text/html"},
       {"blank", kEmailNow, u"a b@x", u"text/html"},
       {"header injection", kEmailNow, u"a@x\r\nBcc: y@z", u"text/html"},
-      {"angle brackets", kEmailNow, u"<a@x>", u"text/html"},
-      {"display name", kEmailNow, u"Ops <a@x>", u"text/html"},
+      {"empty angle brackets", kEmailNow, u"Ops <>", u"text/html"},
+      {"name without brackets", kEmailNow, u"Ops a@x", u"text/html"},
+      {"unbalanced quote", kEmailNow, u"\"Lima, Ana <ana@beta.test>", u"text/html"},
+      {"two mailboxes", kEmailNow, u"Lee <lee@acme.test>, Ana <ana@beta.test>", u"text/html"},
+      {"a comment", kEmailNow, u"lee@acme.test (Lee)", u"text/html"},
+      {"a group", kEmailNow, u"team: lee@acme.test;", u"text/html"},
+      {"a line break in the name", kEmailNow, u"Lee\r\nBcc: y@z <lee@acme.test>", u"text/html"},
+      {"a bad address in brackets", kEmailNow, u"Lee <lee@@acme.test>", u"text/html"},
       {"two addresses", kEmailNow, u"a@x, b@y", u"text/html"},
       {"two addresses, blank", kEmailNow, u"a@x b@y", u"text/html"},
       {"two at signs", kEmailNow, u"a@b@x", u"text/html"},
@@ -689,6 +695,43 @@ TEST_F(MailLibrarySmtp, AReceiptTokenGoesInTheEnvelopeSenderAndTheMessageId) {
   }
 }
 
+// An operator's address may carry a name, as the sender's may: the server is
+// given the address alone, and the To header shows the whole mailbox as every
+// reader reads it back.
+TEST_F(MailLibrarySmtp, RecipientWithADisplayNameGetsTheMailAtItsAddress) {
+  struct Case {
+    const char16_t* to;
+    const char* recipient;  // RCPT TO
+    const char* header;     // To, as written
+    const char* shown;      // To, as a reader decodes it
+  };
+  const Case cases[] = {
+      {u"Lee Ming <lee@acme.test>", "lee@acme.test", "Lee Ming <lee@acme.test>", "Lee Ming <lee@acme.test>"},
+      {u"\"Lima, Ana\" <ana@beta.test>", "ana@beta.test", "\"Lima, Ana\" <ana@beta.test>",
+       "\"Lima, Ana\" <ana@beta.test>"},
+      {u"\u674e\u660e <li@acme.test>", "li@acme.test", "=?UTF-8?B?5p2O5piO?= <li@acme.test>",
+       "\u674e\u660e <li@acme.test>"},
+      {u"  ana@beta.test  ", "ana@beta.test", "ana@beta.test", "ana@beta.test"},
+      {u"<ana@beta.test>", "ana@beta.test", "ana@beta.test", "ana@beta.test"},
+      {u"\"=?UTF-8?B?QQ==?=\" <ana@beta.test>", "ana@beta.test", "=?UTF-8?B?PT9VVEYtOD9CP1FRPT0/PQ==?= <ana@beta.test>",
+       "=?UTF-8?B?QQ==?= <ana@beta.test>"},
+  };
+  q7::test::SmtpServer server;
+  ASSERT_TRUE(server.Start());
+  UseServer(server);
+  ASSERT_EQ(ini_send_(), 1);
+  for (const Case& c : cases) EXPECT_EQ(Send(c.to), kSent) << c.recipient;
+  std::vector<q7::test::ReceivedMail> received = server.Received();
+  ASSERT_EQ(received.size(), std::size(cases));
+  for (std::size_t i = 0; i < received.size(); ++i) {
+    SCOPED_TRACE(cases[i].header);
+    EXPECT_EQ(received[i].recipients, std::vector<std::string>{cases[i].recipient});
+    ParsedMail mail = ParseMail(received[i].content);
+    EXPECT_EQ(mail.One("To"), cases[i].header);
+    EXPECT_EQ(DecodeEncodedWords(mail.One("To")), cases[i].shown);
+  }
+}
+
 TEST_F(MailLibrarySmtp, LogsInWithTheConfiguredCredentials) {
   struct Case {
     const char* name;
@@ -762,7 +805,7 @@ TEST_F(MailLibrarySmtp, StandardErrorTellsEachReasonOnce) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             at_server + " replied: 550 5.1.1 Mailbox unavailable\n"
             "mail not sent: no e-mail address\n"
-            "mail not sent: the address \"a b@x\" is not one plain mailbox\n");
+            "mail not sent: the address \"a b@x\" is not one mailbox\n");
 
   // A new session tells its reasons again.
   Configure({{"password", "wrong s3cret pass"}});

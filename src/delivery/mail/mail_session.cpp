@@ -3,8 +3,8 @@
 #include <optional>
 #include <utility>
 
-#include "delivery/mail/from_header.h"
 #include "delivery/mail/mail_error_numbers.h"
+#include "delivery/mail/mailbox_header.h"
 #include "delivery/mail/maildir_transport.h"
 #include "platform/mailbox.h"
 #include "delivery/mail/mime_message.h"
@@ -33,14 +33,14 @@ std::unique_ptr<MailTransport> OpenTransport(const MailSettings& settings) {
 }
 
 std::string NotAMailboxReason(const std::string& to) {
-  return to.empty() ? "no e-mail address" : "the address \"" + to + "\" is not one plain mailbox";
+  return to.empty() ? "no e-mail address" : "the address \"" + to + "\" is not one mailbox";
 }
 
 }  // namespace
 
 MailSession::MailSession(const MailSettings& settings)
     : sender_(SenderOf(settings)),
-      from_header_(FromHeaderValue(sender_)),
+      from_header_(MailboxHeaderValue(sender_)),
       message_id_domain_(MessageIdDomain(settings, sender_)),
       bounce_address_(settings.bounce_address),
       transport_(OpenTransport(settings)),
@@ -67,13 +67,15 @@ std::string MailSession::EnvelopeSender(std::string_view receiptToken) const {
 
 Delivery MailSession::Attempt(const std::string& to, const std::string& content_type, std::string subject,
                               std::string_view body, std::string_view receiptToken) {
-  if (!IsSingleMailbox(to)) return {SendOutcome::kNotAttempted, NotAMailboxReason(to)};
+  std::optional<Mailbox> recipient = ParseMailbox(to);
+  if (!recipient) return {SendOutcome::kNotAttempted, NotAMailboxReason(to)};
   std::optional<std::string> media_type = MediaTypeOf(content_type);
   if (!media_type) return {SendOutcome::kNotAttempted, "the content type is not a media type"};
-  MailNotice notice{from_header_, message_id_domain_, to, std::move(subject), std::move(*media_type), body,
+  MailNotice notice{from_header_,       message_id_domain_,     MailboxHeaderValue(*recipient),
+                    std::move(subject), std::move(*media_type), body,
                     receiptToken};
   ComposeMessage(notice, message_);
-  return transport_->Deliver(EnvelopeSender(receiptToken), to, message_);
+  return transport_->Deliver(EnvelopeSender(receiptToken), recipient->address, message_);
 }
 
 }  // namespace q7

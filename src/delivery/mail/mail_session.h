@@ -23,9 +23,12 @@ class MailSession {
   // transport's errors.
   explicit MailSession(const MailSettings& settings);
 
-  // Composes and delivers one e-mail to `to` in the given media type; `body`
-  // (valid UTF-8) is read in place and not kept. kNotAttempted for an address that is not
-  // one plain mailbox or a content type that is not a media type; kFailed
+  // Composes and delivers one e-mail to `to`, one mailbox (ParseMailbox: a
+  // plain address, or a display name and the address in angle brackets), in
+  // the given media type: the envelope recipient is the address alone, the To
+  // header the whole mailbox. `body` (valid UTF-8) is read in place and not
+  // kept. kNotAttempted for an address that is not one mailbox or a content
+  // type that is not a media type; kFailed
   // when the library could not write or send it. Every outcome but kSent
   // tells its reason (NotSentReasons).
   // With a `receiptToken` (IsReceiptTokenText) the Message-ID begins with it

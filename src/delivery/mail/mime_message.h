@@ -6,9 +6,9 @@
 
 namespace q7 {
 
-// What one send carries. `from` is the From header's value
-// (FromHeaderValue), `message_id_domain` the right-hand side of the
-// Message-ID, `to` a plain mailbox (IsSingleMailbox); `media_type` is a bare
+// What one send carries. `from` and `to` are the From and To headers' values
+// (MailboxHeaderValue), `message_id_domain` the right-hand side of the
+// Message-ID; `media_type` is a bare
 // type/subtype (MediaTypeOf); `subject` is UTF-8. `body` is valid UTF-8, the
 // caller's text read in place.
 struct MailNotice {

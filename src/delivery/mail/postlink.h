@@ -32,8 +32,12 @@ Q7_MAIL_ENTRY int32_t IniSend(void);
 // mail is not sent, standard error tells why ("mail not sent: " and the
 // server's reply or the connection's failure), once per distinct reason and
 // session, never with the password.
+// The address is one mailbox (IsOneMailbox): a plain address, or a display
+// name and the address in angle brackets ("Lee Ming <lee@acme.test>",
+// "\"Lima, Ana\" <ana@beta.test>"); the mail goes to the address, and the To
+// header shows the whole mailbox, a name beyond ASCII in RFC 2047 words.
 // Results: 1 sent; 0 not attempted (no session, another send type, an address
-// that is not one plain mailbox, a content type that is not a media type);
+// that is not one mailbox, a content type that is not a media type);
 // 2 the server refused sender, recipient or message; 3 the server refused the
 // login; -1 a transport failure: the server could not be reached or the
 // connection failed, or the Maildir's disk is full (ENOSPC, EDQUOT);

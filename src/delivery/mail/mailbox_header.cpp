@@ -1,4 +1,4 @@
-#include "delivery/mail/from_header.h"
+#include "delivery/mail/mailbox_header.h"
 
 #include <string_view>
 
@@ -41,9 +41,9 @@ std::string Phrase(const std::string& name) {
 
 }  // namespace
 
-std::string FromHeaderValue(const Mailbox& sender) {
-  if (sender.display_name.empty()) return sender.address;
-  return Phrase(sender.display_name) + " <" + sender.address + ">";
+std::string MailboxHeaderValue(const Mailbox& mailbox) {
+  if (mailbox.display_name.empty()) return mailbox.address;
+  return Phrase(mailbox.display_name) + " <" + mailbox.address + ">";
 }
 
 }  // namespace q7
