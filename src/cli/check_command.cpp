@@ -3,6 +3,7 @@
 // stderr.
 #include <iostream>
 
+#include "component/operator_check.h"
 #include "component/request_check.h"
 #include "cli/commands.h"
 #include "cli/request_file.h"
@@ -31,13 +32,19 @@ int RunCheckCommand(const Arguments& args) {
       return kExitFailed;
     }
     const Findings& findings = check.findings;
-    for (const std::string& finding : findings) std::cout << TerminalText(finding) << "\n";
+    std::size_t accepted = 0;
+    for (const std::string& finding : findings) {
+      const bool known = IsAcceptedFinding(finding, settings.check.accept);
+      accepted += known ? 1 : 0;
+      std::cout << TerminalText(finding) << (known ? " (accepted)" : "") << "\n";
+    }
     std::cout << std::flush;
     std::cerr << "q7faalert check: account " << TerminalText(check.account) << ", year "
               << TerminalText(check.year)
               << ": " << (findings.empty() ? "no" : std::to_string(findings.size()))
-              << (findings.size() == 1 ? " finding" : " findings") << "\n";
-    return findings.empty() ? kExitOk : kExitFindings;
+              << (findings.size() == 1 ? " finding" : " findings")
+              << (accepted ? ", " + std::to_string(accepted) + " accepted" : "") << "\n";
+    return findings.size() == accepted ? kExitOk : kExitFindings;
   } catch (const Error& e) {
     std::cerr << "q7faalert check: error " << e.number() << ": " << TerminalText(e.description()) << "\n";
     return kExitFailed;

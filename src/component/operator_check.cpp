@@ -1,5 +1,8 @@
 #include "component/operator_check.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "notify/field_text.h"
 #include "notify/row_check.h"
 #include "platform/conversions.h"
@@ -71,7 +74,39 @@ class TurnCheck {
   Findings& findings_;
 };
 
+bool SameColumn(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether `finding` is of operator `id` and names `column` first.
+bool NamesOperatorColumn(std::string_view finding, std::string_view id, std::string_view column) {
+  const std::string head = "operator " + std::string(id) + ": ";
+  if (!finding.starts_with(head)) return false;
+  const std::string_view rest = finding.substr(head.size());
+  const std::size_t end = rest.find_first_of(" :,");
+  return end != std::string_view::npos && SameColumn(rest.substr(0, end), column);
+}
+
 }  // namespace
+
+bool IsAcceptedFinding(const std::string& finding, const std::vector<std::string>& accept) {
+  if (finding.find(": the run fails") != std::string::npos) return false;
+  for (const std::string& entry : accept) {
+    const std::size_t colon = entry.rfind(':');
+    if (colon == std::string::npos) continue;
+    if (NamesOperatorColumn(finding, std::string_view(entry).substr(0, colon),
+                            std::string_view(entry).substr(colon + 1))) {
+      return true;
+    }
+  }
+  return false;
+}
 
 void CheckOperators(const GetDatasMembers& members, const ChannelFlags& flags,
                     const NoticeLedger* ledger, Recordset& rsOperator, Recordset& rsAlert,

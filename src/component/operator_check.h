@@ -8,6 +8,9 @@
 // mailbox (IsOneMailbox); an empty name leaves log items naming
 // nobody; an empty locale, or one without a catalog of its own or of its
 // language, gets the default locale's texts.
+#include <string>
+#include <vector>
+
 #include "data/data_check.h"
 #include "data/get_datas_members.h"
 #include "notify/channel_flags.h"
@@ -24,5 +27,12 @@ namespace q7 {
 void CheckOperators(const GetDatasMembers& members, const ChannelFlags& flags,
                     const NoticeLedger* ledger, Recordset& rsOperator, Recordset& rsAlert,
                     const LocaleCatalogs& catalogs, Findings& findings);
+
+// Whether [check] `accept` keeps `finding` as known: an entry "ID:COLUMN"
+// (the id before the last ":", the column in any letter case) matches a
+// finding of operator ID whose first column is COLUMN ("operator bob:
+// cUserHand is empty: ..."). A finding that fails the run is never accepted:
+// the gate stays shut on an operator whose known empty number became Null.
+bool IsAcceptedFinding(const std::string& finding, const std::vector<std::string>& accept);
 
 }  // namespace q7

@@ -92,6 +92,31 @@ std::optional<NoticeLedger> ReadLedger(GetDatasMembers& m, const ChannelTable& t
   return ledger;
 }
 
+// An empty selection is no error to the run: it answers "There is nothing to
+// alert." while assets expire, as at a year's start before anyone holds the
+// authority of the new year.
+void CheckSomeoneIsTold(GetDatasMembers& m, XmlDocument& dom, const Recordset& rsOperator,
+                        Findings& findings) {
+  if (!(rsOperator.Bof() && rsOperator.Eof())) return;
+  const std::string nobody = ": no operator would be told: ";
+  if (NodeValue(dom.SelectSingleNode("//Notify/Object/@all")) != "checked") {
+    findings.push_back("request" + nobody + "no listed id names a Ua_User row");
+    return;
+  }
+  const std::string where = " of account " + m.m_sAccount + ", year " + m.m_sYear;
+  const std::shared_ptr<Recordset> holders =
+      AllModeOperators(m.cn(), "", m.m_sAccount, ToLong(Variant(m.m_sYear)));
+  if (holders->Bof() && holders->Eof()) {
+    findings.push_back("ua_holdauth" + nobody +
+                       "no user with a Ua_User row holds the alert authority (FA18082 or admin, "
+                       "directly or through a role)" + where);
+    return;
+  }
+  const std::size_t count = holders->RecordCount();
+  findings.push_back("request" + nobody + "the filter selects none of the " + std::to_string(count) +
+                     (count == 1 ? " holder" : " holders") + " of the alert authority" + where);
+}
+
 void CheckRecipients(GetDatasMembers& m, Recordset& rsAlert, std::optional<int16_t> period,
                      const LocaleCatalogs& catalogs, Findings& findings) {
   XmlDocument& dom = m.dom();
@@ -102,6 +127,7 @@ void CheckRecipients(GetDatasMembers& m, Recordset& rsAlert, std::optional<int16
     findings.push_back("ua_user: the operator statement" + RunFails(e));
     return;
   }
+  CheckSomeoneIsTold(m, dom, *rsOperator, findings);
   const ChannelTable channels = BuiltInChannels();
   const std::vector<Channel*> on = SwitchedOnChannels(channels, dom);
   PrepareChannels(m, on, findings);

@@ -2,7 +2,10 @@
 
 #include <locale.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 
 #include "platform/sql_server_name.h"
@@ -159,6 +162,18 @@ std::string ExpectMetricsFile(const std::string& path) {
   if (HasControlCharacter(path) || path.ends_with('/') || !OnlyPlaceholders(path, {"{account}", "{year}"})) {
     return "a file path without control characters, not ending in \"/\", whose only placeholders are "
            "{account} and {year}";
+  }
+  return "";
+}
+
+std::string ExpectAcceptedFinding(const std::string& entry) {
+  constexpr std::string_view kColumns[] = {"cuser_id", "cuser_name", "cuseremail", "cuserhand", "localeid"};
+  const std::size_t colon = entry.rfind(':');
+  std::string column = colon == std::string::npos ? std::string() : entry.substr(colon + 1);
+  for (char& c : column) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool known = std::find(std::begin(kColumns), std::end(kColumns), column) != std::end(kColumns);
+  if (colon == 0 || !known || HasControlCharacter(entry)) {
+    return "an operator id and a column of its row, e.g. \"bob:cUserHand\"";
   }
   return "";
 }

@@ -47,6 +47,10 @@ std::string ExpectReceiptSecret(const std::string& text);
 // A file path without control characters, not ending in "/", whose only
 // placeholders are {account} and {year}.
 std::string ExpectMetricsFile(const std::string& path);
+// An operator id and a column of the operator row (cUser_id, cUser_Name,
+// cUserEmail, cUserHand, localeid, in any letter case) after the last ":",
+// "bob:cUserHand", as `check` names a finding.
+std::string ExpectAcceptedFinding(const std::string& entry);
 // A text without control characters (a mail header, say).
 std::string ExpectOneLine(const std::string& text);
 

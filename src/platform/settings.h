@@ -98,6 +98,11 @@ struct Settings {
     // {year} replaced by the request's; empty: none (unless --metrics).
     std::string file;
   } metrics;
+  struct Check {
+    // Findings of `check` that a site knows and keeps ("bob:cUserHand": the
+    // operator and the column the finding names); they no longer fail it.
+    std::vector<std::string> accept;
+  } check;
 };
 
 }  // namespace q7

@@ -224,6 +224,11 @@ std::vector<SettingKey> MakeTable() {
       Key<&S::metrics, &S::Metrics::file>("metrics", "file", T::kText,
           "the metrics file every alert run writes, {account} and {year} replaced; empty: none (installing.md)")
           .RuleWhenSet(ExpectMetricsFile),
+      Key<&S::check, &S::Check::accept>("check", "accept", T::kTextList,
+          "findings of check kept as known, as \"OPERATOR:COLUMN\" (e.g. \"bob:cUserHand\"); "
+          "listed, marked, and exit 0 when only they remain")
+          .Rule(ExpectAcceptedFinding)
+          .EntriesShown(),
   };
   return {rows.begin(), rows.end()};
 }

@@ -161,6 +161,18 @@ TEST_F(CheckCommandTest, EachFaultGivesItsLine) {
        "UA_role: user u10, member of role R1 which holds the alert authority of account 001, "
        "year 2026, has no Ua_User row: the run does not tell them\n"},
       {"holder of another year", "INSERT INTO ua_holdauth VALUES ('001', 2025, 'u09', 1, 'admin')", "", ""},
+      // A selection without anyone is no error to the run: it tells nobody.
+      {"nobody holds the authority in the year", "UPDATE ua_holdauth SET iYear = 2025", "",
+       "ua_holdauth: no operator would be told: no user with a Ua_User row holds the alert authority "
+       "(FA18082 or admin, directly or through a role) of account 001, year 2026\n"},
+      {"a filter that selects nobody", "", "",
+       "request: no operator would be told: the filter selects none of the 2 holders of the alert "
+       "authority of account 001, year 2026\n",
+       kAllChannels, nullptr, "all=\"checked\" filter=\"a.localeid = 'fr-FR'\" ids=\"\""},
+      {"no listed id names a user", "", "",
+       "request: no operator would be told: no listed id names a Ua_User row\n"
+       "request: the listed id \"u08\" has no Ua_User row: the run tells nobody under it\n",
+       kAllChannels, nullptr, "all=\"\" ids=\"u08\""},
       // A blank keeps an id apart, and two commas make an empty one.
       {"listed ids without a user row", "", "",
        "request: the listed id \" u02\" has no Ua_User row: the run tells nobody under it\n"
@@ -212,6 +224,64 @@ TEST_F(CheckCommandTest, EachFaultGivesItsLine) {
     EXPECT_EQ(o.out, c.lines) << o.err;
     EXPECT_EQ(o.exitCode, c.lines.empty() ? 0 : 4) << o.err;
     EXPECT_EQ(DatabaseBytes(), before);
+  }
+}
+
+// [check] accept keeps known findings of an operator's column: they are still
+// listed, marked, and the check exits 0 when nothing else is found.
+TEST_F(CheckCommandTest, AcceptedFindingsAreMarkedAndPassTheGate) {
+  constexpr const char* kNoSms = "operator u01: cUserHand is empty: no SMS to this operator";
+  constexpr const char* kNoMail = "operator u02: cUserEmail is empty: no mail to this operator";
+  struct Case {
+    const char* what;
+    const char* accept;  // the TOML array's entries
+    const char* systemSql;
+    std::string lines;
+    int exitCode;
+    const char* summary;
+  } cases[] = {
+      {"the finding accepted", "\"u01:cUserHand\"", "UPDATE Ua_User SET cUserHand = '' WHERE cUser_Id = 'u01'",
+       std::string(kNoSms) + " (accepted)\n", 0, "1 finding, 1 accepted"},
+      {"the column in another letter case", "\"u02:cuseremail\", \"u01:CUSERHAND\"",
+       "UPDATE Ua_User SET cUserHand = '' WHERE cUser_Id = 'u01'", std::string(kNoSms) + " (accepted)\n", 0,
+       "1 finding, 1 accepted"},
+      {"one of two accepted", "\"u01:cUserHand\"",
+       "UPDATE Ua_User SET cUserHand = '' WHERE cUser_Id = 'u01';"
+       "UPDATE Ua_User SET cUserEmail = '' WHERE cUser_Id = 'u02'",
+       std::string(kNoSms) + " (accepted)\n" + kNoMail + "\n", 4, "2 findings, 1 accepted"},
+      {"another operator's column", "\"u02:cUserHand\", \"u0:cUserHand\", \"u01:cUserEmail\"",
+       "UPDATE Ua_User SET cUserHand = '' WHERE cUser_Id = 'u01'", std::string(kNoSms) + "\n", 4, "1 finding"},
+      // A Null the run fails on is never accepted, though it names the column.
+      {"a finding that fails the run", "\"u02:localeid\"", "UPDATE Ua_User SET localeid = NULL WHERE cUser_Id = 'u02'",
+       std::string("operator u02: localeid is Null") + kRunFails + "\n", 4, "1 finding"},
+      {"nothing to accept", "\"u01:cUserHand\"", "", "", 0, "no findings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    std::ofstream(dir_ + "/settings.toml", std::ios::app) << "[check]\naccept = [" << c.accept << "]\n";
+    if (*c.systemSql) SystemSql(c.systemSql);
+    const HostOutcome o = Check(WriteRequest());
+    EXPECT_EQ(o.out, c.lines) << o.err;
+    EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+    EXPECT_EQ(o.err, "q7faalert check: account 001, year 2026: " + std::string(c.summary) + "\n");
+  }
+}
+
+// An entry that names no operator column stops the check before it reads
+// anything, naming the entry.
+TEST_F(CheckCommandTest, AnAcceptEntryThatNamesNoColumnIsASettingsError) {
+  for (const char* entry : {"u01", "u01:cUserPhone", ":cUserHand", "u01:"}) {
+    SCOPED_TRACE(entry);
+    TearDown();
+    SetUp();
+    std::ofstream(dir_ + "/settings.toml", std::ios::app)
+        << "[check]\naccept = [\"u02:localeid\", \"" << entry << "\"]\n";
+    const HostOutcome o = Check(WriteRequest());
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("check.accept[2] \"" + std::string(entry) + "\""), std::string::npos) << o.err;
   }
 }
 
