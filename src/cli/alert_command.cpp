@@ -9,6 +9,7 @@
 #include "component/cls_get_datas.h"
 #include "component/cls_ret_term_datas.h"
 #include "component/dry_run.h"
+#include "component/notice_texts.h"
 #include "cli/commands.h"
 #include "cli/notice_plan_table.h"
 #include "cli/metrics_file.h"
@@ -20,6 +21,7 @@
 #include "cli/run_logs_file.h"
 #include "cli/run_summary.h"
 #include "hosting/host_env.h"
+#include "hosting/run_catalogs.h"
 #include "hosting/settings_file.h"
 #include "platform/database/sqlite_memory.h"
 #include "platform/error.h"
@@ -223,7 +225,12 @@ int RunAlertCommand(const Arguments& args) {
     BoundSqliteMemory(env->settings());
     const size_t bound = env->settings().xml.max_text_bytes;
     const std::string request = ReadRequest(args.positional.empty() ? "-" : args.positional[0], bound);
-    if (args.Flag("dry-run")) return RunDryRun(args, *env, request);
+    // A text that would send a whole notice empty stops the run before it
+    // starts; a run that stops so is counted as failed in the metrics.
+    if (args.Flag("dry-run")) {
+      CheckNoticeTexts(env->settings(), request, *LoadRunCatalogs(env->settings()));
+      return RunDryRun(args, *env, request);
+    }
     if (args.Flag("mark-sent")) {
       std::cerr << "q7faalert: --mark-sent is not built into this version yet; nothing was done\n";
       return kExitFailed;
@@ -232,6 +239,7 @@ int RunAlertCommand(const Arguments& args) {
     names = RequestAccountOf(request, bound);
     const std::string metricsPath = MetricsPathOf(args, env->settings().metrics.file, names);
     if (!metricsPath.empty()) files.metrics.emplace(metricsPath);
+    CheckNoticeTexts(env->settings(), request, *LoadRunCatalogs(env->settings()));
     env->set_delivery_libraries(LoadRequestLibraries(env->settings(), request));
     // The lock comes before the logs file's temporary file, which a second
     // run with the same --logs would otherwise truncate under the first.

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "component/notice_texts.h"
 #include "component/operator_check.h"
 #include "component/request_set_up.h"
 #include "data/get_datas_members.h"
@@ -146,6 +147,11 @@ void CheckRecipients(GetDatasMembers& m, Recordset& rsAlert, std::optional<int16
 
 Findings CheckRun(GetDatasMembers& m, const LocaleCatalogs& catalogs) {
   Findings findings;
+  try {
+    CheckNoticeTexts(m.env.settings(), m.dom(), catalogs);
+  } catch (const Error& e) {
+    findings.push_back("resources: " + e.description() + ": the run stops before it starts");
+  }
   Connection& cn = m.cn();
   std::optional<int16_t> period;
   try {

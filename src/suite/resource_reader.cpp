@@ -14,6 +14,7 @@
 #include "platform/conversions.h"
 #include "platform/error.h"
 #include "platform/install_layout.h"
+#include "suite/built_in_catalogs.h"
 
 namespace q7 {
 namespace {
@@ -70,10 +71,10 @@ std::string ReadWholeFile(const fs::path& file) {
   return std::move(text).str();
 }
 
-CatalogTexts ParseCatalog(const fs::path& file) {
+CatalogTexts ParseCatalogText(std::string_view text, const fs::path& file) {
   nlohmann::json document;
   try {
-    document = nlohmann::json::parse(ReadWholeFile(file));
+    document = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     RaiseInvalidCatalog(file, std::string("not valid JSON (") + e.what() + ")");
   }
@@ -87,6 +88,34 @@ CatalogTexts ParseCatalog(const fs::path& file) {
     catalog.emplace(key, value.get<std::string>());
   }
   return catalog;
+}
+
+CatalogTexts ParseCatalog(const fs::path& file) { return ParseCatalogText(ReadWholeFile(file), file); }
+
+// The program's own texts of the built-in catalogs, by normalised locale.
+std::map<std::string, CatalogTexts, std::less<>> BuiltInProgramTexts() {
+  std::map<std::string, CatalogTexts, std::less<>> texts;
+  for (const BuiltInCatalog& builtIn : BuiltInCatalogs()) {
+    CatalogTexts own;
+    for (auto& [key, text] : ParseCatalogText(builtIn.json, "(built in) " + std::string(builtIn.locale))) {
+      if (IsProgramText(key)) own.emplace(key, std::move(text));
+    }
+    texts.emplace(NormalisedLocale(builtIn.locale), std::move(own));
+  }
+  return texts;
+}
+
+// The text of `key` in the first of `catalogs`, in the order of `locales`,
+// that has the key.
+const std::string* FindIn(const std::map<std::string, CatalogTexts, std::less<>>& catalogs,
+                          const std::string& key, const std::vector<std::string>& locales) {
+  for (const std::string& locale : locales) {
+    const auto catalog = catalogs.find(locale);
+    if (catalog == catalogs.end()) continue;
+    const auto text = catalog->second.find(key);
+    if (text != catalog->second.end()) return &text->second;
+  }
+  return nullptr;
 }
 
 std::vector<fs::path> CatalogFiles(const fs::path& dir) {
@@ -194,17 +223,27 @@ ResourceCatalogs ResourceCatalogs::Load(const std::string& dir, const std::strin
     }
     loaded.catalogs_.emplace(locale, ParseCatalog(file));
   }
+  loaded.own_texts_ = BuiltInProgramTexts();
   return loaded;
 }
 
 const std::string* ResourceCatalogs::Find(const std::string& key, std::string_view localeId) const {
-  for (const std::string& locale : LookupOrder(localeId, default_locale_)) {
-    const auto catalog = catalogs_.find(locale);
-    if (catalog == catalogs_.end()) continue;
-    const auto text = catalog->second.find(key);
-    if (text != catalog->second.end()) return &text->second;
+  std::vector<std::string> order = LookupOrder(localeId, default_locale_);
+  if (const std::string* text = FindIn(catalogs_, key, order)) return text;
+  if (!IsProgramText(key)) return nullptr;
+  const std::string fallback = NormalisedLocale(kFallbackLocale);
+  if (std::find(order.begin(), order.end(), fallback) == order.end()) order.push_back(fallback);
+  return FindIn(own_texts_, key, order);
+}
+
+std::string ResourceCatalogs::LocaleWithoutText(const std::string& key) const {
+  std::vector<std::string> locales{default_locale_};
+  for (const auto& [locale, catalog] : catalogs_) locales.push_back(locale);
+  for (const std::string& locale : locales) {
+    const std::string* text = Find(key, locale);
+    if (!text || text->empty()) return locale;
   }
-  return nullptr;
+  return "";
 }
 
 const std::string* ResourceCatalogs::FindDefault(const std::string& key) const {

@@ -8,7 +8,10 @@
 // to case, blanks around them and "_" or "-" ("zh_CN" is "zh-CN"). A lookup
 // in locale L tries L, then L's language ("zh" for "zh-CN"), then the default
 // locale, then the default locale's language; the first catalog that has the
-// key answers, so a catalog may leave keys to the default one.
+// key answers, so a catalog may leave keys to the default one. For the
+// program's own texts (IsProgramText) that no catalog in the order has, the
+// built-in catalogs answer, in the same order and then in en-US; a catalog
+// that holds such a key with an empty text answers with it.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -45,10 +48,18 @@ class ResourceCatalogs final : public LocaleCatalogs {
   // Whether a catalog of `localeId` itself or of its language is loaded;
   // false when its texts come from the default locale's catalogs.
   bool HasOwnCatalog(std::string_view localeId) const override;
+  // A locale in which `key` has no text or an empty one (the default locale
+  // first, then each loaded catalog's), or "" when it has a text in all. Every
+  // locale id looks up as one of these, so "" means no lookup of `key` is
+  // empty.
+  std::string LocaleWithoutText(const std::string& key) const override;
 
  private:
   using Catalog = std::map<std::string, std::string, std::less<>>;
-  std::map<std::string, Catalog, std::less<>> catalogs_;  // by normalised locale id
+  using Catalogs = std::map<std::string, Catalog, std::less<>>;  // by normalised locale id
+  Catalogs catalogs_;
+  // The program's own texts of the built-in catalogs (Load only).
+  Catalogs own_texts_;
   std::string default_locale_ = "en-us";
 };
 

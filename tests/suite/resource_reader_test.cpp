@@ -135,6 +135,59 @@ TEST_F(ResourceLookupTest, FormatterKeepsTheCatalogsItWasGiven) {
 
 // ---- catalogs that do not load ----
 
+// The program's own texts that a site's catalogs lack come from the built-in
+// catalogs, in the order of every lookup and then in en-US; the suite's keys
+// never do, and a site's own text, empty or not, stands.
+TEST(ResourceProgramTextsTest, TextsTheCatalogsLackComeFromTheBuiltInCatalogs) {
+  constexpr const char* kOwn = "Q7.CW.FA.FAAlert.SmsMoreCards";
+  constexpr const char* kSuite = "Q7.GL.ZWSQL.OTHER.00019";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* defaultLocale;
+    const char* localeId;
+    const char* key;
+    const char* expected;  // nullptr: no text
+  } cases[] = {
+      {"no catalog has it", {{"en-US.json", "{}"}}, "en-US", "en-US", kOwn, " and {rest} more"},
+      {"in the operator's language", {{"en-US.json", "{}"}}, "en-US", "zh_CN", kOwn, "，另有{rest}项"},
+      {"a language the program has no catalog of", {{"en-US.json", "{}"}}, "zh-CN", "fr-FR", kOwn, "，另有{rest}项"},
+      {"neither language built in", {{"de-DE.json", "{}"}}, "de-DE", "fr-FR", kOwn, " and {rest} more"},
+      {"the site's text", {{"en-US.json", R"({"Q7.CW.FA.FAAlert.SmsMoreCards": " +{rest}"})"}}, "en-US", "zh-CN",
+       kOwn, " +{rest}"},
+      {"the site's empty text", {{"zh-CN.json", R"({"Q7.CW.FA.FAAlert.SmsMoreCards": ""})"}}, "en-US", "zh-CN",
+       kOwn, ""},
+      {"a key of the suite's", {{"en-US.json", "{}"}}, "en-US", "en-US", kSuite, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CatalogFolder folder;
+    for (const auto& [name, text] : c.files) folder.Write(name, text);
+    const ResourceCatalogs catalogs = ResourceCatalogs::Load(folder.path(), c.defaultLocale);
+    const std::string* text = catalogs.Find(c.key, c.localeId);
+    ASSERT_EQ(text != nullptr, c.expected != nullptr);
+    if (text) {
+      EXPECT_EQ(*text, c.expected);
+    }
+  }
+  EXPECT_EQ(ResourceCatalogs().Find(kOwn, "en-US"), nullptr) << "no catalogs, no built-in ones";
+}
+
+// The locale a key has no text in, whatever locale id an operator has: ""
+// when it has one in every catalog and in the default locale.
+TEST(ResourceProgramTextsTest, LocaleWithoutTextNamesACatalogThatHasNone) {
+  CatalogFolder folder;
+  folder.Write("en-US.json", R"({"title": "Title", "blank": "x"})");
+  folder.Write("zh-CN.json", R"({"blank": "", "Q7.CW.FA.FAAlert.SmsPerOperator": ""})");
+  folder.Write("fr.json", R"({})");
+  const ResourceCatalogs catalogs = ResourceCatalogs::Load(folder.path(), "en-US");
+  EXPECT_EQ(catalogs.LocaleWithoutText("title"), "");
+  EXPECT_EQ(catalogs.LocaleWithoutText("blank"), "zh-cn");
+  EXPECT_EQ(catalogs.LocaleWithoutText("missing"), "en-us");
+  EXPECT_EQ(catalogs.LocaleWithoutText("Q7.CW.FA.FAAlert.SmsPerOperator"), "zh-cn");
+  EXPECT_EQ(catalogs.LocaleWithoutText("Q7.CW.FA.FAAlert.SmsCardSeparator"), "");
+}
+
 TEST(ResourceInitTest, InvalidCatalogFailsInitNamingTheFileAndTheFault) {
   struct Case {
     const char* file;

@@ -32,6 +32,9 @@ class LocaleCatalogs {
   virtual ~LocaleCatalogs() = default;
   // Whether a catalog of `localeId` itself or of its language is loaded.
   virtual bool HasOwnCatalog(std::string_view localeId) const = 0;
+  // A locale in which `key` has no text or an empty one, or "" when every
+  // lookup of it has a text.
+  virtual std::string LocaleWithoutText(const std::string& key) const = 0;
 };
 
 class ResourceFormatter : public virtual Object {
