@@ -6,6 +6,7 @@
 #include <ostream>
 #include <utility>
 
+#include "platform/database/database_errors.h"
 #include "platform/error.h"
 #include "platform/terminal_text.h"
 #include "platform/kannel_report_query.h"
@@ -128,22 +129,28 @@ ReportAnswer ReportHandler::Answer(const std::string* token, const std::string* 
         ++counts_.recorded;
         return {MHD_HTTP_OK, "recorded"};
       case RecordOutcome::kNotYet:
-        if (held_.size() >= kMostHeldReports) {
-          ++counts_.dropped;
-          return {MHD_HTTP_SERVICE_UNAVAILABLE, "too many reports held"};
-        }
-        held_.push_back({*key, receipt});
-        ++counts_.held;
-        return {MHD_HTTP_ACCEPTED, "held until its notice is written"};
+        return Hold(*key, receipt);
       case RecordOutcome::kStale:
         ++counts_.stale;
         return {MHD_HTTP_CONFLICT, "already recorded or sent again since"};
     }
   } catch (const Error& e) {
+    // The run holds the ledger's write lock for its commit: tried again.
+    if (e.number() == errnum::kDbBusy) return Hold(*key, receipt);
     ++counts_.failed;
     log_ << "q7faalert receipts: report not recorded: " << TerminalText(e.description()) << "\n";
   }
   return {MHD_HTTP_SERVICE_UNAVAILABLE, "not recorded"};
+}
+
+ReportAnswer ReportHandler::Hold(const ReceiptKey& key, const Receipt& receipt) {
+  if (held_.size() >= kMostHeldReports) {
+    ++counts_.dropped;
+    return {MHD_HTTP_SERVICE_UNAVAILABLE, "too many reports held"};
+  }
+  held_.push_back({key, receipt});
+  ++counts_.held;
+  return {MHD_HTTP_ACCEPTED, "held until its notice is written"};
 }
 
 void ReportHandler::RetryHeld() {

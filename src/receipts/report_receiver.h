@@ -54,7 +54,8 @@ inline constexpr std::size_t kMostHeldReports = 10000;
 
 // The answer to one call's query (its arguments already decoded), with its
 // effect on `recorder`: 200 recorded (or a report type not asked for,
-// ignored), 202 held until its row is written, 400 a query that is no
+// ignored), 202 held until its row is written (or the ledger's lock is
+// free again), 400 a query that is no
 // report, 403 a token that does not verify under `secret`, 409 a report the
 // rows already have or are past, 503 the ledger could not be written (or
 // too many are held).
@@ -76,6 +77,7 @@ class ReportHandler {
     Receipt receipt;
   };
   std::vector<Held> held_;
+  ReportAnswer Hold(const ReceiptKey& key, const Receipt& receipt);
   ReceiptRecorder& recorder_;
   const std::string secret_;
   const Clock& clock_;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/database/database_errors.h"
 #include "platform/error.h"
 #include "notify/receipt_token.h"
 
@@ -29,6 +30,7 @@ class KeptReceipts : public ReceiptRecorder {
  public:
   RecordOutcome Record(const ReceiptKey& key, const Receipt& receipt) override {
     if (!rowsWritten.load()) return RecordOutcome::kNotYet;
+    if (busy.exchange(false)) throw Error(errnum::kDbBusy, "database is locked");
     for (const auto& [k, r] : kept) {
       if (k == key && r.state == receipt.state) return RecordOutcome::kStale;
     }
@@ -40,6 +42,7 @@ class KeptReceipts : public ReceiptRecorder {
   // False: no row has the key yet, as before the run's commit.
   std::atomic<bool> rowsWritten{true};
   std::atomic<size_t> recordedCount{0};  // read while the receiver serves
+  std::atomic<bool> busy{false};         // true: the next call meets a run's write lock
 };
 
 class Flag : public StopRequest {
@@ -197,7 +200,7 @@ TEST_F(ReportReceiverTest, MalformedAndOversizedCallsRecordNothingAndTheReceiver
   EXPECT_EQ(kept_.kept.size(), 1u);
 }
 
-TEST_F(ReportReceiverTest, AReportFasterThanItsRowIsHeldAndRecordedOnceTheRowIsWritten) {
+TEST_F(ReportReceiverTest, AReportFasterThanItsRowOrMeetingTheRunsLockIsHeldAndRecordedLater) {
   kept_.rowsWritten = false;
   EXPECT_EQ(Call(Report(MakeReceiptToken(kKey, kSecret), "1")).status, 202);
   EXPECT_TRUE(kept_.kept.empty());
@@ -207,6 +210,15 @@ TEST_F(ReportReceiverTest, AReportFasterThanItsRowIsHeldAndRecordedOnceTheRowIsW
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(kept_.recordedCount.load(), 1u);
+  // A report that meets the run's write lock is held the same way.
+  ReceiptKey other = kKey;
+  other.card = "C2";
+  kept_.busy = true;
+  EXPECT_EQ(Call(Report(MakeReceiptToken(other, kSecret), "2")).status, 202);
+  for (int i = 0; i < 300 && kept_.recordedCount.load() == 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(kept_.recordedCount.load(), 2u);
 }
 
 TEST(ReportReceiver, ListensOnlyOnTheAddressGiven) {
