@@ -51,16 +51,9 @@ RunMetrics MetricsOf(const std::string& result, const clsGetDatas* run,
                      std::chrono::system_clock::time_point started, std::chrono::milliseconds duration) {
   const bool succeeded = !ResultCarriesError(result) && (!run || run->last_request_well_formed());
   const RunTally tally = run ? run->last_tally() : RunTally{};
-  RunMetrics metrics{ResultAttribute(result, "account"), ResultAttribute(result, "year"), succeeded,
-                     started, duration, {}};
-  for (const std::shared_ptr<Channel>& channel : run ? run->channels() : BuiltInChannels()) {
-    const ChannelFigures figures = channel->Figures(tally);
-    metrics.channels.push_back({std::string(channel->Name()), figures.done, figures.notDone,
-                                figures.alreadySent.value_or(0), figures.givenUp.value_or(0)});
-    const auto receipts = tally.receipts.find(std::string(channel->Name()));
-    if (receipts != tally.receipts.end()) metrics.channels.back().receipts = receipts->second;
-  }
-  return metrics;
+  return RunMetrics{ResultAttribute(result, "account"), ResultAttribute(result, "year"), succeeded,
+                    started, duration,
+                    ChannelOutcomesOf(run ? run->channels() : BuiltInChannels(), tally)};
 }
 
 // The files the run leaves besides its deliveries. They are opened before the

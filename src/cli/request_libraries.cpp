@@ -10,10 +10,10 @@ DeliveryLibrarySet LoadRequestLibraries(const Settings& settings, std::string_vi
   DeliveryLibrarySet libraries;
   if (!dom.LoadXml(request)) return libraries;
   for (const Channel* channel : SwitchedOnChannels(channels, dom)) {
-    if (channel->Library() == DeliveryLibrary::kSms && !libraries.sms) {
+    if (channel->Library() == "sms" && !libraries.sms) {
       libraries.sms = LoadSmsLibrary(settings);
     }
-    if (channel->Library() == DeliveryLibrary::kMail && !libraries.mail) {
+    if (channel->Library() == "mail" && !libraries.mail) {
       libraries.mail = LoadMailLibrary(settings);
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <memory>
 
 #include "component/request_names.h"
 
@@ -112,6 +113,18 @@ std::string EscapedLabelValue(std::string_view value) {
     }
   }
   return escaped;
+}
+
+std::vector<ChannelOutcomes> ChannelOutcomesOf(const ChannelTable& channels, const RunTally& tally) {
+  std::vector<ChannelOutcomes> outcomes;
+  for (const std::shared_ptr<Channel>& channel : channels) {
+    const ChannelFigures figures = FiguresOf(*channel, tally);
+    outcomes.push_back({std::string(channel->Name()), figures.done, figures.notDone,
+                        figures.alreadySent.value_or(0), figures.givenUp.value_or(0)});
+    const auto receipts = tally.receipts.find(std::string(channel->Name()));
+    if (receipts != tally.receipts.end()) outcomes.back().receipts = receipts->second;
+  }
+  return outcomes;
 }
 
 MetricsTimes ReadMetricsTimes(std::string_view text) {

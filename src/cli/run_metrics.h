@@ -13,8 +13,8 @@
 //       since the last success, kept likewise; 0 after a success
 //   q7faalert_last_run_duration_seconds{account,year}
 //   q7faalert_last_run_messages{account,year,channel,outcome}
-//       channel "infocenter", "sms", "mail"; outcome "sent", "not_sent",
-//       "already_sent", "given_up"
+//       channel the channel's name ("infocenter", "sms", "mail"); outcome
+//       "sent", "not_sent", "already_sent", "given_up"
 //
 // The timestamps of the other accounts and years in the replaced file stay as
 // they were, so that a file that several requests share keeps each one's, up
@@ -30,10 +30,13 @@
 #include <utility>
 #include <vector>
 
+#include "data/run_tally.h"
+#include "notify/channel_table.h"
+
 namespace q7 {
 
 struct ChannelOutcomes {
-  std::string channel;  // "infocenter", "sms", "mail"
+  std::string channel;  // the channel's name: "infocenter", "sms", "mail"
   long sent = 0;
   long notSent = 0;
   long alreadySent = 0;
@@ -49,6 +52,10 @@ struct RunMetrics {
   std::chrono::milliseconds duration{0};
   std::vector<ChannelOutcomes> channels;
 };
+
+// The outcomes of every channel of `channels`, switched on or not, in table
+// order, as `tally` counted them.
+std::vector<ChannelOutcomes> ChannelOutcomesOf(const ChannelTable& channels, const RunTally& tally);
 
 // The times of one account and year, in seconds since the epoch, and its
 // failed runs since the last success.

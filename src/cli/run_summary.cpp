@@ -14,7 +14,7 @@ nlohmann::ordered_json Items(const ChannelTable& channels, const RunTally& tally
   nlohmann::ordered_json items = nlohmann::ordered_json::object();
   for (const std::shared_ptr<Channel>& channel : channels) {
     if (channel->Log() != log) continue;
-    for (const auto& [key, count] : channel->Figures(tally).items) {
+    for (const auto& [key, count] : FiguresOf(*channel, tally).items) {
       if (count > 0) items[std::string(key)] = count;
     }
   }
@@ -57,7 +57,7 @@ std::string RunSummaryJson(const std::string& resultXml, const ChannelTable& cha
     summary["items"][std::string(log.name)] = Items(channels, tally, log.text);
   }
   for (const std::shared_ptr<Channel>& channel : channels) {
-    const ChannelFigures figures = channel->Figures(tally);
+    const ChannelFigures figures = FiguresOf(*channel, tally);
     summary[std::string(figures.name)] = Tally(figures);
   }
   summary["undelivered"] = tally.undelivered;

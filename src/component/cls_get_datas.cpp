@@ -56,11 +56,11 @@ class TextArgs {
   std::vector<std::string> texts_;
 };
 
-// Whether the run would write a log item: every planned notice does, but a
-// notice that went out before, which it skips.
+// Whether the run would write a log item: every planned notice does, but one
+// the ledger holds as told or given up, which it skips.
 bool WouldLog(const NoticePlan& plan) {
   for (const PlannedNotice& notice : plan) {
-    if (notice.action != "already sent") return true;
+    if (notice.action != "already sent" && notice.action != "given up") return true;
   }
   return false;
 }

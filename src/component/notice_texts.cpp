@@ -10,14 +10,14 @@ namespace {
 
 // A text that is a channel's whole notice, and when it is.
 struct WholeNoticeText {
-  DeliveryLibrary channel;
+  const char* library;  // of the channels it belongs to: Channel::Library()
   bool (*used)(const Settings&);
   const char* key;
   const char* notice;
 };
 
 constexpr WholeNoticeText kWholeNoticeTexts[] = {
-    {DeliveryLibrary::kSms, [](const Settings& s) { return s.sms.per_operator; },
+    {"sms", [](const Settings& s) { return s.sms.per_operator; },
      "Q7.CW.FA.FAAlert.SmsPerOperator", "the SMS of [sms] per_operator"},
 };
 
@@ -32,7 +32,7 @@ void CheckNoticeTexts(const Settings& settings, const XmlDocument& request, cons
   const std::vector<Channel*> on = SwitchedOnChannels(channels, request);
   for (const WholeNoticeText& text : kWholeNoticeTexts) {
     bool switchedOn = false;
-    for (const Channel* channel : on) switchedOn = switchedOn || channel->Library() == text.channel;
+    for (const Channel* channel : on) switchedOn = switchedOn || channel->Library() == text.library;
     if (!switchedOn || !text.used(settings)) continue;
     const std::string locale = catalogs.LocaleWithoutText(text.key);
     if (locale.empty()) continue;

@@ -5,7 +5,9 @@
 
 #include "notify/field_text.h"
 #include "notify/row_check.h"
+#include "notify/turn_plan.h"
 #include "platform/conversions.h"
+#include "platform/database/ascii_case.h"
 #include "platform/error.h"
 #include "platform/mailbox.h"
 
@@ -20,42 +22,58 @@ std::string Operator(const Recordset& rsOperator, size_t row) {
 
 const char* Missing(const Variant& value) { return value.IsNull() ? " is Null" : " is empty"; }
 
+// Whether `channel` takes the operator's `column` as text.
+bool ReadsAsText(const Channel& channel, const RunContext& run, std::string_view column) {
+  for (const ColumnRead& read : channel.Reads(run)) {
+    if (read.of == ReadOf::kOperator && EqualsIgnoringAsciiCase(read.column, column)) return true;
+  }
+  return false;
+}
+
 // The findings of one operator's turn, as the dispatch loop takes it.
 class TurnCheck {
  public:
-  TurnCheck(const ChannelFlags& flags, const std::string& smsServer,
+  TurnCheck(const RunContext& run, const std::vector<Channel*>& on,
             const LocaleCatalogs& catalogs, Findings& findings)
-      : flags_(flags), server_(smsServer), catalogs_(catalogs), findings_(findings) {}
+      : run_(run), on_(on), catalogs_(catalogs), findings_(findings) {}
 
-  void Check(const Recordset& rs, size_t row) {
-    const Variant& hand = rs.Field("cUserHand");
-    const Variant& email = rs.Field("cUserEmail");
-    const Variant& name = rs.Field("cUser_Name");
-    const Variant& locale = rs.Field("localeid");
-    const bool smsNote = flags_.sms && LacksSmsContact(hand, server_);
-    const bool mailNote = flags_.mail && MissingText(email);
-    const bool served = TurnIsServed(flags_, smsNote, mailNote);
+  void Check(Recordset& rs, size_t row) {
+    const TurnPlan plan = PlanTurn(on_, run_, rs);
     const std::string who = Operator(rs, row);
-    if (flags_.sms && MissingText(hand)) {
-      Add(who + ": cUserHand" + Missing(hand) + ": no SMS to this operator");
+    bool contactChannels = false;
+    for (const TurnStep& step : plan.steps) {
+      const Channel& channel = *step.channel;
+      if (!channel.NeedsContact()) continue;
+      contactChannels = true;
+      const std::string_view column = channel.ContactColumn();
+      if (column.empty()) continue;
+      const Variant& contact = rs.Field(column);
+      if (!MissingText(contact)) {
+        CheckMailbox(who, column, contact);
+        continue;
+      }
+      // A Null contact that the channel goes on to read fails the run; the
+      // row check has said so.
+      if (plan.served && contact.IsNull() && ReadsAsText(channel, run_, column)) continue;
+      Add(who + ": " + std::string(column) + Missing(contact) + ": no " +
+          std::string(channel.Labels().noun) + " to this operator");
     }
-    // A Null address that the mail channel goes on to read fails the run;
-    // the row check has said so.
-    if (mailNote && !(served && email.IsNull())) {
-      Add(who + ": cUserEmail" + Missing(email) + ": no mail to this operator");
-    }
-    // The mail library takes one mailbox, a display name allowed; anything
-    // else is not sent, run after run.
-    if (flags_.mail && !MissingText(email) && !IsOneMailbox(ToText(email))) {
-      Add(who + ": cUserEmail \"" + ToText(email) + "\" is not one mailbox: bad address, no mail to this operator");
-    }
-    if ((flags_.sms || flags_.mail || flags_.infoCentre) && !name.IsNull() && ToText(name).empty()) {
+    const Variant& name = rs.Field("cUser_Name");
+    if (!on_.empty() && !name.IsNull() && ToText(name).empty()) {
       Add(who + ": cUser_Name is empty: the log items of this operator name nobody");
     }
-    if (served && (flags_.sms || flags_.mail) && !locale.IsNull()) CheckLocale(who, ToText(locale));
+    const Variant& locale = rs.Field("localeid");
+    if (plan.served && contactChannels && !locale.IsNull()) CheckLocale(who, ToText(locale));
   }
 
  private:
+  // The mail library takes one mailbox, a display name allowed; anything
+  // else is not sent, run after run.
+  void CheckMailbox(const std::string& who, std::string_view column, const Variant& contact) {
+    if (column != "cUserEmail" || IsOneMailbox(ToText(contact))) return;
+    Add(who + ": cUserEmail \"" + ToText(contact) + "\" is not one mailbox: bad address, no mail to this operator");
+  }
+
   void CheckLocale(const std::string& who, const std::string& locale) {
     if (locale.empty()) {
       Add(who + ": localeid is empty: the SMS and mail come in the default language");
@@ -68,8 +86,8 @@ class TurnCheck {
 
   void Add(std::string finding) { findings_.push_back(std::move(finding)); }
 
-  const ChannelFlags& flags_;
-  const std::string& server_;
+  const RunContext& run_;
+  const std::vector<Channel*>& on_;
   const LocaleCatalogs& catalogs_;
   Findings& findings_;
 };
@@ -108,19 +126,18 @@ bool IsAcceptedFinding(const std::string& finding, const std::vector<std::string
   return false;
 }
 
-void CheckOperators(const GetDatasMembers& members, const ChannelFlags& flags,
-                    const NoticeLedger* ledger, Recordset& rsOperator, Recordset& rsAlert,
-                    const LocaleCatalogs& catalogs, Findings& findings) {
+void CheckOperators(const RunContext& run, const std::vector<Channel*>& on, Recordset& rsOperator,
+                    Recordset& rsAlert, const LocaleCatalogs& catalogs, Findings& findings) {
   std::vector<std::string> badRows;
   try {
-    CheckRowsBeforeSending(members, flags, ledger, rsOperator, rsAlert, badRows);
+    CheckRowsBeforeSending(run, on, rsOperator, rsAlert, badRows);
   } catch (const Error& e) {
     if (e.number() != errnum::kInvalidUseOfNull) throw;
   }
   for (const std::string& row : badRows) {
     findings.push_back(row + ": the run fails with error 94 before it sends anything");
   }
-  TurnCheck turn(flags, members.m_sSmsServer, catalogs, findings);
+  TurnCheck turn(run, on, catalogs, findings);
   size_t row = 0;
   for (rsOperator.MoveFirst(); !rsOperator.Eof(); rsOperator.MoveNext(), ++row) turn.Check(rsOperator, row);
   rsOperator.MoveFirst();

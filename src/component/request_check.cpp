@@ -132,9 +132,11 @@ void CheckRecipients(GetDatasMembers& m, Recordset& rsAlert, std::optional<int16
   const ChannelTable channels = BuiltInChannels();
   const std::vector<Channel*> on = SwitchedOnChannels(channels, dom);
   PrepareChannels(m, on, findings);
-  const std::optional<NoticeLedger> ledger = ReadLedger(m, channels, on, period, findings);
-  CheckOperators(m, BuiltInFlags(on), ledger ? &*ledger : nullptr, *rsOperator, rsAlert, catalogs,
-                 findings);
+  std::optional<NoticeLedger> ledger = ReadLedger(m, channels, on, period, findings);
+  RunContext run = RunContextOf(m);
+  if (period) run.period = *period;
+  run.ledger = ledger ? &*ledger : nullptr;
+  CheckOperators(run, on, *rsOperator, rsAlert, catalogs, findings);
   // The operator statement took the year as a whole number in all mode, and
   // found the ids attribute in list mode.
   if (NodeValue(dom.SelectSingleNode("//Notify/Object/@all")) == "checked") {

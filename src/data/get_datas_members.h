@@ -17,8 +17,6 @@
 
 namespace q7 {
 
-class DeliveryBounds;
-
 struct GetDatasMembers {
   explicit GetDatasMembers(Env& environment)
       : env(environment), libraries(environment.settings(), environment.delivery_libraries()) {}
@@ -38,9 +36,6 @@ struct GetDatasMembers {
   // The rows that stopped the last run before anything was sent, one line
   // each (operator or asset, and the Null columns).
   std::vector<std::string> badRows;
-  // The bounds of the dispatch loop's deliveries while it runs; none outside
-  // it, where every delivery starts.
-  DeliveryBounds* bounds = nullptr;
 
   Connection& cn() {
     if (!m_cn) m_cn = std::make_shared<Connection>(env.settings(), env.stop_request());

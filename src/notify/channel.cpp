@@ -1,37 +1,30 @@
 #include "notify/channel.h"
 
-#include "platform/conversions.h"
-
 namespace q7 {
 
-PlannedNotice Channel::Preview(const RunContext&, Recordset&, Recordset& rsAlert) {
-  PlannedNotice notice;
-  notice.action = "send";
-  if (rsAlert.Eof()) return notice;
-  // Read as the mail shows a card: a Null one (which only the mail allows)
-  // is empty, not an error.
-  const size_t card = rsAlert.ColumnIndex("sCardNum");
-  for (; !rsAlert.Eof(); rsAlert.MoveNext()) {
-    const Variant& value = rsAlert.FieldAt(card);
-    notice.cards.push_back(TextOrEmpty(value));
+const std::string& NoticeTexts::Operator(std::string_view column) const {
+  static const std::string kNone;
+  for (const auto& [name, text] : operatorTexts) {
+    if (name == column) return text;
   }
-  return notice;
+  return kNone;
 }
 
-ChannelFigures ContactChannelFigures(std::string_view name, const ContactChannelCounts& counts,
-                                     const ContactChannelKeys& keys, bool keepsLedger) {
+ChannelFigures FiguresOf(const Channel& channel, const RunTally& tally) {
+  const ChannelLabels& labels = channel.Labels();
+  const ChannelTally counts = tally.Of(channel.Name());
   ChannelFigures figures;
-  figures.name = name;
-  figures.doneName = "sent";
-  figures.done = counts.sent;
-  figures.notDoneName = "not_sent";
-  figures.notDone = counts.notSent + counts.noContact;
-  if (keepsLedger) {
+  figures.name = labels.summaryKey;
+  figures.doneName = labels.doneName;
+  figures.done = counts.done;
+  figures.notDoneName = labels.notDoneName;
+  figures.notDone = counts.notDone + counts.noContact;
+  if (tally.keepsLedger && channel.KeepsLedger()) {
     figures.alreadySent = counts.alreadySent;
     figures.givenUp = counts.givenUp;
   }
-  figures.items = {{keys.sent, counts.sent}, {keys.notSent, counts.notSent},
-                   {keys.noContact, counts.noContact}};
+  figures.items = {{labels.doneKey, counts.done}, {labels.notDoneKey, counts.notDone}};
+  if (!labels.noContactKey.empty()) figures.items.emplace_back(labels.noContactKey, counts.noContact);
   return figures;
 }
 

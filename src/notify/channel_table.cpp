@@ -19,14 +19,14 @@ std::vector<Channel*> SwitchedOnChannels(const ChannelTable& table, const XmlDoc
   return on;
 }
 
-ChannelFlags BuiltInFlags(const std::vector<Channel*>& on) {
-  ChannelFlags flags;
-  for (const Channel* channel : on) {
-    if (channel->Name() == "infocenter") flags.infoCentre = true;
-    if (channel->Name() == "sms") flags.sms = true;
-    if (channel->Name() == "mail") flags.mail = true;
+std::vector<BoundedChannel> BoundedChannels(const ChannelTable& table) {
+  std::vector<BoundedChannel> bounded;
+  for (const std::shared_ptr<Channel>& channel : table) {
+    if (!channel->Library().empty()) {
+      bounded.push_back({std::string(channel->Name()), std::string(channel->Labels().noun)});
+    }
   }
-  return flags;
+  return bounded;
 }
 
 }  // namespace q7

@@ -1,13 +1,13 @@
 #pragma once
 // The channels a run can tell through, in the order an operator's turn takes
 // them. The dispatch loop, the host's library check before a run and the
-// run's summary walk this table; a component holds its own copy, to which a
-// host or a test may add a channel.
+// run's summary and metrics walk this table; a component holds its own copy,
+// to which a host or a test may add a channel.
 #include <memory>
 #include <vector>
 
 #include "notify/channel.h"
-#include "notify/channel_flags.h"
+#include "notify/delivery_bounds.h"
 #include "platform/xml/xml_document.h"
 
 namespace q7 {
@@ -21,7 +21,8 @@ ChannelTable BuiltInChannels();
 // order.
 std::vector<Channel*> SwitchedOnChannels(const ChannelTable& table, const XmlDocument& request);
 
-// Which of the built-in channels are among `on`, for the row check.
-ChannelFlags BuiltInFlags(const std::vector<Channel*>& on);
+// The channels of `table` held to the run's delivery bounds: those with a
+// delivery library, in table order.
+std::vector<BoundedChannel> BoundedChannels(const ChannelTable& table);
 
 }  // namespace q7

@@ -1,22 +1,25 @@
 #include "notify/delivery_bounds.h"
 
+#include <utility>
+
 namespace q7 {
-namespace {
 
-const char* NameOf(DeliveryChannel channel) { return channel == DeliveryChannel::kSms ? "SMS" : "mail"; }
-
-}  // namespace
-
-DeliveryBounds::DeliveryBounds(const Env& env, std::ostream& notes)
+DeliveryBounds::DeliveryBounds(const Env& env, std::ostream& notes,
+                               std::vector<BoundedChannel> channels)
     : env_(env),
       notes_(notes),
-      deadline_(env.clock().Now() + std::chrono::seconds(env.settings().delivery.max_run_s)) {}
-
-DeliveryBounds::ChannelState& DeliveryBounds::StateOf(DeliveryChannel channel) {
-  return channel == DeliveryChannel::kSms ? sms_ : mail_;
+      deadline_(env.clock().Now() + std::chrono::seconds(env.settings().delivery.max_run_s)) {
+  for (BoundedChannel& channel : channels) channels_.push_back({std::move(channel)});
 }
 
-bool DeliveryBounds::MayStart(DeliveryChannel channel) {
+DeliveryBounds::ChannelState& DeliveryBounds::StateOf(std::string_view channel) {
+  for (ChannelState& state : channels_) {
+    if (state.channel.name == channel) return state;
+  }
+  return channels_.emplace_back(ChannelState{{std::string(channel), std::string(channel)}});
+}
+
+bool DeliveryBounds::MayStart(std::string_view channel) {
   ChannelState& state = StateOf(channel);
   if (state.cutOff) return false;
   // The bound is whole seconds: the clock's tick is close enough, and costs
@@ -29,29 +32,34 @@ bool DeliveryBounds::MayStart(DeliveryChannel channel) {
   return true;
 }
 
-void DeliveryBounds::Record(DeliveryChannel channel, bool connectionFailed) {
+void DeliveryBounds::Record(std::string_view channel, bool connectionFailed) {
   ChannelState& state = StateOf(channel);
   state.failuresInARow = connectionFailed ? state.failuresInARow + 1 : 0;
   const int most = env_.settings().delivery.max_consecutive_failures;
   if (state.cutOff || state.failuresInARow < most) return;
   state.cutOff = true;
-  notes_ << "q7faalert: " << NameOf(channel) << ": " << most
+  const std::string& noun = state.channel.noun;
+  notes_ << "q7faalert: " << noun << ": " << most
          << " transport failures (connection errors, time-outs, server errors, a full "
             "disk) in a row at the server ([delivery] "
             "max_consecutive_failures); the run's remaining "
-         << NameOf(channel) << " messages are not sent\n"
+         << noun << " messages are not sent\n"
          << std::flush;
 }
 
 void DeliveryBounds::ReportHeldBack() {
-  if (sms_.heldBack == 0 && mail_.heldBack == 0) return;
+  size_t heldBack = 0;
+  for (const ChannelState& state : channels_) heldBack += state.heldBack;
+  if (heldBack == 0) return;
   notes_ << "q7faalert: "
          << (past_deadline_ ? "the run passed [delivery] max_run_s = " +
                                  std::to_string(env_.settings().delivery.max_run_s) + " s"
                            : std::string("the run was told to stop"))
-         << "; not started, so not sent: SMS " << sms_.heldBack << ", mail " << mail_.heldBack
-         << "\n"
-         << std::flush;
+         << "; not started, so not sent:";
+  for (size_t i = 0; i < channels_.size(); ++i) {
+    notes_ << (i ? ", " : " ") << channels_[i].channel.noun << " " << channels_[i].heldBack;
+  }
+  notes_ << "\n" << std::flush;
 }
 
 }  // namespace q7

@@ -14,27 +14,36 @@
 #include <chrono>
 #include <cstddef>
 #include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/env.h"
 
 namespace q7 {
 
-enum class DeliveryChannel { kSms, kMail };
+// A channel held to the bounds: its name, and how the notes call its
+// messages ("SMS", "mail").
+struct BoundedChannel {
+  std::string name;
+  std::string noun;
+};
 
 class DeliveryBounds {
  public:
-  // The run starts now, by the clock of `env`; notes go to `notes`.
-  DeliveryBounds(const Env& env, std::ostream& notes);
+  // The run starts now, by the clock of `env`; notes go to `notes`. The
+  // channels are those a note names, in its order.
+  DeliveryBounds(const Env& env, std::ostream& notes, std::vector<BoundedChannel> channels);
 
-  // Whether a delivery on `channel` may start now. False counts the message
-  // as not sent.
-  bool MayStart(DeliveryChannel channel);
+  // Whether a delivery on the channel named `channel` may start now. False
+  // counts the message as not sent.
+  bool MayStart(std::string_view channel);
   // What became of a delivery that started: `connectionFailed` for a
   // transport failure (a connection error or time-out, a server error, a
   // full disk), false for any answer of the server. The
   // failure that completes a row of max_consecutive_failures cuts the
   // channel off, with one line to the notes.
-  void Record(DeliveryChannel channel, bool connectionFailed);
+  void Record(std::string_view channel, bool connectionFailed);
 
   bool StopRequested() const { return env_.stop_request().Requested(); }
 
@@ -44,17 +53,19 @@ class DeliveryBounds {
 
  private:
   struct ChannelState {
+    BoundedChannel channel;
     int failuresInARow = 0;
     bool cutOff = false;
     size_t heldBack = 0;  // not started for the run's time or a stop
   };
-  ChannelState& StateOf(DeliveryChannel channel);
+  // A channel the bounds were not given is added after those that were.
+  ChannelState& StateOf(std::string_view channel);
 
   const Env& env_;
   std::ostream& notes_;
   const std::chrono::system_clock::time_point deadline_;
   bool past_deadline_ = false;
-  ChannelState sms_, mail_;
+  std::vector<ChannelState> channels_;
 };
 
 }  // namespace q7

@@ -3,12 +3,12 @@
 #include <iostream>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "data/operators.h"
 #include "data/period_check.h"
-#include <vector>
-
 #include "notify/delivery_bounds.h"
+#include "notify/notice_pipeline.h"
 #include "notify/notice_ledger.h"
 #include "notify/run_ledger.h"
 #include "notify/row_check.h"
@@ -21,20 +21,6 @@ namespace q7 {
 namespace {
 
 constexpr int32_t kAlertTitleText = 15457;
-
-// The run's delivery bounds, known to the channels while the loop runs.
-class BoundsInPlace {
- public:
-  BoundsInPlace(GetDatasMembers& members, DeliveryBounds& bounds) : members_(members) {
-    members_.bounds = &bounds;
-  }
-  ~BoundsInPlace() { members_.bounds = nullptr; }
-  BoundsInPlace(const BoundsInPlace&) = delete;
-  BoundsInPlace& operator=(const BoundsInPlace&) = delete;
-
- private:
-  GetDatasMembers& members_;
-};
 
 // The switched-on channels from Prepare on: when an error ends the run, each
 // is abandoned as the error leaves the loop, before it goes on to the trap.
@@ -83,40 +69,15 @@ std::optional<NoticeLedger> LoadLedger(const ChannelTable& table, const std::vec
   return ledger;
 }
 
-// Commits the outcomes of the operator in hand when the turn ends, also when
-// an error ends it: what was sent before the error is not sent again. A
-// commit that fails on the error's way leaves those notices due.
-class OperatorOutcomes {
- public:
-  explicit OperatorOutcomes(NoticeLedger* ledger) : ledger_(ledger) {}
-  ~OperatorOutcomes() {
-    if (!ledger_) return;
-    try {
-      ledger_->CommitOperator();
-    } catch (...) {
-    }
-  }
-  OperatorOutcomes(const OperatorOutcomes&) = delete;
-  OperatorOutcomes& operator=(const OperatorOutcomes&) = delete;
-
-  // The normal end of the turn: a failing commit ends the run.
-  void Commit() {
-    if (NoticeLedger* ledger = std::exchange(ledger_, nullptr)) ledger->CommitOperator();
-  }
-
- private:
-  NoticeLedger* ledger_;
-};
-
 // The channels' Open in the order that keeps a failure harmless: those that
 // open a delivery library's session first, then those that change stored
 // data (the purge), so that a session that cannot open has deleted nothing.
 void OpenChannels(const std::vector<Channel*>& on, const RunContext& run) {
   for (Channel* channel : on) {
-    if (channel->Library() != DeliveryLibrary::kNone) channel->Open(run);
+    if (!channel->Library().empty()) channel->Open(run);
   }
   for (Channel* channel : on) {
-    if (channel->Library() == DeliveryLibrary::kNone) channel->Open(run);
+    if (channel->Library().empty()) channel->Open(run);
   }
 }
 
@@ -135,8 +96,7 @@ class Run {
       m_.cn().Close();
       return;
     }
-    DeliveryBounds bounds(m_.env, std::cerr);
-    BoundsInPlace boundsInPlace(m_, bounds);
+    DeliveryBounds bounds(m_.env, std::cerr, BoundedChannels(channels_));
     RunContext run = RunContextOf(m_);
     ChannelsInUse channels(SwitchedOnChannels(channels_, dom_), run);
     // Everything the channels will read, before the first side effect (a
@@ -149,9 +109,13 @@ class Run {
     for (Channel* channel : channels.on()) channel->Prepare(run, dom_);
     std::optional<NoticeLedger> ledger = LoadLedger(channels_, channels.on(), run, plan_ != nullptr);
     run.ledger = ledger ? &*ledger : nullptr;
-    CheckRowsBeforeSending(m_, BuiltInFlags(channels.on()), run.ledger, *rsOperator_, *rsAlert_,
-                           m_.badRows);
-    if (plan_) return PlanEveryTurn(channels, run);
+    CheckRowsBeforeSending(run, channels.on(), *rsOperator_, *rsAlert_, m_.badRows);
+    RunReader reader;
+    Pipeline pipeline{run,      plan_ ? PipelineMode::kDryRun : PipelineMode::kRun,
+                      reader,   m_.tally,
+                      run.ledger, plan_ ? nullptr : &bounds,
+                      plan_};
+    if (plan_) return PlanEveryTurn(channels, pipeline);
     if (bounds.StopRequested()) throw Error::UserInterrupt();
     // The purge commits on its own; each operator's posts commit before that
     // operator's SMS and mail go out, so no write lock is held while a
@@ -159,7 +123,10 @@ class Run {
     OpenChannels(channels.on(), run);
     // A stop is taken between operators: the one in hand keeps its posts,
     // and its deliveries that had not started are logged as not sent.
-    while (!rsOperator_->Eof() && !bounds.StopRequested()) TakeTurn(channels.on(), run);
+    while (!rsOperator_->Eof() && !bounds.StopRequested()) {
+      TakeTurn(pipeline, channels.on(), *rsOperator_, *rsAlert_, logs_);
+      rsOperator_->MoveNext();
+    }
     bounds.ReportHeldBack();
     channels.End();
     if (ledger) m_.tally.receipts = ledger->ReceiptCounts();
@@ -170,62 +137,16 @@ class Run {
   }
 
  private:
-  // An operator's turn: first the channels that need no contact of the
-  // operator's, then those that do, when at least one of them that is on
-  // has the operator's contact; otherwise each of those notes the missing
-  // contact.
-  void TakeTurn(const std::vector<Channel*>& on, const RunContext& run) {
-    for (Channel* channel : on) {
-      if (channel->NeedsContact()) continue;
-      rsAlert_->MoveFirst();
-      channel->Tell(run, *rsOperator_, *rsAlert_, logs_.*channel->Log());
-    }
-    // The operator's SMS and mail outcomes are in the ledger before the next
-    // operator's first send.
-    OperatorOutcomes outcomes(run.ledger);
-    std::vector<std::pair<Channel*, std::string>> notes;
-    bool served = false;
-    for (Channel* channel : on) {
-      if (!channel->NeedsContact()) continue;
-      notes.emplace_back(channel, channel->MissingContact(run, *rsOperator_));
-      served = served || notes.back().second.empty();
-    }
-    for (auto& [channel, note] : notes) {
-      if (served) {
-        rsAlert_->MoveFirst();
-        channel->Tell(run, *rsOperator_, *rsAlert_, logs_.*channel->Log());
-      } else if (!note.empty()) {
-        logs_.*channel->Log() += note;
-        channel->CountMissingContact(m_.tally);
-      }
-    }
-    outcomes.Commit();
-    rsOperator_->MoveNext();
-  }
-
   // The dry run: every operator's turn as the run would take it, with
   // nothing opened, purged, posted or sent.
-  void PlanEveryTurn(ChannelsInUse& channels, const RunContext& run) {
-    for (; !rsOperator_->Eof(); rsOperator_->MoveNext()) PlanTurn(channels.on(), run);
+  void PlanEveryTurn(ChannelsInUse& channels, Pipeline& pipeline) {
+    for (; !rsOperator_->Eof(); rsOperator_->MoveNext()) {
+      TakeTurn(pipeline, channels.on(), *rsOperator_, *rsAlert_, logs_);
+    }
     channels.End();
     rsAlert_->Close();
     rsOperator_->Close();
     m_.cn().Close();
-  }
-
-  void PlanTurn(const std::vector<Channel*>& on, const RunContext& run) {
-    for (Channel* channel : on) {
-      rsAlert_->MoveFirst();
-      PlannedNotice notice = channel->Preview(run, *rsOperator_, *rsAlert_);
-      notice.operatorId = TextOrEmpty(rsOperator_->Field("cUser_id"));
-      notice.operatorName = TextOrEmpty(rsOperator_->Field("cUser_Name"));
-      notice.language = TextOrEmpty(rsOperator_->Field("localeid"));
-      notice.channel = channel->Name();
-      if (channel->NeedsContact() && !channel->MissingContact(run, *rsOperator_).empty()) {
-        notice.action = "no contact";
-      }
-      plan_->push_back(std::move(notice));
-    }
   }
 
   GetDatasMembers& m_;

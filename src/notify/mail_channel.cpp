@@ -9,14 +9,11 @@
 
 #include "notify/channel.h"
 #include "notify/contact_mask.h"
-#include "notify/delivery_bounds.h"
 #include "notify/alert_title.h"
 #include "notify/field_text.h"
 #include "notify/html_text.h"
-#include "notify/log_item.h"
-#include "notify/ledger_plan.h"
+#include "notify/ledger_table.h"
 #include "notify/receipt_tokens.h"
-#include "notify/notice_ledger.h"
 #include "platform/conversions.h"
 #include "platform/number_format.h"
 #include "platform/text_codec.h"
@@ -160,120 +157,60 @@ std::string_view NotSentReason(int32_t result) {
   }
 }
 
-// The card numbers of the assets from the current row of `rsAlert` to its
-// end, as the ledger keys them (a Null card as ""), leaving `rsAlert` on its
-// first row.
-std::vector<std::string> LedgerCards(Recordset& rsAlert) {
-  std::vector<std::string> cards;
-  if (!rsAlert.Eof()) {
-    const size_t card = rsAlert.ColumnIndex("sCardNum");
-    for (; !rsAlert.Eof(); rsAlert.MoveNext()) {
-      const Variant& value = rsAlert.FieldAt(card);
-      cards.push_back(TextOrEmpty(value));
-    }
-  }
-  rsAlert.MoveFirst();
-  return cards;
-}
+constexpr ChannelLabels kMailLabels{"mail",          "sent",      "not_sent", kMailSentKey,
+                                    kMailNotSentKey, kNoEmailKey, "send",     "mail"};
 
-// With the ledger: whether the mail is to go, i.e. one of its cards is still
-// due for the operator. One that does not go counts as already sent when
-// each of its cards was mailed.
-bool MailDue(const RunContext& run, const std::string& operatorId,
-             const std::vector<std::string>& cards) {
-  const NoticeState state = run.ledger->StateOf("mail", operatorId, cards);
-  if (state == NoticeState::kAlreadySent) ++run.tally.mailAlreadySent;
-  if (state == NoticeState::kGivenUp) ++run.tally.mailGivenUp;
-  return state == NoticeState::kDue;
-}
-
-}  // namespace
-
-void SendMailTermData(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
-                      std::string& MailString) {
-  std::string operatorId;
-  std::vector<std::string> cards;
-  if (run.ledger) {
-    operatorId = OperatorText(rsOperator, "cUser_id");
-    cards = LedgerCards(rsAlert);
-    if (!MailDue(run, operatorId, cards)) return;
-  }
-  const std::string localeId = OperatorText(rsOperator, "localeid");
-  std::string document = MailDocument(run, localeId, rsAlert);
-  std::string address = OperatorText(rsOperator, "cUserEmail");
-  // With both channels on, an operator without an address is still given to
-  // this channel; a mail not sent to such an operator is no failure.
-  const bool hasContact = !address.empty();
-  DeliveryBounds* bounds = run.bounds;
-  int32_t result = kMailNotSent;
-  const bool started = !bounds || bounds->MayStart(DeliveryChannel::kMail);
-  if (started) {
-    GiveReceiptToken(run.libraries.Mail(), MessageReceiptToken(run, "mail", operatorId, cards, false), "mail");
-    result = Warn_NoFile(run, 3, std::move(address), "text/html", std::move(document),
-                         MailSubject(run, OperatorTitle(run, localeId)), "");
-    if (bounds) bounds->Record(DeliveryChannel::kMail, result == kMailConnectionFailed);
-  }
-  // Every card the mail lists takes its outcome.
-  for (const std::string& card : cards) {
-    if (started) {
-      run.ledger->Note("mail", operatorId, card, result == 1, NotSentReason(result));
-    } else {
-      run.ledger->NoteHeldBack("mail", operatorId, card);
-    }
-  }
-  AppendLogItem(MailString, OperatorText(rsOperator, "cUser_name"),
-                result == 1 ? kMailSentKey : kMailNotSentKey);
-  ++(result == 1 ? run.tally.mailSent : run.tally.mailNotSent);
-  if (result != 1 && hasContact) ++run.tally.undelivered;
-}
-
-namespace {
-
-// The mail library's session is opened once per run (IniSend) and closed
-// once (CloseSend): by End on the normal path or by Abandon when an error
-// ends the run. A session that IniSend did not open is not closed.
+// One mail per operator listing every asset. The mail library's session is
+// opened once per run (IniSend) and closed once (CloseSend): by End on the
+// normal path or by Abandon when an error ends the run. A session that
+// IniSend did not open is not closed.
 class MailChannel final : public Channel {
  public:
   std::string_view Name() const override { return "mail"; }
   std::string_view Switch() const override { return "//Notify/@mail"; }
-  DeliveryLibrary Library() const override { return DeliveryLibrary::kMail; }
+  std::string_view Library() const override { return "mail"; }
   std::string RunLogs::*Log() const override { return &RunLogs::MailString; }
-  bool NeedsContact() const override { return true; }
+  const ChannelLabels& Labels() const override { return kMailLabels; }
   bool KeepsLedger() const override { return true; }
+
+  bool NeedsContact() const override { return true; }
+  std::string_view ContactColumn() const override { return "cUserEmail"; }
+  // With both channels on, an operator without an address is still given
+  // to this channel; a mail not sent to such an operator is no failure.
+  bool HasContact(const RunContext&, Recordset& rsOperator) const override {
+    return !MissingText(rsOperator.Field("cUserEmail"));
+  }
+  std::string ShownContact(Recordset& rsOperator) const override {
+    const Variant& address = rsOperator.Field("cUserEmail");
+    return address.IsNull() ? "" : MaskAddress(ToText(address));
+  }
+
+  NoticeShape Shape(const RunContext&) const override { return NoticeShape::kAllAssets; }
+  // The locale and the address before the send, the name after it. The
+  // document shows a Null asset field as a blank cell or 0.
+  std::vector<ColumnRead> Reads(const RunContext&) const override {
+    return {{"localeid", ReadOf::kOperator, ReadAt::kNotice},
+            {"cUserEmail", ReadOf::kOperator, ReadAt::kNotice},
+            {"cUser_name", ReadOf::kOperator, ReadAt::kAfterDelivery}};
+  }
 
   void Open(const RunContext& run) override {
     MailLibrary& library = run.libraries.Mail();
     library.IniSend();
     library_ = &library;
   }
-  std::string MissingContact(const RunContext&, Recordset& rsOperator) override {
-    if (!MissingText(rsOperator.Field("cUserEmail"))) return "";
-    return FormatLogItem(OperatorText(rsOperator, "cUser_Name"), kNoEmailKey);
-  }
-  void CountMissingContact(RunTally& tally) override { ++tally.noAddress; }
-  PlannedNotice Preview(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert) override {
-    PlannedNotice notice = Channel::Preview(run, rsOperator, rsAlert);
-    const Variant& address = rsOperator.Field("cUserEmail");
-    if (!address.IsNull()) notice.contact = MaskAddress(ToText(address));
-    if (run.ledger) {
-      PlanWithLedger(*run.ledger, "mail", OperatorText(rsOperator, "cUser_id"),
-                     false, notice);
-    }
-    return notice;
-  }
-  void Tell(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
-            std::string& log) override {
-    SendMailTermData(run, rsOperator, rsAlert, log);
+  Delivery Deliver(const RunContext& run, const Notice& notice) override {
+    const std::string& localeId = notice.texts.Operator("localeid");
+    std::string document = MailDocument(run, localeId, notice.rsAlert);
+    GiveReceiptToken(run.libraries.Mail(),
+                     MessageReceiptToken(run, Name(), notice.operatorId, notice.cards, false), "mail");
+    const int32_t result =
+        Warn_NoFile(run, 3, notice.texts.Operator("cUserEmail"), "text/html", std::move(document),
+                    MailSubject(run, OperatorTitle(run, localeId)), "");
+    return {result == 1, result == kMailConnectionFailed, NotSentReason(result)};
   }
   void End(const RunContext&) override { Close(); }
   void Abandon(const RunContext&) override { Close(); }
-
-  ChannelFigures Figures(const RunTally& tally) const override {
-    return ContactChannelFigures(
-        "mail",
-        {tally.mailSent, tally.mailNotSent, tally.noAddress, tally.mailAlreadySent, tally.mailGivenUp},
-        {kMailSentKey, kMailNotSentKey, kNoEmailKey}, tally.keepsLedger);
-  }
 
  private:
   void Close() {

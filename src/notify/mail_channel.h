@@ -23,14 +23,6 @@ int32_t Warn_NoFile(const RunContext& run, int32_t sendType, std::string sAddres
                     std::string sContend_type, std::string sContendValue, std::string sTopic,
                     std::string sError);
 
-// Sends the operator on the current row of `rsOperator` one mail about the
-// assets from the current row of `rsAlert` to its end (left at EOF) and appends
-// one log item to `MailString`. With the run's notice ledger, the mail goes
-// only when one of its cards is due, and every card it lists is noted with
-// its outcome. Throws 94 for a Null locale, address or name.
-void SendMailTermData(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
-                      std::string& MailString);
-
 // The mail channel of the channel table.
 std::shared_ptr<Channel> MakeMailChannel();
 

@@ -7,7 +7,7 @@
 #include "notify/alert_title.h"
 #include "notify/channel.h"
 #include "notify/field_text.h"
-#include "notify/log_item.h"
+#include "notify/notice_pipeline.h"
 #include "platform/conversions.h"
 #include "platform/database/connection.h"
 #include "platform/database/transaction.h"
@@ -62,107 +62,88 @@ std::string MessageParamText(const RunContext& run, const std::string& title,
 
 namespace {
 
-// Appends one operator's items to the run's log. The first time the log must
-// grow, it is given room for every operator's items at once (with a margin
-// for longer names): growing step by step would, at each step, hold the old
-// text and its copy together, half again the log's size. Room not written to
-// takes no memory.
-void AppendOperatorItems(std::string& log, const std::string& items, size_t operators) {
-  const size_t needed = log.size() + items.size();
-  if (needed > log.capacity()) log.reserve(std::max(needed, log.size() + items.size() * operators / 4 * 5));
-  log += items;
-}
-
-
 // The operator's language for the title, read only when the title follows it.
 // The message centre needs no language otherwise, so a Null one is no error
 // here: it gives the default language.
 std::string TitleLocale(const RunContext& run, Recordset& rsOperator) {
   if (!run.settings().text.title_in_operator_language) return "";
-  const Variant& locale = rsOperator.Field("localeid");
-  return TextOrEmpty(locale);
+  return TextOrEmpty(rsOperator.Field("localeid"));
 }
 
-}  // namespace
-
-void SendInfoTermData(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
-                      std::string& sInfoString) {
-  auto centre = run.env.Create<MessageCentre>(kMessageCentreClassId);
-  centre->SetLogin(std::shared_ptr<Object>(run.login()));
-  Connection& cn = run.cn();
-  Variant connection(std::shared_ptr<Object>(run.connection()));
-  // An item stands for a stored row: the items wait for the commit.
-  std::string items;
-  // One operator's posts are one transaction: committed together, or rolled
-  // back on any other way out.
-  Transaction posts(cn);
-  // The operator's texts are the same for every asset: each is read once,
-  // where it was first needed, so that a Null still ends the run there. The
-  // arguments are fresh copies for every message, as SendMessage may change
-  // what it receives by reference.
-  std::optional<std::string> receiverText, nameText;
-  std::string title;
-  const std::string operatorTitle = OperatorTitle(run, TitleLocale(run, rsOperator));
-  long stored = 0, refusals = 0;
-  rsAlert.MoveFirst();
-  while (!rsAlert.Eof()) {
-    std::string cardNum = AssetText(rsAlert, "sCardNum", rsOperator);
-    std::string param = MessageParamText(run, operatorTitle, cardNum);
-    std::string msgType = kAlertMessageType, sender = "admin", authId = "FA18082", extra;
-    if (!receiverText) receiverText = OperatorText(rsOperator, "cUser_id");
-    std::string receiver = *receiverText;
-    title.assign(operatorTitle);
-    const bool posted = centre->SendMessage(connection, msgType, sender, receiver, title, cardNum,
-                                            authId, extra, param);
-    if (!nameText) nameText = OperatorText(rsOperator, "cUser_Name");
-    ++(posted ? stored : refusals);
-    AppendLogItem(items, *nameText,
-                  posted ? kPostedKey : kNotPostedKey);
-    rsAlert.MoveNext();
-  }
-  posts.Commit();
-  AppendOperatorItems(sInfoString, items, rsOperator.RecordCount());
-  run.tally.posted += stored;
-  run.tally.notPosted += refusals;
-  run.tally.undelivered += refusals;
-}
-
-namespace {
+constexpr ChannelLabels kCentreLabels{"rows",     "posted",      "not_posted", kPostedKey,
+                                      kNotPostedKey, "",         "post",       "message centre"};
 
 // The message centre needs no contact of the operator's: every selected
-// operator is told. Its first side effect is the purge of the alert messages
-// that earlier runs of the account and year left.
+// operator is told, one message per asset. Its first side effect is the
+// purge of the alert messages that earlier runs of the account and year
+// left. One operator's messages are one transaction, through the run's
+// connection: committed together before that operator's SMS and mail, or
+// rolled back on any other way out, and the items wait for the commit (an
+// item stands for a stored row).
 class MessageCentreChannel final : public Channel {
  public:
   std::string_view Name() const override { return "infocenter"; }
   std::string_view Switch() const override { return "//Notify/@infocenter"; }
   std::string RunLogs::*Log() const override { return &RunLogs::sInfoString; }
+  const ChannelLabels& Labels() const override { return kCentreLabels; }
+
+  // Each asset's card, then the operator's id for the first message; the
+  // name after the first post.
+  std::vector<ColumnRead> Reads(const RunContext&) const override {
+    return {{"sCardNum", ReadOf::kAsset, ReadAt::kNotice},
+            {"cUser_id", ReadOf::kOperator, ReadAt::kNotice},
+            {"cUser_Name", ReadOf::kOperator, ReadAt::kAfterDelivery}};
+  }
+  bool HoldsTurnItems() const override { return true; }
 
   void Open(const RunContext& run) override { PurgeAlertMessages(run); }
-  void Tell(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
-            std::string& log) override {
-    SendInfoTermData(run, rsOperator, rsAlert, log);
+  void BeginTurn(const RunContext& run, Recordset& rsOperator) override {
+    centre_ = run.env.Create<MessageCentre>(kMessageCentreClassId);
+    centre_->SetLogin(std::shared_ptr<Object>(run.login()));
+    connection_ = Variant(std::shared_ptr<Object>(run.connection()));
+    posts_.emplace(run.cn());
+    title_ = OperatorTitle(run, TitleLocale(run, rsOperator));
+  }
+  // The arguments are fresh copies for every message, as SendMessage may
+  // change what it receives by reference.
+  Delivery Deliver(const RunContext& run, const Notice& notice) override {
+    std::string cardNum = notice.cards.front();
+    std::string param = MessageParamText(run, title_, cardNum);
+    std::string msgType = kAlertMessageType, sender = "admin", authId = "FA18082", extra;
+    std::string receiver = notice.texts.Operator("cUser_id");
+    std::string title = title_;
+    const bool posted = centre_->SendMessage(connection_, msgType, sender, receiver, title, cardNum,
+                                             authId, extra, param);
+    return {posted, false, posted ? "" : kReasonRefused};
+  }
+  void EndTurn(const RunContext&) override {
+    posts_->Commit();
+    Release();
+  }
+  void AbandonTurn(const RunContext&) override { Release(); }
+
+ private:
+  void Release() {
+    posts_.reset();
+    centre_.reset();
+    connection_ = Variant();
   }
 
-  PlannedNotice Preview(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert) override {
-    PlannedNotice notice = Channel::Preview(run, rsOperator, rsAlert);
-    notice.action = "post";
-    return notice;
-  }
-
-  ChannelFigures Figures(const RunTally& tally) const override {
-    ChannelFigures figures;
-    figures.name = "rows";
-    figures.doneName = "posted";
-    figures.done = tally.posted;
-    figures.notDoneName = "not_posted";
-    figures.notDone = tally.notPosted;
-    figures.items = {{kPostedKey, tally.posted}, {kNotPostedKey, tally.notPosted}};
-    return figures;
-  }
+  std::shared_ptr<MessageCentre> centre_;
+  Variant connection_;
+  std::optional<Transaction> posts_;
+  std::string title_;
 };
 
 }  // namespace
+
+void SendInfoTermData(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
+                      std::string& sInfoString) {
+  MessageCentreChannel channel;
+  RunReader reader;
+  Pipeline pipeline{run, PipelineMode::kRun, reader, run.tally};
+  TakeChannelTurn(pipeline, channel, rsOperator, rsAlert, sInfoString);
+}
 
 std::shared_ptr<Channel> MakeMessageCentreChannel() {
   return std::make_shared<MessageCentreChannel>();

@@ -13,7 +13,9 @@ struct PlannedNotice {
   std::string language;  // the operator's localeid ("" when Null)
   std::string contact;   // the number or address, masked; "" for none
   std::vector<std::string> cards;
-  std::string action;    // "post", "send", "no contact", "already sent"
+  // The channel's own ("post", "send"), "no contact", "already sent" or
+  // "given up".
+  std::string action;
 };
 
 using NoticePlan = std::vector<PlannedNotice>;

@@ -22,7 +22,6 @@ RunContext RunContextOf(GetDatasMembers& members) {
       members.libraries,
       members.m_sSmsServer,
       members.tally,
-      members.bounds,
       nullptr,
   };
 }

@@ -1,9 +1,10 @@
 #pragma once
 // What a channel reads of the run it serves. The account, year, period and
 // title are the run's and fixed while the channels work; the services are
-// the run's own (its connection, login, delivery libraries and bounds), and
-// the tally is where every channel counts what it did. A channel never sees
-// the component's members.
+// the run's own (its connection, login and delivery libraries), the tally is
+// where the dispatch loop counts what the channels did, and the ledger the
+// one the run keeps. A channel never sees the component's members: what it
+// takes of an operator's row comes through the arguments of its steps.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,7 +18,6 @@
 
 namespace q7 {
 
-class DeliveryBounds;
 class NoticeLedger;
 struct GetDatasMembers;
 
@@ -35,9 +35,6 @@ struct RunContext {
   // The SMS server text: the SMS library may rewrite it at every call.
   std::string& smsServer;
   RunTally& tally;
-  // The bounds of the dispatch loop's deliveries while it runs; none
-  // outside it, where every delivery starts.
-  DeliveryBounds* bounds;
   // With [delivery] once_per_period and a channel that keeps it: the
   // period's notice ledger, loaded before the first side effect; none
   // otherwise, and then every notice goes.

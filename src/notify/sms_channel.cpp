@@ -7,11 +7,10 @@
 
 #include "notify/channel.h"
 #include "notify/contact_mask.h"
-#include "notify/delivery_bounds.h"
 #include "notify/field_text.h"
 #include "notify/log_item.h"
-#include "notify/ledger_plan.h"
-#include "notify/notice_ledger.h"
+#include "notify/ledger_table.h"
+#include "notify/notice_pipeline.h"
 #include "notify/operator_sms_text.h"
 #include "notify/receipt_tokens.h"
 #include "platform/conversions.h"
@@ -84,34 +83,6 @@ void AppendSmsText(std::string& text, const SmsFrame& frame, const Field& cardNu
   text += frame.afterName;
 }
 
-// With both channels on, an operator without a mobile number is still given
-// to this channel; a message not sent to such an operator is no failure.
-bool HasSmsContact(Recordset& rsOperator, const std::string& server) {
-  return !LacksSmsContact(rsOperator.Field("cUserHand"), server);
-}
-
-void CountSms(RunTally& tally, bool sent, bool hasContact) {
-  ++(sent ? tally.smsSent : tally.smsNotSent);
-  if (!sent && hasContact) ++tally.undelivered;
-}
-
-// What became of one SMSCall: the library's result, and whether the call
-// was made at all.
-struct SmsAttempt {
-  int32_t result = kSmsNotSent;
-  bool started = false;
-};
-
-// SMSCall within the run's bounds: a message that may not start is not sent.
-SmsAttempt CallSms(const RunContext& run, const std::string& message, const std::string& receiptToken) {
-  DeliveryBounds* bounds = run.bounds;
-  if (bounds && !bounds->MayStart(DeliveryChannel::kSms)) return {};
-  GiveReceiptToken(run.libraries.Sms(), receiptToken, "SMS");
-  const int32_t raw = run.libraries.Sms().SMSCall(run.smsServer, message);
-  if (bounds) bounds->Record(DeliveryChannel::kSms, raw == kSmsConnectionFailed);
-  return {raw, true};
-}
-
 // Why a message was not sent, for the notice ledger (the SMS library's
 // results, docs/delivery.md).
 std::string_view NotSentReason(int32_t result) {
@@ -125,73 +96,113 @@ std::string_view NotSentReason(int32_t result) {
   }
 }
 
-// With the ledger: whether the message about `cards` is to go; one that
-// does not counts as already sent when each card was sent (rather than tried
-// max_attempts times).
-bool SmsDue(const RunContext& run, const std::string& operatorId,
-            std::span<const std::string> cards) {
-  if (!run.ledger) return true;
-  const NoticeState state = run.ledger->StateOf("sms", operatorId, cards);
-  if (state == NoticeState::kAlreadySent) ++run.tally.smsAlreadySent;
-  if (state == NoticeState::kGivenUp) ++run.tally.smsGivenUp;
-  return state == NoticeState::kDue;
-}
+constexpr ChannelLabels kSmsLabels{"sms",        "sent",       "not_sent", kSmsSentKey,
+                                   kSmsNotSentKey, kNoMobileKey, "send",     "SMS"};
 
-void NoteSms(const RunContext& run, const std::string& operatorId, const std::string& card,
-             const SmsAttempt& attempt, int16_t result) {
-  if (!run.ledger) return;
-  if (attempt.started) {
-    run.ledger->Note("sms", operatorId, card, result == 1, NotSentReason(result));
-  } else {
-    run.ledger->NoteHeldBack("sms", operatorId, card);
+// One message per asset to the operator's mobile number (with [sms]
+// per_operator one about all of them), through the SMS library. With the
+// ledger, the operator's messages are made durable (the outbox synced) when
+// its turn at this channel ends, also when an error ends it, so that the
+// ledger's "sent", committed after the turn, never outlives a message lost to
+// a power loss. Without the ledger the library syncs once, as the run ends,
+// before its logs are read.
+class SmsChannel final : public Channel {
+ public:
+  std::string_view Name() const override { return "sms"; }
+  std::string_view Switch() const override { return "//Notify/@sms"; }
+  std::string_view Library() const override { return "sms"; }
+  std::string RunLogs::*Log() const override { return &RunLogs::SmsString; }
+  const ChannelLabels& Labels() const override { return kSmsLabels; }
+  bool KeepsLedger() const override { return true; }
+
+  bool NeedsContact() const override { return true; }
+  std::string_view ContactColumn() const override { return "cUserHand"; }
+  // With both channels on, an operator without a mobile number is still
+  // given to this channel; a message not sent to such an operator is no
+  // failure.
+  bool HasContact(const RunContext& run, Recordset& rsOperator) const override {
+    return !LacksSmsContact(rsOperator.Field("cUserHand"), run.smsServer);
   }
-}
-
-// The operator's language, read at once without the ledger. With it, only
-// once a message is due: an operator whose notices all went is read no
-// further than the ledger's key, so that a row changed after its notices
-// went does not stop the run.
-std::optional<std::string> LocaleUnlessLedger(const RunContext& run, Recordset& rsOperator) {
-  if (run.ledger) return std::nullopt;
-  return OperatorText(rsOperator, "localeid");
-}
-
-// The operator's id, the ledger's key, read only when the ledger is kept.
-std::string LedgerOperatorId(const RunContext& run, Recordset& rsOperator) {
-  return run.ledger ? OperatorText(rsOperator, "cUser_id") : std::string();
-}
-
-// With [sms] per_operator: one message about every asset, and one log item
-// per card under the message's result.
-void SendOneSmsPerOperator(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
-                           std::string& SmsString) {
-  std::optional<std::string> localeId = LocaleUnlessLedger(run, rsOperator);
-  const bool hasContact = HasSmsContact(rsOperator, run.smsServer);
-  rsAlert.MoveFirst();
-  if (rsAlert.Eof()) return;
-  const AssetColumn cardColumn = FindAssetColumn(rsAlert, "sCardnum");
-  std::vector<std::string> cards;
-  for (; !rsAlert.Eof(); rsAlert.MoveNext()) cards.push_back(AssetText(rsAlert, cardColumn, rsOperator));
-  // With the ledger, the one message goes when any of its cards is due, and
-  // every card is noted with its outcome.
-  const std::string operatorId = LedgerOperatorId(run, rsOperator);
-  if (!SmsDue(run, operatorId, cards)) return;
-  if (!localeId) localeId = OperatorText(rsOperator, "localeid");
-  const Variant& hand = rsOperator.Field("cUserHand");
-  std::string message = TextOrEmpty(hand);
-  message += ',';
-  message += OperatorSmsText(*localeId, cards, run.account, run.period);
-  const SmsAttempt attempt =
-      CallSms(run, message, MessageReceiptToken(run, "sms", operatorId, cards, false));
-  const int16_t result = ToInteger(Variant(attempt.result));
-  for (const std::string& card : cards) NoteSms(run, operatorId, card, attempt, result);
-  const std::string name = OperatorText(rsOperator, "cUser_name");
-  for (std::size_t i = 0; i < cards.size(); ++i) {
-    AppendLogItem(SmsString, name,
-                  result == 1 ? kSmsSentKey : kSmsNotSentKey);
+  std::string ShownContact(Recordset& rsOperator) const override {
+    const Variant& hand = rsOperator.Field("cUserHand");
+    return hand.IsNull() ? "" : MaskNumber(ToText(hand));
   }
-  CountSms(run.tally, result == 1, hasContact);
-}
+
+  NoticeShape Shape(const RunContext& run) const override {
+    return run.settings().sms.per_operator ? NoticeShape::kAllAssets : NoticeShape::kEachAsset;
+  }
+  // The locale before the first asset, each asset's three texts, and the
+  // name after the first send; with [sms] per_operator the cards alone.
+  std::vector<ColumnRead> Reads(const RunContext& run) const override {
+    if (run.settings().sms.per_operator) {
+      return {{"localeid", ReadOf::kOperator, ReadAt::kTurnStart},
+              {"sCardnum", ReadOf::kAsset, ReadAt::kNotice},
+              {"cUser_name", ReadOf::kOperator, ReadAt::kAfterDelivery}};
+    }
+    return {{"localeid", ReadOf::kOperator, ReadAt::kTurnStart},
+            {"sCardnum", ReadOf::kAsset, ReadAt::kNotice},
+            {"sAssetnum", ReadOf::kAsset, ReadAt::kNotice},
+            {"sAssetname", ReadOf::kAsset, ReadAt::kNotice},
+            {"cUser_name", ReadOf::kOperator, ReadAt::kAfterDelivery}};
+  }
+  bool ItemPerCard(const RunContext& run) const override { return run.settings().sms.per_operator; }
+
+  // The gateway object and the server text: a request without a server
+  // fails here, before anything was deleted, posted or sent.
+  void Prepare(const RunContext& run, const XmlDocument& request) override {
+    gateway_ = run.env.CreateObject(kSmsGatewayClassName);
+    run.smsServer = ToText(NodeAttribute(request.SelectSingleNode("//Communication/Sms"), "server"));
+  }
+  void BeginTurn(const RunContext&, Recordset&) override { frame_.reset(); }
+  // The run's SMS server text takes what the library leaves in its server
+  // argument after every call. Throws 6 for a result outside 16 bits.
+  Delivery Deliver(const RunContext& run, const Notice& notice) override {
+    const std::string& localeId = notice.texts.Operator("localeid");
+    std::string message;
+    const Variant& hand = notice.rsOperator.Field("cUserHand");
+    if (!hand.IsNull()) AppendText(message, hand);
+    message += ',';
+    if (run.settings().sms.per_operator) {
+      message += OperatorSmsText(localeId, notice.cards, run.account, run.period);
+    } else {
+      // The labels depend only on the locale: looked up at the first asset
+      // and joined into the message's frame, they serve every asset of the
+      // operator.
+      if (!frame_) frame_.emplace(LoadSmsLabels(localeId), std::to_string(run.period));
+      const std::vector<const Variant*>& asset = notice.texts.assetValues;
+      AppendSmsText(message, *frame_, *asset[0], *asset[1], *asset[2]);
+    }
+    const bool perOperator = run.settings().sms.per_operator;
+    GiveReceiptToken(run.libraries.Sms(),
+                     MessageReceiptToken(run, Name(), notice.operatorId, notice.cards, !perOperator),
+                     "SMS");
+    const int32_t raw = run.libraries.Sms().SMSCall(run.smsServer, message);
+    const int16_t result = ToInteger(Variant(raw));
+    return {result == 1, raw == kSmsConnectionFailed, NotSentReason(result)};
+  }
+  void EndTurn(const RunContext& run) override { MakeDurableWithLedger(run); }
+  void AbandonTurn(const RunContext& run) override { MakeDurableWithLedger(run); }
+  // The library's connection and outbox files close with the run, so that a
+  // host that keeps the component between runs holds nothing open between.
+  void End(const RunContext& run) override { Release(run); }
+  void Abandon(const RunContext& run) override { Release(run); }
+
+ private:
+  static void MakeDurableWithLedger(const RunContext& run) {
+    if (!run.ledger) return;
+    try {
+      run.libraries.MakeSmsDurable();
+    } catch (...) {
+    }
+  }
+  void Release(const RunContext& run) {
+    run.libraries.EndSmsRun();
+    gateway_.reset();
+  }
+
+  std::shared_ptr<Object> gateway_;
+  std::optional<SmsFrame> frame_;
+};
 
 }  // namespace
 
@@ -205,136 +216,11 @@ std::string SmsText(const std::string& localeId, const std::string& cardNum,
 
 void SendMsgTermData(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
                      std::string& SmsString) {
-  if (run.settings().sms.per_operator) {
-    SendOneSmsPerOperator(run, rsOperator, rsAlert, SmsString);
-    return;
-  }
-  std::optional<std::string> localeId = LocaleUnlessLedger(run, rsOperator);
-  const std::string period = std::to_string(run.period);
-  const bool hasContact = HasSmsContact(rsOperator, run.smsServer);
-  // The labels depend only on the locale: looked up at the first asset and
-  // joined into the message's frame, they serve every asset of the operator.
-  std::optional<SmsFrame> frame;
-  std::string message;
-  rsAlert.MoveFirst();
-  if (rsAlert.Eof()) return;
-  // Found once: every asset is read at the same places.
-  const AssetColumn cardColumn = FindAssetColumn(rsAlert, "sCardnum");
-  const AssetColumn assetColumn = FindAssetColumn(rsAlert, "sAssetnum");
-  const AssetColumn nameColumn = FindAssetColumn(rsAlert, "sAssetname");
-  const Variant& hand = rsOperator.Field("cUserHand");
-  const std::string operatorId = LedgerOperatorId(run, rsOperator);
-  std::string cardNum;  // read as text only for the ledger
-  std::optional<std::string> name;
-  while (!rsAlert.Eof()) {
-    const Variant& cardValue = AssetValue(rsAlert, cardColumn, rsOperator);
-    if (run.ledger) cardNum = ToText(cardValue);
-    if (!SmsDue(run, operatorId, std::span<const std::string>(&cardNum, 1))) {
-      rsAlert.MoveNext();
-      continue;
-    }
-    const Variant& assetValue = AssetValue(rsAlert, assetColumn, rsOperator);
-    const Variant& nameValue = AssetValue(rsAlert, nameColumn, rsOperator);
-    if (!localeId) localeId = OperatorText(rsOperator, "localeid");
-    if (!frame) frame.emplace(LoadSmsLabels(*localeId), period);
-    message.clear();
-    if (!hand.IsNull()) AppendText(message, hand);
-    message += ',';
-    AppendSmsText(message, *frame, cardValue, assetValue, nameValue);
-    const SmsAttempt attempt = CallSms(
-        run, message, MessageReceiptToken(run, "sms", operatorId, std::span<const std::string>(&cardNum, 1), true));
-    const int16_t result = ToInteger(Variant(attempt.result));
-    NoteSms(run, operatorId, cardNum, attempt, result);
-    // The operator's row does not move: read after the first send, as it
-    // would be after every one, the name is the same each time.
-    if (!name) name = OperatorText(rsOperator, "cUser_name");
-    AppendLogItem(SmsString, *name, result == 1 ? kSmsSentKey : kSmsNotSentKey);
-    CountSms(run.tally, result == 1, hasContact);
-    rsAlert.MoveNext();
-  }
+  SmsChannel channel;
+  RunReader reader;
+  Pipeline pipeline{run, PipelineMode::kRun, reader, run.tally, run.ledger};
+  TakeChannelTurn(pipeline, channel, rsOperator, rsAlert, SmsString);
 }
-
-namespace {
-
-// With the ledger, the operator's messages are made durable (the outbox
-// synced) when its turn at this channel ends, also when an error ends it, so
-// that the ledger's "sent", committed after the turn, never outlives a
-// message lost to a power loss. Without the ledger the library syncs once,
-// as the run ends, before its logs are read.
-class DurableWithLedger {
- public:
-  explicit DurableWithLedger(const RunContext& run) : run_(run) {}
-  ~DurableWithLedger() {
-    if (!run_.ledger) return;
-    try {
-      run_.libraries.MakeSmsDurable();
-    } catch (...) {
-    }
-  }
-  DurableWithLedger(const DurableWithLedger&) = delete;
-  DurableWithLedger& operator=(const DurableWithLedger&) = delete;
-
- private:
-  const RunContext& run_;
-};
-
-class SmsChannel final : public Channel {
- public:
-  std::string_view Name() const override { return "sms"; }
-  std::string_view Switch() const override { return "//Notify/@sms"; }
-  DeliveryLibrary Library() const override { return DeliveryLibrary::kSms; }
-  std::string RunLogs::*Log() const override { return &RunLogs::SmsString; }
-  bool NeedsContact() const override { return true; }
-  bool KeepsLedger() const override { return true; }
-
-  // The gateway object and the server text: a request without a server
-  // fails here, before anything was deleted, posted or sent.
-  void Prepare(const RunContext& run, const XmlDocument& request) override {
-    gateway_ = run.env.CreateObject(kSmsGatewayClassName);
-    run.smsServer = ToText(NodeAttribute(request.SelectSingleNode("//Communication/Sms"), "server"));
-  }
-  std::string MissingContact(const RunContext& run, Recordset& rsOperator) override {
-    if (!LacksSmsContact(rsOperator.Field("cUserHand"), run.smsServer)) return "";
-    return FormatLogItem(OperatorText(rsOperator, "cUser_Name"), kNoMobileKey);
-  }
-  void CountMissingContact(RunTally& tally) override { ++tally.noMobile; }
-  PlannedNotice Preview(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert) override {
-    PlannedNotice notice = Channel::Preview(run, rsOperator, rsAlert);
-    const Variant& hand = rsOperator.Field("cUserHand");
-    if (!hand.IsNull()) notice.contact = MaskNumber(ToText(hand));
-    if (run.ledger) {
-      PlanWithLedger(*run.ledger, "sms", OperatorText(rsOperator, "cUser_id"),
-                     !run.settings().sms.per_operator, notice);
-    }
-    return notice;
-  }
-  void Tell(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
-            std::string& log) override {
-    DurableWithLedger durable(run);
-    SendMsgTermData(run, rsOperator, rsAlert, log);
-  }
-  // The library's connection and outbox files close with the run, so that a
-  // host that keeps the component between runs holds nothing open between.
-  void End(const RunContext& run) override { Release(run); }
-  void Abandon(const RunContext& run) override { Release(run); }
-
-  ChannelFigures Figures(const RunTally& tally) const override {
-    return ContactChannelFigures(
-        "sms",
-        {tally.smsSent, tally.smsNotSent, tally.noMobile, tally.smsAlreadySent, tally.smsGivenUp},
-        {kSmsSentKey, kSmsNotSentKey, kNoMobileKey}, tally.keepsLedger);
-  }
-
- private:
-  void Release(const RunContext& run) {
-    run.libraries.EndSmsRun();
-    gateway_.reset();
-  }
-
-  std::shared_ptr<Object> gateway_;
-};
-
-}  // namespace
 
 std::shared_ptr<Channel> MakeSmsChannel() { return std::make_shared<SmsChannel>(); }
 

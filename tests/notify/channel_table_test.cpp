@@ -1,6 +1,7 @@
 // A channel that only these tests know, added to a component's channel table:
-// the dispatch loop, the host's library check before a run and the run's
-// summary take it through the table alone.
+// the dispatch loop, the row check before a run, the dry run, the notice
+// ledger, the host's library check before a run and the run's summary and
+// metrics take it through the table alone.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,64 +11,67 @@
 
 #include "fixtures/alert_fixture.h"
 #include "cli/request_libraries.h"
+#include "cli/run_metrics.h"
 #include "cli/run_summary.h"
 #include "notify/channel.h"
 #include "notify/field_text.h"
-#include "notify/log_item.h"
+#include "platform/conversions.h"
 #include "platform/error.h"
 
 namespace q7::test {
 namespace {
 
 constexpr const char* kPaged = "Test.pager.paged";
+constexpr const char* kNotPaged = "Test.pager.notpaged";
 constexpr const char* kNoPager = "Test.pager.nopager";
 
-// Pages an operator at their mobile number: one page per operator, naming
-// how many assets reach their end. Records every call the loop makes.
+constexpr ChannelLabels kPagerLabels{"pager",  "paged",   "not_paged", kPaged,
+                                     kNotPaged, kNoPager, "page",      "page"};
+
+// Pages an operator at their mobile number in their language: one page per
+// operator, naming how many assets reach their end. Records every step the
+// run takes it through but the operator's turns.
 class PagerChannel final : public Channel {
  public:
   std::vector<std::string> calls;
-  std::vector<std::string> paged;  // operator id, then the asset count
+  std::vector<std::string> paged;  // operator id, asset count and account
   std::string failAt;              // an operator id whose page throws
-  DeliveryLibrary library = DeliveryLibrary::kNone;
-  long pages = 0, noPager = 0;
+  std::string library;
+  bool keepsLedger = false;
 
   std::string_view Name() const override { return "pager"; }
   std::string_view Switch() const override { return "//Notify/@pager"; }
-  DeliveryLibrary Library() const override { return library; }
+  std::string_view Library() const override { return library; }
   std::string RunLogs::*Log() const override { return &RunLogs::sInfoString; }
+  const ChannelLabels& Labels() const override { return kPagerLabels; }
+  bool KeepsLedger() const override { return keepsLedger; }
   bool NeedsContact() const override { return true; }
+  std::string_view ContactColumn() const override { return "cUserHand"; }
+  bool HasContact(const RunContext&, Recordset& rsOperator) const override {
+    return !MissingText(rsOperator.Field("cUserHand"));
+  }
+  std::string ShownContact(Recordset& rsOperator) const override {
+    return TextOrEmpty(rsOperator.Field("cUserHand"));
+  }
+  NoticeShape Shape(const RunContext&) const override { return NoticeShape::kAllAssets; }
+  std::vector<ColumnRead> Reads(const RunContext&) const override {
+    return {{"cUser_id", ReadOf::kOperator, ReadAt::kNotice},
+            {"localeid", ReadOf::kOperator, ReadAt::kNotice},
+            {"cUser_Name", ReadOf::kOperator, ReadAt::kAfterDelivery}};
+  }
 
   void Prepare(const RunContext&, const XmlDocument&) override { calls.push_back("Prepare"); }
   void Open(const RunContext&) override { calls.push_back("Open"); }
-  std::string MissingContact(const RunContext&, Recordset& rsOperator) override {
-    if (!MissingText(rsOperator.Field("cUserHand"))) return "";
-    return FormatLogItem(OperatorText(rsOperator, "cUser_Name"), kNoPager);
-  }
-  void CountMissingContact(RunTally&) override { ++noPager; }
-  void Tell(const RunContext& run, Recordset& rsOperator, Recordset& rsAlert,
-            std::string& log) override {
-    const std::string id = OperatorText(rsOperator, "cUser_id");
+  Delivery Deliver(const RunContext& run, const Notice& notice) override {
+    const std::string& id = notice.texts.Operator("cUser_id");
     if (id == failAt) throw Error(errnum::kInvalidArgument, "pager down");
     long assets = 0;
-    for (; !rsAlert.Eof(); rsAlert.MoveNext()) ++assets;
+    for (; !notice.rsAlert.Eof(); notice.rsAlert.MoveNext()) ++assets;
     paged.push_back(id + ":" + std::to_string(assets) + ":" + run.account);
-    AppendLogItem(log, OperatorText(rsOperator, "cUser_Name"), kPaged);
-    ++pages;
+    return {true, false, ""};
   }
   void End(const RunContext&) override { calls.push_back("End"); }
   void Abandon(const RunContext&) noexcept override { calls.push_back("Abandon"); }
-
-  ChannelFigures Figures(const RunTally&) const override {
-    ChannelFigures figures;
-    figures.name = "pager";
-    figures.doneName = "paged";
-    figures.done = pages;
-    figures.notDoneName = "not_paged";
-    figures.notDone = noPager;
-    figures.items = {{kPaged, pages}, {kNoPager, noPager}};
-    return figures;
-  }
 };
 
 class ChannelTableTest : public AlertFixture {
@@ -139,6 +143,68 @@ TEST_F(ChannelTableTest, TheSummaryShowsTheAddedChannelsFigures) {
   EXPECT_NE(summary.find(R"("pager":{"paged":1,"not_paged":1})"), std::string::npos) << summary;
 }
 
+TEST_F(ChannelTableTest, TheMetricsCountTheAddedChannel) {
+  auto getDatas = WithPager();
+  getDatas->Alert(PagerRequest("pager=\"checked\" sms=\"\" mail=\"\" infocenter=\"\""), 0);
+  const std::vector<ChannelOutcomes> outcomes =
+      ChannelOutcomesOf(getDatas->channels(), getDatas->last_tally());
+  ASSERT_EQ(outcomes.size(), 4u);
+  EXPECT_EQ(outcomes[3].channel, "pager");
+  EXPECT_EQ(outcomes[3].sent, 1);
+  EXPECT_EQ(outcomes[3].notSent, 1);
+}
+
+// A Null in a column the added channel declares it reads stops the run
+// before its first side effect, as for the built-in channels: no page, no
+// mail, and the bad row named.
+TEST_F(ChannelTableTest, TheRowCheckRefusesANullInAColumnTheAddedChannelReads) {
+  AddOperator("u3", "Ann", "ann@example.org", "139");
+  SystemSql("UPDATE Ua_User SET localeid = NULL WHERE cUser_Id = 'u3'");
+  auto getDatas = WithPager();
+  const std::string result =
+      getDatas->Alert(PagerRequest("pager=\"checked\" sms=\"\" mail=\"\" infocenter=\"\""), 0);
+  EXPECT_EQ(Attribute(result, "success"), std::to_string(errnum::kInvalidUseOfNull)) << result;
+  EXPECT_EQ(Attribute(result, "description"), "Invalid use of Null: localeid of operator u3");
+  EXPECT_EQ(pager_->calls, (std::vector<std::string>{"Prepare", "Abandon"}));
+  EXPECT_TRUE(pager_->paged.empty());
+  EXPECT_EQ(getDatas->last_bad_rows(), (std::vector<std::string>{"operator u3: localeid is Null"}));
+}
+
+TEST_F(ChannelTableTest, TheDryRunShowsTheAddedChannel) {
+  auto getDatas = WithPager();
+  getDatas->Preview(PagerRequest("pager=\"checked\" sms=\"\" mail=\"\" infocenter=\"\""));
+  const NoticePlan& plan = getDatas->last_plan();
+  ASSERT_EQ(plan.size(), 2u);
+  EXPECT_EQ(plan[0].channel, "pager");
+  EXPECT_EQ(plan[0].contact, "138");
+  EXPECT_EQ(plan[0].cards, (std::vector<std::string>{"C1", "C2"}));
+  EXPECT_EQ(plan[0].action, "page");
+  EXPECT_EQ(plan[1].operatorId, "u2");
+  EXPECT_EQ(plan[1].action, "no contact");
+  EXPECT_TRUE(pager_->paged.empty());
+}
+
+// With [delivery] once_per_period the added channel's notices are kept in
+// the ledger under its name and not told again in the period.
+TEST_F(ChannelTableTest, TheLedgerKeepsTheAddedChannelsNotices) {
+  env_->settings().delivery.once_per_period = true;
+  pager_->keepsLedger = true;
+  const std::string request = PagerRequest("pager=\"checked\" sms=\"\" mail=\"\" infocenter=\"\"");
+  WithPager()->Alert(request, 0);
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE cChannel = 'pager' AND "
+                        "cUser_Id = 'u1' AND cOutcome = 'sent'"),
+            2);
+  auto again = WithPager();
+  again->Alert(request, 0);
+  EXPECT_EQ(pager_->paged, (std::vector<std::string>{"u1:2:001"}));
+  EXPECT_EQ(again->last_tally().Of("pager").alreadySent, 1);
+  const std::string summary =
+      RunSummaryJson("", again->channels(), again->last_tally(), std::chrono::milliseconds(0));
+  EXPECT_NE(summary.find(R"("pager":{"paged":0,"not_paged":1,"already_sent":1,"given_up":0})"),
+            std::string::npos)
+      << summary;
+}
+
 // The host loads, before the run, the library of every switched-on channel
 // of the table, the added one too: a missing one stops the host first.
 TEST_F(ChannelTableTest, TheHostsCheckLoadsTheLibraryAnAddedChannelNeeds) {
@@ -148,7 +214,7 @@ TEST_F(ChannelTableTest, TheHostsCheckLoadsTheLibraryAnAddedChannelNeeds) {
   settings.sms.library = dir_ + "/no-such-library.so";
   const std::string request = PagerRequest("pager=\"checked\" sms=\"\" mail=\"\" infocenter=\"\"");
   EXPECT_NO_THROW(LoadRequestLibraries(settings, request, table));
-  pager_->library = DeliveryLibrary::kSms;
+  pager_->library = "sms";
   try {
     LoadRequestLibraries(settings, request, table);
     ADD_FAILURE() << "a missing library must stop the host";

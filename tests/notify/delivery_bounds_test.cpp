@@ -23,12 +23,15 @@ class AskedToStop : public StopRequest {
 // One delivery in a run: which channel, what became of it when it started,
 // and whether it may start.
 struct Step {
-  DeliveryChannel channel;
+  const char* channel;
   bool connectionFailed;
   bool mayStart;
 };
 
-constexpr DeliveryChannel kSms = DeliveryChannel::kSms, kMail = DeliveryChannel::kMail;
+constexpr const char* kSms = "sms";
+constexpr const char* kMail = "mail";
+
+std::vector<BoundedChannel> SmsAndMail() { return {{"sms", "SMS"}, {"mail", "mail"}}; }
 
 TEST(DeliveryBoundsTest, FailuresInARowCutOffTheirChannelOnly) {
   struct Case {
@@ -52,7 +55,7 @@ TEST(DeliveryBoundsTest, FailuresInARowCutOffTheirChannelOnly) {
     Env env;
     env.settings().delivery.max_consecutive_failures = 3;
     std::ostringstream notes;
-    DeliveryBounds bounds(env, notes);
+    DeliveryBounds bounds(env, notes, SmsAndMail());
     for (size_t i = 0; i < c.steps.size(); ++i) {
       const Step& step = c.steps[i];
       ASSERT_EQ(bounds.MayStart(step.channel), step.mayStart) << c.name << ", step " << i;
@@ -79,7 +82,7 @@ TEST(DeliveryBoundsTest, NothingStartsPastTheRunTimeOrAfterAStop) {
     env.settings().delivery.max_run_s = 60;
     env.set_stop_request(stop);
     std::ostringstream notes;
-    DeliveryBounds bounds(env, notes);
+    DeliveryBounds bounds(env, notes, SmsAndMail());
     ASSERT_TRUE(bounds.MayStart(kSms));
     bounds.Record(kSms, false);
     clock.now += std::chrono::seconds(c.secondsLater);

@@ -95,8 +95,8 @@ TEST_F(DispatchLoopTest, UndeliveredCountsOnlyOperatorsWhoHaveTheContact) {
     const std::string result = getDatas->Alert(Request(Parts(true, true, row.server)), 0);
     EXPECT_EQ(Attribute(result, "success"), "1") << result;
     const RunTally& tally = getDatas->last_tally();
-    EXPECT_EQ(tally.smsNotSent, row.smsNotSent);
-    EXPECT_EQ(tally.mailNotSent, row.mailNotSent);
+    EXPECT_EQ(tally.Of("sms").notDone, row.smsNotSent);
+    EXPECT_EQ(tally.Of("mail").notDone, row.mailNotSent);
     EXPECT_EQ(tally.undelivered, row.undelivered);
   }
 }

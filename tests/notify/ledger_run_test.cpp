@@ -99,7 +99,7 @@ TEST_F(LedgerRunTest, TwoRunsInARowTellEachNoticeOnce) {
     EXPECT_EQ(first.mailCalls, 2u);
     EXPECT_EQ(first.logs.SmsString, c.smsLog);
     EXPECT_EQ(first.logs.MailString, Item("Lee", kMailSent) + Item("Kim", kMailSent));
-    EXPECT_EQ(first.tally.smsAlreadySent + first.tally.mailAlreadySent, 0);
+    EXPECT_EQ(first.tally.Of("sms").alreadySent + first.tally.Of("mail").alreadySent, 0);
     // Both channels note every card for each operator.
     EXPECT_EQ(Rows("cOutcome = 'sent' AND iAttempts = 1 AND iPeriod = 12 AND iYear = 2026"), 8);
 
@@ -109,9 +109,9 @@ TEST_F(LedgerRunTest, TwoRunsInARowTellEachNoticeOnce) {
     EXPECT_EQ(second.logs.SmsString + second.logs.MailString, "");
     EXPECT_EQ(Attribute(second.result, "success"), "0") << second.result;
     EXPECT_TRUE(second.tally.keepsLedger);
-    EXPECT_EQ(second.tally.smsAlreadySent, c.smsSkipped);
-    EXPECT_EQ(second.tally.mailAlreadySent, 2);
-    EXPECT_EQ(second.tally.smsSent + second.tally.mailSent + second.tally.undelivered, 0);
+    EXPECT_EQ(second.tally.Of("sms").alreadySent, c.smsSkipped);
+    EXPECT_EQ(second.tally.Of("mail").alreadySent, 2);
+    EXPECT_EQ(second.tally.Of("sms").done + second.tally.Of("mail").done + second.tally.undelivered, 0);
     EXPECT_EQ(Rows("iAttempts = 1"), 8) << "a skipped notice is no attempt";
   }
 }
@@ -137,8 +137,8 @@ TEST_F(LedgerRunTest, ARerunSendsOnlyWhatFailedAndTheMailStillListsEveryAsset) {
   EXPECT_NE(document.find(">C2<"), std::string::npos);
   EXPECT_EQ(second.logs.SmsString, Item("Lee", kSmsSent));
   EXPECT_EQ(second.logs.MailString, Item("Lee", kMailSent));
-  EXPECT_EQ(second.tally.smsAlreadySent, 3);
-  EXPECT_EQ(second.tally.mailAlreadySent, 1);
+  EXPECT_EQ(second.tally.Of("sms").alreadySent, 3);
+  EXPECT_EQ(second.tally.Of("mail").alreadySent, 1);
   EXPECT_EQ(Rows("cOutcome = 'not_sent'"), 0);
   EXPECT_EQ(Rows("cUser_Id = 'u1' AND sCardNum = 'C2' AND iAttempts = 2 AND cLastReason = ''"), 2);
 }
@@ -164,8 +164,8 @@ TEST_F(LedgerRunTest, MaxAttemptsStopsRetries) {
   const LedgerRun third = Run(smsOnly);
   EXPECT_EQ(third.smsCalls, 0u);
   EXPECT_EQ(third.logs.SmsString, "");
-  EXPECT_EQ(third.tally.smsAlreadySent, 0) << "given up is not already sent";
-  EXPECT_EQ(third.tally.smsGivenUp, 4) << "each card, given up, is counted as such";
+  EXPECT_EQ(third.tally.Of("sms").alreadySent, 0) << "given up is not already sent";
+  EXPECT_EQ(third.tally.Of("sms").givenUp, 4) << "each card, given up, is counted as such";
   EXPECT_EQ(Rows("cOutcome = 'not_sent' AND iAttempts = 2 AND cLastReason = 'refused'"), 4);
 }
 
@@ -272,8 +272,8 @@ TEST_F(LedgerRunTest, AnUnreadableRowIsGivenUpAndNamedAndTheRunGoesOn) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Attribute(next.result, "success"), "0") << next.result;
   EXPECT_EQ(next.smsCalls + next.mailCalls, 0u);
-  EXPECT_EQ(next.tally.smsGivenUp, 1);
-  EXPECT_EQ(next.tally.mailGivenUp, 1);
+  EXPECT_EQ(next.tally.Of("sms").givenUp, 1);
+  EXPECT_EQ(next.tally.Of("mail").givenUp, 1);
   EXPECT_NE(err.find("notice ledger row 001 2026 12 u1 sms C1: iAttempts"), std::string::npos) << err;
   EXPECT_NE(err.find("notice ledger row 001 2026 12 u2 mail C2: iAttempts"), std::string::npos) << err;
 }

@@ -152,8 +152,8 @@ TEST_F(MessageCentreNoticeTest, RefusedMessageIsLoggedAndTheWalkGoesOn) {
             Item("Lee", kPosted) + Item("Lee", kNotPosted) + Item("Lee", kPosted));
   EXPECT_EQ(created, 1) << "one message centre per operator";
   const RunTally& tally = getDatas->last_tally();
-  EXPECT_EQ(tally.posted, 2);
-  EXPECT_EQ(tally.notPosted, 1);
+  EXPECT_EQ(tally.Of("infocenter").done, 2);
+  EXPECT_EQ(tally.Of("infocenter").notDone, 1);
   EXPECT_EQ(tally.undelivered, 1) << "a refused post is a failure of the run";
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/alert_fixture.h"
+#include "notify/channel_table.h"
+#include "notify/run_context.h"
 #include "platform/error.h"
 
 namespace q7::test {
@@ -27,13 +29,13 @@ std::shared_ptr<Recordset> Assets(std::vector<std::vector<Variant>> rows) {
 class RowCheckTest : public AlertFixture {
  protected:
   // The description of the error the check throws, "" when it throws none.
-  std::string Check(const ChannelFlags& flags, Recordset& rsOperator, Recordset& rsAlert,
+  std::string Check(const std::vector<Channel*>& on, Recordset& rsOperator, Recordset& rsAlert,
                     const std::string& smsServer) {
     GetDatasMembers members(*env_);
     members.m_sSmsServer = smsServer;
     badRows_.clear();
     try {
-      CheckRowsBeforeSending(members, flags, nullptr, rsOperator, rsAlert, badRows_);
+      CheckRowsBeforeSending(RunContextOf(members), on, rsOperator, rsAlert, badRows_);
     } catch (const Error& e) {
       EXPECT_EQ(e.number(), errnum::kInvalidUseOfNull);
       return e.description();
@@ -41,14 +43,15 @@ class RowCheckTest : public AlertFixture {
     return "";
   }
   std::vector<std::string> badRows_;
+  const ChannelTable table_ = BuiltInChannels();  // the message centre, SMS, mail
 };
 
 TEST_F(RowCheckTest, TheFirstErrorFollowsTheChannelsOrderOfReads) {
-  const ChannelFlags centre{false, false, true}, sms{false, true, false}, mail{true, false, false},
-      all{true, true, true};
+  const std::vector<Channel*> centre{table_[0].get()}, sms{table_[1].get()},
+      mail{table_[2].get()}, all{table_[0].get(), table_[1].get(), table_[2].get()};
   struct Case {
     const char* what;
-    ChannelFlags flags;
+    std::vector<Channel*> on;
     std::vector<std::vector<Variant>> operators, assets;
     std::string description;
     std::vector<std::string> badRows;
@@ -89,7 +92,7 @@ TEST_F(RowCheckTest, TheFirstErrorFollowsTheChannelsOrderOfReads) {
     SCOPED_TRACE(c.what);
     auto rsOperator = Operators(c.operators);
     auto rsAlert = Assets(c.assets);
-    EXPECT_EQ(Check(c.flags, *rsOperator, *rsAlert, c.smsServer), c.description);
+    EXPECT_EQ(Check(c.on, *rsOperator, *rsAlert, c.smsServer), c.description);
     EXPECT_EQ(badRows_, c.badRows);
     if (c.description.empty()) {
       EXPECT_EQ(rsOperator->Field("cUser_id").AsString(), "u1") << "left on the first row";

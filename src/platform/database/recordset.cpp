@@ -63,6 +63,11 @@ size_t Recordset::ColumnIndex(std::string_view name) const {
   throw ItemNotFoundError(name);
 }
 
+const std::string& Recordset::ColumnName(size_t index) const {
+  RequireOpen();
+  return result_.columns.at(index);
+}
+
 const Variant& Recordset::FieldAt(size_t index) const {
   RequireOpen();
   if (position_ >= result_.rows.size()) throw NoCurrentRowError();

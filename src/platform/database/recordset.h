@@ -57,6 +57,9 @@ class Recordset : public Object {
   // The current row's value of the column at `index` (from ColumnIndex).
   // Throws 3021 when there is no current row, 3704 when closed.
   const Variant& FieldAt(size_t index) const;
+  // The name of the column at `index` as the statement gives it. Throws 3704
+  // when closed.
+  const std::string& ColumnName(size_t index) const;
   size_t RecordCount() const;
 
  private:
