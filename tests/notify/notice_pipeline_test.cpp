@@ -50,7 +50,8 @@ class NoticePipelineTest : public AlertFixture {
         for (int a = 1; a <= assets; ++a) {
           const int told = static_cast<int>(random() % 4);  // 0, 1: never; 2: sent; 3: given up
           if (told < 2) continue;
-          SystemSql(std::string("INSERT INTO FA_NoticeLedger VALUES ('001', 2026, 12, '") + id +
+          SystemSql(std::string("INSERT INTO FA_NoticeLedger (cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, sCardNum, "
+            "cOutcome, iAttempts, dFirstAttempt, dLastAttempt, cLastReason) VALUES ('001', 2026, 12, '") + id +
                     "', '" + channel + "', 'C" + std::to_string(a) + "', '" +
                     (told == 2 ? "sent', 1" : "not_sent', " + std::to_string(kMaxAttempts)) +
                     ", '2026-12-01T07:00:00Z', '2026-12-01T07:00:00Z', '')");
@@ -142,7 +143,8 @@ TEST_F(NoticePipelineTest, NoticesGivenUpMakeNoItemInTheDryRunEither) {
   AddExpiringAsset(1, "C1", "Desk");
   AddExpiringAsset(2, "C2", "Chair");
   AddOperator("u1", "Lee", "lee@example.org", "138");
-  SystemSql("INSERT INTO FA_NoticeLedger VALUES "
+  SystemSql("INSERT INTO FA_NoticeLedger (cAcc_Id, iYear, iPeriod, cUser_Id, cChannel, sCardNum, "
+            "cOutcome, iAttempts, dFirstAttempt, dLastAttempt, cLastReason) VALUES "
             "('001', 2026, 12, 'u1', 'sms', 'C1', 'sent', 1, '2026-12-01T07:00:00Z', '2026-12-01T07:00:00Z', ''),"
             "('001', 2026, 12, 'u1', 'sms', 'C2', 'not_sent', 2, '2026-12-01T07:00:00Z', '2026-12-01T07:00:00Z', 'refused')");
   const std::string request = RequestOf({true, false, false, true, false, ""});
