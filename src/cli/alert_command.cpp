@@ -10,6 +10,7 @@
 #include "component/cls_ret_term_datas.h"
 #include "component/dry_run.h"
 #include "component/notice_texts.h"
+#include "component/mark_sent.h"
 #include "cli/commands.h"
 #include "cli/notice_plan_table.h"
 #include "cli/metrics_file.h"
@@ -126,6 +127,16 @@ int RunDryRun(const Arguments& args, Env& env, const std::string& request) {
   return ReportRun(args, dryRun.result, dryRun.run.get(), std::chrono::milliseconds(0), noFiles);
 }
 
+// Marking the period told (component/mark_sent.h): as the dry run, but it
+// writes the ledger, so it is locked as a run is.
+int RunMarkSent(const Arguments& args, Env& env, const std::string& request) {
+  const std::optional<RunLock> runLock = LockRun(env.settings(), request);
+  const MarkedSent marked = MarkSentRequest(env, request);
+  std::cout << NoticePlanTable(marked.run->last_plan()) << marked.result << "\n" << std::flush;
+  RunFiles noFiles;
+  return ReportRun(args, marked.result, marked.run.get(), std::chrono::milliseconds(0), noFiles);
+}
+
 // The options that a dry run or a marking run cannot take: neither is a run
 // whose logs, figures or summary a scheduler should read. Returns the usage
 // error's exit code, or 0.
@@ -220,13 +231,9 @@ int RunAlertCommand(const Arguments& args) {
     const std::string request = ReadRequest(args.positional.empty() ? "-" : args.positional[0], bound);
     // A text that would send a whole notice empty stops the run before it
     // starts; a run that stops so is counted as failed in the metrics.
-    if (args.Flag("dry-run")) {
+    if (args.Flag("dry-run") || args.Flag("mark-sent")) {
       CheckNoticeTexts(env->settings(), request, *LoadRunCatalogs(env->settings()));
-      return RunDryRun(args, *env, request);
-    }
-    if (args.Flag("mark-sent")) {
-      std::cerr << "q7faalert: --mark-sent is not built into this version yet; nothing was done\n";
-      return kExitFailed;
+      return args.Flag("dry-run") ? RunDryRun(args, *env, request) : RunMarkSent(args, *env, request);
     }
     // First of the run's files: from here on a run that stops is counted.
     names = RequestAccountOf(request, bound);

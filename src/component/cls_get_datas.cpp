@@ -87,12 +87,17 @@ std::string clsGetDatas::Preview(const std::string& strAlertXml) {
   return TrappedRun(strAlertXml, eTermData, &last_plan_);
 }
 
+std::string clsGetDatas::MarkSent(const std::string& strAlertXml) {
+  last_plan_.clear();
+  return TrappedRun(strAlertXml, eTermData, &last_plan_, true);
+}
+
 std::string clsGetDatas::TrappedRun(const std::string& strAlertXml, int32_t eAlertType,
-                                    NoticePlan* plan) {
+                                    NoticePlan* plan, bool markSent) {
   RunLogs logs;
   std::string result;
   try {
-    result = RunAlert(strAlertXml, eAlertType, logs, plan);
+    result = RunAlert(strAlertXml, eAlertType, logs, plan, markSent);
   } catch (const std::exception&) {
     const Error error = CurrentError();
     last_logs_ = std::move(logs);
@@ -104,7 +109,7 @@ std::string clsGetDatas::TrappedRun(const std::string& strAlertXml, int32_t eAle
 }
 
 std::string clsGetDatas::RunAlert(const std::string& strAlertXml, int32_t eAlertType,
-                                  RunLogs& logs, NoticePlan* plan) {
+                                  RunLogs& logs, NoticePlan* plan, bool markSent) {
   set_up_failure_.clear();
   members_.tally = RunTally{};
   members_.badRows.clear();
@@ -117,7 +122,7 @@ std::string clsGetDatas::RunAlert(const std::string& strAlertXml, int32_t eAlert
   if (!request_well_formed_) return BuildResultXml("1", GetResString(kXmlParamErrKey));
   set_up_failure_ = q7::GetLoginAndConnection(members_);
   InitMultiLang(members_.env);
-  if (eAlertType == eTermData) q7::AlertForTermData(members_, channels_, dom, logs, plan);
+  if (eAlertType == eTermData) q7::AlertForTermData(members_, channels_, dom, logs, plan, markSent);
   const bool logged = plan ? WouldLog(*plan)
                            : !logs.SmsString.empty() || !logs.MailString.empty() ||
                                  !logs.sInfoString.empty();

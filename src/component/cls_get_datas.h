@@ -29,6 +29,10 @@ class clsGetDatas : public Object {
   // A dry run of Alert: the result document the run would answer, with what
   // it would do in last_plan(). Nothing is purged, posted or sent.
   std::string Preview(const std::string& strAlertXml);
+  // Preview, then every notice still due recorded in the notice ledger as
+  // sent, as an older version told it (alert --mark-sent); last_plan() holds
+  // what was recorded. Nothing is purged, posted or sent.
+  std::string MarkSent(const std::string& strAlertXml);
   Variant AlertForTermData(XmlDocument& dom, std::string& SmsString, std::string& MailString,
                            std::string& sInfoString);
   void SendInfoTermData(XmlDocument& dom, Recordset& rsOperator, Recordset& rsAlert,
@@ -71,8 +75,9 @@ class clsGetDatas : public Object {
 
  private:
   std::string RunAlert(const std::string& strAlertXml, int32_t eAlertType, RunLogs& logs,
-                       NoticePlan* plan);
-  std::string TrappedRun(const std::string& strAlertXml, int32_t eAlertType, NoticePlan* plan);
+                       NoticePlan* plan, bool markSent);
+  std::string TrappedRun(const std::string& strAlertXml, int32_t eAlertType, NoticePlan* plan,
+                         bool markSent = false);
   std::string BuildResultXml(const std::string& flag, const std::string& description);
   MethodTable BuildMethodTable();
 

@@ -84,8 +84,13 @@ void OpenChannels(const std::vector<Channel*>& on, const RunContext& run) {
 class Run {
  public:
   Run(GetDatasMembers& members, const ChannelTable& channels, XmlDocument& dom, RunLogs& logs,
-      NoticePlan* plan)
-      : m_(members), channels_(channels), dom_(dom), logs_(logs), plan_(plan) {}
+      NoticePlan* plan, bool markSent)
+      : m_(members),
+        channels_(channels),
+        dom_(dom),
+        logs_(logs),
+        plan_(plan),
+        mode_(!plan ? PipelineMode::kRun : markSent ? PipelineMode::kMarkSent : PipelineMode::kDryRun) {}
 
   void Go(std::shared_ptr<Recordset> rsAlert) {
     rsAlert_ = std::move(rsAlert);
@@ -107,12 +112,14 @@ class Run {
     // or sent. The row check reads the ledger: of an operator whose notices
     // went, the channels read no more than the ledger's key.
     for (Channel* channel : channels.on()) channel->Prepare(run, dom_);
-    std::optional<NoticeLedger> ledger = LoadLedger(channels_, channels.on(), run, plan_ != nullptr);
+    // Marking writes the ledger as a run does.
+    std::optional<NoticeLedger> ledger =
+        LoadLedger(channels_, channels.on(), run, mode_ == PipelineMode::kDryRun);
     run.ledger = ledger ? &*ledger : nullptr;
     CheckRowsBeforeSending(run, channels.on(), *rsOperator_, *rsAlert_, m_.badRows);
     RunReader reader;
-    Pipeline pipeline{run,      plan_ ? PipelineMode::kDryRun : PipelineMode::kRun,
-                      reader,   m_.tally,
+    Pipeline pipeline{run,        mode_,
+                      reader,     m_.tally,
                       run.ledger, plan_ ? nullptr : &bounds,
                       plan_};
     if (plan_) return PlanEveryTurn(channels, pipeline);
@@ -137,8 +144,8 @@ class Run {
   }
 
  private:
-  // The dry run: every operator's turn as the run would take it, with
-  // nothing opened, purged, posted or sent.
+  // The dry run, or marking: every operator's turn as the run would take
+  // it, with nothing opened, purged, posted or sent.
   void PlanEveryTurn(ChannelsInUse& channels, Pipeline& pipeline) {
     for (; !rsOperator_->Eof(); rsOperator_->MoveNext()) {
       TakeTurn(pipeline, channels.on(), *rsOperator_, *rsAlert_, logs_);
@@ -154,6 +161,7 @@ class Run {
   XmlDocument& dom_;
   RunLogs& logs_;
   NoticePlan* plan_;
+  const PipelineMode mode_;
   std::shared_ptr<Recordset> rsAlert_;
   std::shared_ptr<Recordset> rsOperator_;
 };
@@ -161,13 +169,13 @@ class Run {
 }  // namespace
 
 Variant AlertForTermData(GetDatasMembers& members, const ChannelTable& channels, XmlDocument& dom,
-                         RunLogs& logs, NoticePlan* plan) {
+                         RunLogs& logs, NoticePlan* plan, bool markSent) {
   members.tally.keepsLedger = members.env.settings().delivery.once_per_period;
   std::shared_ptr<Recordset> rsAlert =
       OpenExpiringAssets(members.cn(), [&members]() -> LoginComponent& { return members.login(); },
                          PeriodSettings{members.m_iLastPeriod, members.m_dWritableDate});
   if (!rsAlert) return Variant();
-  Run(members, channels, dom, logs, plan).Go(std::move(rsAlert));
+  Run(members, channels, dom, logs, plan, markSent).Go(std::move(rsAlert));
   return Variant();
 }
 

@@ -32,7 +32,12 @@ namespace q7 {
 // check, both statements, what each channel reads of the request, the row
 // check), then one PlannedNotice per operator and switched-on channel into
 // `plan`; nothing is opened, purged, posted or sent and no log item written.
+// With `markSent` too (alert --mark-sent), the dry run records each notice
+// still due in the ledger as sent (reason "marked sent"; one whose operator
+// lacks the contact as "no contact"), committed per operator as a run
+// commits, after proving the ledger can be written; `plan` then holds what
+// it recorded, and nothing of a channel that keeps no ledger.
 Variant AlertForTermData(GetDatasMembers& members, const ChannelTable& channels, XmlDocument& dom,
-                         RunLogs& logs, NoticePlan* plan = nullptr);
+                         RunLogs& logs, NoticePlan* plan = nullptr, bool markSent = false);
 
 }  // namespace q7

@@ -474,17 +474,18 @@ bool NoticeLedger::WasSent(std::string_view channel, const std::string& operator
 
 NoticeState NoticeLedger::StateOf(std::string_view channel, const std::string& operatorId,
                                  std::span<const std::string> cards, ContactSeen contact) const {
-  bool sent = true;
+  bool sent = true, noContact = true;
   for (const std::string& card : cards) {
     switch (StateOfCard(channel, operatorId, card, contact)) {
       case CardState::kDue: return NoticeState::kDue;
       case CardState::kSent: break;
-      case CardState::kGivenUp:
+      case CardState::kGivenUp: sent = noContact = false; break;
       case CardState::kNoContact: sent = false; break;
     }
   }
   if (cards.empty()) return NoticeState::kDue;
-  return sent ? NoticeState::kAlreadySent : NoticeState::kGivenUp;
+  if (sent) return NoticeState::kAlreadySent;
+  return noContact ? NoticeState::kNoContact : NoticeState::kGivenUp;
 }
 
 void NoticeLedger::Note(std::string_view channel, const std::string& operatorId,

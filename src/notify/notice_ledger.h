@@ -46,8 +46,8 @@ namespace q7 {
 enum class NoticeState {
   kDue,          // to be told
   kAlreadySent,  // every card was sent
-  kGivenUp,      // nothing due, but not every card was sent: max_attempts used up, or
-                 // no contact found, and the contact is the same still
+  kGivenUp,      // nothing due, but not every card was sent: max_attempts used up
+  kNoContact,    // nothing due: what was not sent found no contact, which is the same still
 };
 
 // The contact a notice is asked about or tried at, as its digest

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "notify/contact_digest.h"
+#include "notify/ledger_table.h"
 #include "notify/log_item.h"
 #include "notify/turn_plan.h"
 #include "platform/conversions.h"
@@ -71,6 +73,8 @@ class ChannelTurn {
         holds_(channel.HoldsTurnItems()) {}
 
   void Take() {
+    // Marking records in the ledger, and only there.
+    if (p_.mode == PipelineMode::kMarkSent && !ledger_) return;
     if (p_.mode != PipelineMode::kRun) return Notices();
     channel_.BeginTurn(run_, rsOperator_);
     try {
@@ -86,7 +90,10 @@ class ChannelTurn {
  private:
   void Notices() {
     has_contact_ = channel_.HasContact(run_, rsOperator_);
-    if (ledger_) operator_id_ = p_.reader.OperatorText(rsOperator_, kLedgerOperatorColumn);
+    if (ledger_) {
+      operator_id_ = p_.reader.OperatorText(rsOperator_, kLedgerOperatorColumn);
+      contact_ = ContactDigestOf(ContactText());
+    }
     if (!ledger_) ReadOperator(false);
     rsAlert_.MoveFirst();
     if (!rsAlert_.Eof()) FindAssetColumns();
@@ -95,7 +102,16 @@ class ChannelTurn {
     } else {
       AllAssets();
     }
-    if (p_.mode == PipelineMode::kDryRun) Plan();
+    if (p_.mode == PipelineMode::kDryRun || p_.mode == PipelineMode::kMarkSent) Plan();
+  }
+
+  // The contact a delivery would be made at, as the ledger compares it: ""
+  // for an operator without it (as the channel judges, e.g. an SMS server of
+  // blanks), so that a contact given later is another.
+  std::string ContactText() const {
+    const std::string_view column = channel_.ContactColumn();
+    if (!has_contact_ || column.empty()) return "";
+    return TextOrEmpty(rsOperator_.Field(column));
   }
 
   void FindAssetColumns() {
@@ -179,14 +195,17 @@ class ChannelTurn {
   // Whether the ledger has the notice of `cards_` still to tell; one that it
   // has not counts as already sent or given up.
   bool Due() {
-    const NoticeState state = ledger_->StateOf(channel_.Name(), operator_id_, cards_);
+    const NoticeState state = ledger_->StateOf(channel_.Name(), operator_id_, cards_, contact_);
     if (state == NoticeState::kDue) return true;
     not_due_ = true;
     all_sent_ = all_sent_ && state == NoticeState::kAlreadySent;
-    if (p_.mode == PipelineMode::kDryRun) {
+    all_no_contact_ = all_no_contact_ && state == NoticeState::kNoContact;
+    if (p_.mode == PipelineMode::kDryRun || p_.mode == PipelineMode::kMarkSent) {
       not_due_cards_.insert(not_due_cards_.end(), cards_.begin(), cards_.end());
     }
     if (p_.mode == PipelineMode::kRun) {
+      // One that waits for a contact is not tried either: counted with those
+      // given up, as the log has no item for it.
       ++(state == NoticeState::kAlreadySent ? results_.counts.alreadySent : results_.counts.givenUp);
       if (!holds_) Show();
     }
@@ -201,6 +220,9 @@ class ChannelTurn {
       case PipelineMode::kDryRun:
         planned_cards_.insert(planned_cards_.end(), cards_.begin(), cards_.end());
         delivers_ = true;
+        return;
+      case PipelineMode::kMarkSent:
+        MarkSent();
         return;
       case PipelineMode::kRun:
         break;
@@ -225,10 +247,25 @@ class ChannelTurn {
     if (!holds_) Show();
   }
 
+  // In place of the delivery: the notice recorded as told, as an older
+  // version told it; one without the contact as the run would record it.
+  void MarkSent() {
+    for (const std::string& card : cards_) {
+      ledger_->Note(channel_.Name(), operator_id_, card, has_contact_,
+                    has_contact_ ? kReasonMarkedSent : kReasonNoContact, contact_);
+    }
+    planned_cards_.insert(planned_cards_.end(), cards_.begin(), cards_.end());
+    delivers_ = true;
+  }
+
   void NoteInLedger(bool started, const Delivery& delivery) {
+    // Not sent to an operator without the contact (the library was given an
+    // empty one): no attempt, and nothing to try until there is a contact.
+    const std::string_view reason =
+        !delivery.sent && !has_contact_ ? kReasonNoContact : delivery.reason;
     for (const std::string& card : cards_) {
       if (started) {
-        ledger_->Note(channel_.Name(), operator_id_, card, delivery.sent, delivery.reason);
+        ledger_->Note(channel_.Name(), operator_id_, card, delivery.sent, reason, contact_);
       } else {
         ledger_->NoteHeldBack(channel_.Name(), operator_id_, card);
       }
@@ -253,10 +290,16 @@ class ChannelTurn {
     notice.contact = channel_.ShownContact(rsOperator_);
     // A notice with nothing due shows the cards the ledger holds as told.
     notice.cards = std::move(delivers_ ? planned_cards_ : not_due_cards_);
-    notice.action = delivers_ || !not_due_ ? std::string(channel_.Labels().action)
+    notice.action = delivers_ || !not_due_ ? DeliveredAction()
                     : all_sent_           ? "already sent"
+                    : all_no_contact_     ? "no contact"
                                           : "given up";
     p_.plan->push_back(std::move(notice));
+  }
+
+  std::string DeliveredAction() const {
+    if (p_.mode != PipelineMode::kMarkSent) return std::string(channel_.Labels().action);
+    return std::string(has_contact_ ? kReasonMarkedSent : kReasonNoContact);
   }
 
   void AbandonTurnQuietly() noexcept {
@@ -285,7 +328,9 @@ class ChannelTurn {
   TurnResults results_;
   // The dry run's view of the turn.
   std::vector<std::string> planned_cards_, not_due_cards_;
-  bool delivers_ = false, not_due_ = false, all_sent_ = true;
+  bool delivers_ = false, not_due_ = false, all_sent_ = true, all_no_contact_ = true;
+  // The digest of the contact the notices would go to (ContactText).
+  ContactSeen contact_;
 };
 
 // Commits the ledger notes of the operator in hand when the turn ends, also
@@ -328,6 +373,10 @@ void NoteMissingContact(Pipeline& p, Channel& channel, const std::string& name, 
                         Recordset& rsOperator) {
   switch (p.mode) {
     case PipelineMode::kCheck: return;
+    case PipelineMode::kMarkSent:
+      // Nothing to record, as the run records nothing for it.
+      if (!channel.KeepsLedger() || !p.ledger) return;
+      [[fallthrough]];
     case PipelineMode::kDryRun: {
       PlannedNotice notice;
       notice.channel = channel.Name();
@@ -360,7 +409,8 @@ void TakeTurn(Pipeline& p, const std::vector<Channel*>& on, Recordset& rsOperato
   }
   // The operator's outcomes are in the ledger before the next operator's
   // first delivery.
-  OperatorOutcomes outcomes(p.mode == PipelineMode::kRun ? p.ledger : nullptr);
+  OperatorOutcomes outcomes(
+      p.mode == PipelineMode::kRun || p.mode == PipelineMode::kMarkSent ? p.ledger : nullptr);
   const std::string name =
       plan.notesMissingContact ? p.reader.OperatorText(rsOperator, kNoteNameColumn) : std::string();
   for (; step < plan.steps.size(); ++step) {

@@ -21,7 +21,9 @@
 
 namespace q7 {
 
-enum class PipelineMode { kRun, kDryRun, kCheck };
+// kMarkSent (alert --mark-sent) takes the dry run's steps and, in place of
+// each delivery, records the notice in the ledger as sent.
+enum class PipelineMode { kRun, kDryRun, kCheck, kMarkSent };
 
 // How the pipeline takes a column as text. The run's reads throw error 94 for
 // a Null (field_text.h); the row check's note it and go on.

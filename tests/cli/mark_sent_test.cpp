@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "fixtures/alert_fixture.h"
 #include "fixtures/host_run.h"
@@ -64,6 +67,39 @@ TEST_F(MarkSentTest, RefusesWhatItCannotGoWith) {
   EXPECT_EQ(Delivered(), std::make_pair(0L, 0L));
   EXPECT_EQ(SystemCount("SELECT count(*) FROM FA_NoticeLedger"), 0);
   EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 0);
+}
+
+// The upgrade's step: every notice still due recorded as sent, nothing
+// posted, purged or sent, what it recorded in the dry run's table; the next
+// run of the period then tells nothing again.
+TEST_F(MarkSentTest, RecordsThePeriodAsToldAndTheNextRunTellsNothing) {
+  AddOperator("u2", "Kim", "kim@example.org", nullptr);  // no number: not marked as sent
+  SystemSql("INSERT INTO UA_Message (nMsgType, cParam) VALUES (312058, 'T' || char(9) || 'C9' || "
+            "char(9) || 'FA18082' || char(9) || char(9) || 'a:001' || char(9) || 'y:2026')");
+  const HostOutcome marked = RunHost(dir_, "alert request.xml --config settings.toml --mark-sent --once-per-period");
+  ASSERT_EQ(marked.exitCode, 0) << marked.err;
+  std::istringstream lines(marked.out);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) {
+    while (line.ends_with(' ')) line.pop_back();
+    rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 6u) << marked.out;
+  EXPECT_EQ(rows[1], "u1 Lee    sms      en-US     *******1234      C1     marked sent");
+  EXPECT_EQ(rows[2], "u1 Lee    mail     en-US     l**@example.org  C1     marked sent");
+  EXPECT_EQ(rows[3], "u2 Kim    sms      en-US                      C1     no contact");
+  EXPECT_EQ(rows[4], "u2 Kim    mail     en-US     k**@example.org  C1     marked sent");
+  EXPECT_EQ(Delivered(), std::make_pair(0L, 0L));
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM UA_Message"), 1) << "nothing purged or posted";
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE cOutcome = 'sent' AND "
+                        "cLastReason = 'marked sent'"),
+            3);
+  EXPECT_EQ(SystemCount("SELECT count(*) FROM FA_NoticeLedger WHERE cUser_Id = 'u2' AND "
+                        "cChannel = 'sms' AND cLastReason = 'no contact'"),
+            1);
+  const HostOutcome next = RunHost(dir_, "alert request.xml --config settings.toml --once-per-period");
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(Delivered(), std::make_pair(0L, 0L)) << "the period told by the older version";
 }
 
 }  // namespace

@@ -118,5 +118,74 @@ TEST_F(LedgerOutcomesTest, MaxAttemptsIsABoundThatANewCardDoesNotBreak) {
   }
 }
 
+// An operator who lacks one contact is still given to that channel, whose
+// library is called with the empty contact: the ledger records `no contact`
+// without an attempt and calls it no more, whatever max_attempts, until the
+// contact is there; then it is told once.
+TEST_F(LedgerOutcomesTest, ANoticeWithoutAContactWaitsForOne) {
+  struct Case {
+    const char* what;
+    const char* email;
+    const char* hand;
+    std::string channel, column, added;
+    std::vector<std::string> firstCalls;
+  } cases[] = {
+      {"no number", "lee@example.org", nullptr, "sms", "cUserHand", "139009", {"", ""}},
+      {"no address", "", "139001", "mail", "cUserEmail", "lee@example.net", {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OnlyOperator(c.email, c.hand);
+    auto calls = [&c](const Calls& run) { return c.channel == "sms" ? run.sms : run.mail; };
+    EXPECT_EQ(calls(Run()), c.firstCalls) << "the library is called, with the empty contact";
+    EXPECT_EQ(Rows("cChannel = '" + c.channel + "' AND cOutcome = 'not_sent' AND iAttempts = 0 AND "
+                   "cLastReason = 'no contact'"),
+              2);
+    for (int run = 0; run < 4; ++run) {
+      EXPECT_EQ(Plan(c.channel), std::vector<std::string>{"u1 C1,C2 no contact"});
+      EXPECT_EQ(calls(Run()), std::vector<std::string>{});
+    }
+    SystemSql("UPDATE Ua_User SET " + c.column + " = '" + c.added + "'");
+    const std::vector<std::string> once(c.firstCalls.size(), c.added);
+    EXPECT_EQ(Plan(c.channel), std::vector<std::string>{"u1 C1,C2 send"});
+    EXPECT_EQ(calls(Run()), once);
+    EXPECT_EQ(calls(Run()), std::vector<std::string>{});
+    EXPECT_EQ(Rows("cChannel = '" + c.channel + "' AND cOutcome = 'sent'"), 2);
+  }
+}
+
+// A notice given up after max_attempts at one contact is told at the next:
+// once when it goes, again up to max_attempts when it is refused too.
+TEST_F(LedgerOutcomesTest, AGivenUpNoticeIsToldOnceTheContactIsMended) {
+  struct Case {
+    const char* what;
+    std::string channel, column, wrong, mended;
+    bool mendedRefused;
+    size_t callsAtMended;
+  } cases[] = {
+      {"a number", "sms", "cUserHand", "139001", "139009", false, 1},
+      {"an address", "mail", "cUserEmail", "lee@example.org", "lee@example.net", false, 1},
+      {"an address refused as well", "mail", "cUserEmail", "lee@example.org", "lee@example.net",
+       true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OnlyOperator("lee@example.org", "139001");
+    env_->settings().sms.per_operator = true;
+    refused_ = {c.wrong};
+    if (c.mendedRefused) refused_.insert(c.mended);
+    auto calls = [&c](const Calls& run) { return c.channel == "sms" ? run.sms : run.mail; };
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(calls(Run()), std::vector<std::string>{c.wrong});
+    EXPECT_EQ(calls(Run()), std::vector<std::string>{}) << "given up";
+    SystemSql("UPDATE Ua_User SET " + c.column + " = '" + c.mended + "'");
+    EXPECT_EQ(Plan(c.channel), std::vector<std::string>{"u1 C1,C2 send"});
+    size_t told = 0;
+    for (int run = 0; run < 5; ++run) told += calls(Run()).size();
+    EXPECT_EQ(told, c.callsAtMended);
+    EXPECT_EQ(SystemCount("SELECT max(iAttempts) FROM FA_NoticeLedger"), c.mendedRefused ? 3 : 1)
+        << "the mended contact's attempts count from 0";
+  }
+}
+
 }  // namespace
 }  // namespace q7::test

@@ -360,7 +360,7 @@ TEST_F(NoticeLedgerTest, ANoticeWithoutAContactOrGivenUpWaitsForAnotherContact) 
   NoticeLedger next = Ledger();
   next.Load();
   for (NoticeLedger* read : {&ledger, &next}) {
-    EXPECT_EQ(read->StateOf("sms", "u1", std::vector<std::string>{"C-none"}, none), NoticeState::kGivenUp);
+    EXPECT_EQ(read->StateOf("sms", "u1", std::vector<std::string>{"C-none"}, none), NoticeState::kNoContact);
     EXPECT_TRUE(read->IsDue("sms", "u1", "C-none", lee));
     EXPECT_EQ(read->StateOf("mail", "u1", std::vector<std::string>{"C-given"}, lee), NoticeState::kGivenUp);
     EXPECT_TRUE(read->IsDue("mail", "u1", "C-given", mended));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,13 +28,16 @@ constexpr int kMaxAttempts = 2;
 struct DataSet {
   bool sms, mail, centre, ledger, smsPerOperator;
   std::string description;
+  // "u1 mail C2": the notices given up, which a message that lists them
+  // again counts past max_attempts no more.
+  std::set<std::string> givenUp;
 };
 
 class NoticePipelineTest : public AlertFixture {
  protected:
   DataSet Make(std::mt19937& random) {
     auto coin = [&random](int percent) { return static_cast<int>(random() % 100) < percent; };
-    DataSet set{coin(60), coin(60), coin(40), coin(50), coin(30), ""};
+    DataSet set{coin(60), coin(60), coin(40), coin(50), coin(30), "", {}};
     SystemSql("DELETE FROM Ua_User; DELETE FROM ua_holdauth; DELETE FROM FA_NoticeLedger;");
     AccountSql("DELETE FROM fa_Cards;");
     const int assets = 1 + static_cast<int>(random() % 3);
@@ -56,6 +60,7 @@ class NoticePipelineTest : public AlertFixture {
                     (told == 2 ? "sent', 1" : "not_sent', " + std::to_string(kMaxAttempts)) +
                     ", '2026-12-01T07:00:00Z', '2026-12-01T07:00:00Z', '')");
           set.description += id + " " + channel + " C" + std::to_string(a) + (told == 2 ? " sent; " : " given up; ");
+          if (told == 3) set.givenUp.insert(id + " " + channel + " C" + std::to_string(a));
         }
       }
     }
@@ -79,8 +84,15 @@ class NoticePipelineTest : public AlertFixture {
     std::map<std::string, std::string> logs;
     long attempts = 0;
   };
-  static Expected ExpectedOf(const NoticePlan& plan) {
+  static Expected ExpectedOf(const NoticePlan& plan, const DataSet& set) {
     Expected expected;
+    const auto attempts = [&set](const PlannedNotice& notice) {
+      long counted = 0;
+      for (const std::string& card : notice.cards) {
+        counted += !set.givenUp.contains(notice.operatorId + " " + notice.channel + " " + card);
+      }
+      return counted;
+    };
     for (const PlannedNotice& notice : plan) {
       const std::string& name = notice.operatorName;
       const bool told = notice.action == "send" || notice.action == "post";
@@ -91,13 +103,13 @@ class NoticePipelineTest : public AlertFixture {
         if (notice.action == "no contact") expected.logs["sms"] += Item(name, kNoMobile);
         if (told) {
           for (size_t i = 0; i < notice.cards.size(); ++i) expected.logs["sms"] += Item(name, kSmsSent);
-          expected.attempts += static_cast<long>(notice.cards.size());
+          expected.attempts += attempts(notice);
         }
       } else if (notice.channel == "mail") {
         if (notice.action == "no contact") expected.logs["mail"] += Item(name, kNoEmail);
         if (told) {
           expected.logs["mail"] += Item(name, kMailSent);
-          expected.attempts += static_cast<long>(notice.cards.size());
+          expected.attempts += attempts(notice);
         }
       }
     }
@@ -117,7 +129,7 @@ TEST_F(NoticePipelineTest, TheDryRunSaysWhatTheRunThenLogsAndRecords) {
 
     auto dry = NewGetDatas();
     const std::string planned = dry->Preview(request);
-    const Expected expected = ExpectedOf(dry->last_plan());
+    const Expected expected = ExpectedOf(dry->last_plan(), set);
     const long attemptsBefore = SystemCount("SELECT coalesce(sum(iAttempts), 0) FROM FA_NoticeLedger");
 
     auto run = NewGetDatas();
@@ -147,7 +159,7 @@ TEST_F(NoticePipelineTest, NoticesGivenUpMakeNoItemInTheDryRunEither) {
             "cOutcome, iAttempts, dFirstAttempt, dLastAttempt, cLastReason) VALUES "
             "('001', 2026, 12, 'u1', 'sms', 'C1', 'sent', 1, '2026-12-01T07:00:00Z', '2026-12-01T07:00:00Z', ''),"
             "('001', 2026, 12, 'u1', 'sms', 'C2', 'not_sent', 2, '2026-12-01T07:00:00Z', '2026-12-01T07:00:00Z', 'refused')");
-  const std::string request = RequestOf({true, false, false, true, false, ""});
+  const std::string request = RequestOf({true, false, false, true, false, "", {}});
   auto dry = NewGetDatas();
   const std::string planned = dry->Preview(request);
   ASSERT_EQ(dry->last_plan().size(), 1u);
