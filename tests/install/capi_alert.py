@@ -125,7 +125,7 @@ class InProcessAlertTest(unittest.TestCase):
         self.assertEqual([(n["operator"] + " " + n["name"], n["channel"], n["action"])
                           for n in dry_run["notices"]],
                          [(c[0], c[1], c[-1]) for c in cells])
-        self.assertIn({"operator": "bob", "channel": "sms", "action": "no contact"},
+        self.assertIn({"operator": "zhaolei", "channel": "sms", "action": "no contact"},
                       [{k: n[k] for k in ("operator", "channel", "action")} for n in dry_run["notices"]])
         alice_sms = next(n for n in dry_run["notices"] if n["operator"] == "alice" and n["channel"] == "sms")
         self.assertEqual(alice_sms["cards"], ["C0001", "C0002", "C0003", "C0004"])
