@@ -125,6 +125,10 @@ class Channel {
   virtual bool HasContact(const RunContext&, Recordset& /*rsOperator*/) const { return true; }
   // The contact as a dry run shows it, masked; "" for none.
   virtual std::string ShownContact(Recordset& /*rsOperator*/) const { return ""; }
+  // What a dry run shows in place of "send" for a contact that the channel's
+  // library will refuse at the send (a mail address that is not one
+  // mailbox); "" for a contact it takes.
+  virtual std::string_view RefusedContact(Recordset& /*rsOperator*/) const { return ""; }
 
   virtual NoticeShape Shape(const RunContext&) const { return NoticeShape::kEachAsset; }
   // The columns the channel takes as text, in the order it reads them. The

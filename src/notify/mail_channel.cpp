@@ -15,6 +15,7 @@
 #include "notify/ledger_table.h"
 #include "notify/receipt_tokens.h"
 #include "platform/conversions.h"
+#include "platform/mailbox.h"
 #include "platform/number_format.h"
 #include "platform/text_codec.h"
 #include "text/multi_lang.h"
@@ -183,6 +184,14 @@ class MailChannel final : public Channel {
   std::string ShownContact(Recordset& rsOperator) const override {
     const Variant& address = rsOperator.Field("cUserEmail");
     return address.IsNull() ? "" : MaskAddress(ToText(address));
+  }
+  // The mail library takes one mailbox, bare or with a name; an empty
+  // address is the missing contact, not a refused one.
+  std::string_view RefusedContact(Recordset& rsOperator) const override {
+    const Variant& address = rsOperator.Field("cUserEmail");
+    if (address.IsNull()) return "";
+    const std::string text = ToText(address);
+    return text.empty() || IsOneMailbox(text) ? "" : "bad address";
   }
 
   NoticeShape Shape(const RunContext&) const override { return NoticeShape::kAllAssets; }

@@ -298,6 +298,10 @@ class ChannelTurn {
   }
 
   std::string DeliveredAction() const {
+    if (p_.mode == PipelineMode::kDryRun) {
+      const std::string_view refused = channel_.RefusedContact(rsOperator_);
+      if (!refused.empty()) return std::string(refused);
+    }
     if (p_.mode != PipelineMode::kMarkSent) return std::string(channel_.Labels().action);
     return std::string(has_contact_ ? kReasonMarkedSent : kReasonNoContact);
   }

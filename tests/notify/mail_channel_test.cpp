@@ -127,6 +127,36 @@ TEST_F(MailNoticeTest, EmptyAddressIsStillSentAndTheResultDecides) {
             std::string("{resid:") + kNotSent + "}Lee  {resid:" + kSent + "}Kim  ");
 }
 
+// The dry run says what the mail library will do with each address: a
+// mailbox with a name goes, an address that is not one mailbox is refused at
+// the send, and an empty one is no contact at all.
+TEST_F(MailNoticeTest, TheDryRunNamesAnAddressTheLibraryWillRefuse) {
+  const struct {
+    const char* address;
+    const char* action;
+  } cases[] = {
+      {"lee@acme.test", "send"},
+      {"Lee Ming <lee@acme.test>", "send"},
+      {"\"Lima, Ana\" <ana@beta.test>", "send"},
+      {"Bob Chen, <bob@acme.test>", "bad address"},
+      {"a@b.test, c@d.test", "bad address"},
+      {"not an address", "bad address"},
+      {"", "no contact"},
+  };
+  AddExpiringAsset(1, "C1", "Desk");
+  int id = 0;
+  for (const auto& c : cases) AddOperator("u" + std::to_string(++id), "Op", c.address, nullptr);
+  auto getDatas = NewGetDatas();
+  getDatas->Preview(Request(MailOnly()));
+  const NoticePlan& plan = getDatas->last_plan();
+  ASSERT_EQ(plan.size(), std::size(cases));
+  for (size_t i = 0; i < plan.size(); ++i) {
+    EXPECT_EQ(plan[i].action, cases[std::stoi(plan[i].operatorId.substr(1)) - 1].action)
+        << cases[std::stoi(plan[i].operatorId.substr(1)) - 1].address;
+  }
+  EXPECT_TRUE(mail_->calls.empty());
+}
+
 TEST_F(MailNoticeTest, NullAddressEndsTheRunBeforeAnySend) {
   AddExpiringAsset(1, "C1", "Desk");
   AddOperator("u1", "Lee", nullptr, "138");
