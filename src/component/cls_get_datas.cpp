@@ -9,7 +9,7 @@
 #include "notify/dispatch_loop.h"
 #include "notify/mail_channel.h"
 #include "notify/message_centre_channel.h"
-#include "notify/run_context.h"
+#include "component/run_context_of.h"
 #include "notify/sms_channel.h"
 #include "platform/conversions.h"
 #include "platform/error.h"
@@ -122,7 +122,10 @@ std::string clsGetDatas::RunAlert(const std::string& strAlertXml, int32_t eAlert
   if (!request_well_formed_) return BuildResultXml("1", GetResString(kXmlParamErrKey));
   set_up_failure_ = q7::GetLoginAndConnection(members_);
   InitMultiLang(members_.env);
-  if (eAlertType == eTermData) q7::AlertForTermData(members_, channels_, dom, logs, plan, markSent);
+  if (eAlertType == eTermData) {
+    TermDataRun run = TermDataRunOf(members_);
+    q7::AlertForTermData(run, channels_, dom, logs, plan, markSent);
+  }
   const bool logged = plan ? WouldLog(*plan)
                            : !logs.SmsString.empty() || !logs.MailString.empty() ||
                                  !logs.sInfoString.empty();
@@ -147,7 +150,8 @@ Variant clsGetDatas::AlertForTermData(XmlDocument& dom, std::string& SmsString,
       info = std::move(logs.sInfoString);
     }
   } giveBack{logs, SmsString, MailString, sInfoString};
-  return q7::AlertForTermData(members_, channels_, dom, logs);
+  TermDataRun run = TermDataRunOf(members_);
+  return q7::AlertForTermData(run, channels_, dom, logs);
 }
 
 void clsGetDatas::SendInfoTermData(XmlDocument&, Recordset& rsOperator, Recordset& rsAlert,

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "data/get_datas_members.h"
+#include "component/get_datas_members.h"
 #include "notify/channel_table.h"
 #include "notify/notice_plan.h"
 #include "notify/run_logs.h"

@@ -6,7 +6,7 @@
 // passes: the run was told to end, and ends there.
 #include <string>
 
-#include "data/get_datas_members.h"
+#include "component/get_datas_members.h"
 
 namespace q7 {
 

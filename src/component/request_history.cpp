@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "component/request_set_up.h"
-#include "data/get_datas_members.h"
+#include "component/get_datas_members.h"
 #include "platform/conversions.h"
 
 namespace q7 {

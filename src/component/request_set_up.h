@@ -4,7 +4,7 @@
 // that the same connection-text and server checks apply.
 #include <string>
 
-#include "data/get_datas_members.h"
+#include "component/get_datas_members.h"
 
 namespace q7 {
 

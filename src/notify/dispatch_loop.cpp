@@ -12,7 +12,6 @@
 #include "notify/notice_ledger.h"
 #include "notify/run_ledger.h"
 #include "notify/row_check.h"
-#include "notify/run_context.h"
 #include "platform/conversions.h"
 #include "platform/error.h"
 #include "text/multi_lang.h"
@@ -83,7 +82,7 @@ void OpenChannels(const std::vector<Channel*>& on, const RunContext& run) {
 
 class Run {
  public:
-  Run(GetDatasMembers& members, const ChannelTable& channels, XmlDocument& dom, RunLogs& logs,
+  Run(TermDataRun& members, const ChannelTable& channels, XmlDocument& dom, RunLogs& logs,
       NoticePlan* plan, bool markSent)
       : m_(members),
         channels_(channels),
@@ -94,7 +93,7 @@ class Run {
 
   void Go(std::shared_ptr<Recordset> rsAlert) {
     rsAlert_ = std::move(rsAlert);
-    m_.m_sTitle = LoadString(kAlertTitleText);
+    m_.title = LoadString(kAlertTitleText);
     rsOperator_ = GetOperators(dom_, m_.cn());
     if (rsOperator_->Bof() && rsOperator_->Eof()) {
       rsOperator_->Close();
@@ -102,7 +101,7 @@ class Run {
       return;
     }
     DeliveryBounds bounds(m_.env, std::cerr, BoundedChannels(channels_));
-    RunContext run = RunContextOf(m_);
+    RunContext run = m_.context();
     ChannelsInUse channels(SwitchedOnChannels(channels_, dom_), run);
     // Everything the channels will read, before the first side effect (a
     // session, the purge, a post): what each channel takes from the request,
@@ -156,7 +155,7 @@ class Run {
     m_.cn().Close();
   }
 
-  GetDatasMembers& m_;
+  TermDataRun& m_;
   const ChannelTable& channels_;
   XmlDocument& dom_;
   RunLogs& logs_;
@@ -168,12 +167,11 @@ class Run {
 
 }  // namespace
 
-Variant AlertForTermData(GetDatasMembers& members, const ChannelTable& channels, XmlDocument& dom,
+Variant AlertForTermData(TermDataRun& members, const ChannelTable& channels, XmlDocument& dom,
                          RunLogs& logs, NoticePlan* plan, bool markSent) {
   members.tally.keepsLedger = members.env.settings().delivery.once_per_period;
   std::shared_ptr<Recordset> rsAlert =
-      OpenExpiringAssets(members.cn(), [&members]() -> LoginComponent& { return members.login(); },
-                         PeriodSettings{members.m_iLastPeriod, members.m_dWritableDate});
+      OpenExpiringAssets(members.cn(), members.login, members.period);
   if (!rsAlert) return Variant();
   Run(members, channels, dom, logs, plan, markSent).Go(std::move(rsAlert));
   return Variant();

@@ -2,16 +2,36 @@
 // One end-of-life alert run: the period check, the title, the operators, the
 // switched-on channels of the channel table, one turn per operator, and the
 // closing of what the run opened.
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "data/get_datas_members.h"
+#include "data/period_check.h"
+#include "data/run_tally.h"
 #include "notify/channel_table.h"
 #include "notify/notice_plan.h"
+#include "notify/run_context.h"
 #include "notify/run_logs.h"
+#include "platform/env.h"
 #include "platform/variant.h"
 #include "platform/xml/xml_document.h"
 
 namespace q7 {
+
+// What the loop reads and writes of the component that runs it: the
+// connection and login (made on first use), where the period check keeps
+// what it reads, the title, the tally and the bad rows, and the run's
+// context, made once the period and the title are known.
+struct TermDataRun {
+  Env& env;
+  std::function<Connection&()> cn;
+  std::function<LoginComponent&()> login;
+  PeriodSettings period;
+  std::string& title;
+  RunTally& tally;
+  std::vector<std::string>& badRows;
+  std::function<RunContext()> context;
+};
 
 // Appends log items to the three strings of `logs` (never removes any) and returns
 // Empty. An error ends the run where it arises and propagates; recordsets and
@@ -37,7 +57,7 @@ namespace q7 {
 // lacks the contact as "no contact"), committed per operator as a run
 // commits, after proving the ledger can be written; `plan` then holds what
 // it recorded, and nothing of a channel that keeps no ledger.
-Variant AlertForTermData(GetDatasMembers& members, const ChannelTable& channels, XmlDocument& dom,
+Variant AlertForTermData(TermDataRun& members, const ChannelTable& channels, XmlDocument& dom,
                          RunLogs& logs, NoticePlan* plan = nullptr, bool markSent = false);
 
 }  // namespace q7

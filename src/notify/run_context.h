@@ -19,7 +19,6 @@
 namespace q7 {
 
 class NoticeLedger;
-struct GetDatasMembers;
 
 struct RunContext {
   Env& env;
@@ -44,7 +43,5 @@ struct RunContext {
   Connection& cn() const { return *connection(); }
 };
 
-// The context of the run that `members` holds.
-RunContext RunContextOf(GetDatasMembers& members);
 
 }  // namespace q7

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "component/run_context_of.h"
 #include "fixtures/alert_fixture.h"
 #include "platform/error.h"
 #include "platform/outside/message_centre.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "component/run_context_of.h"
 #include "fixtures/alert_fixture.h"
 #include "notify/channel_table.h"
 #include "notify/run_context.h"

@@ -1,6 +1,4 @@
-#include "notify/run_context.h"
-
-#include "data/get_datas_members.h"
+#include "component/run_context_of.h"
 
 namespace q7 {
 
@@ -23,6 +21,19 @@ RunContext RunContextOf(GetDatasMembers& members) {
       members.m_sSmsServer,
       members.tally,
       nullptr,
+  };
+}
+
+TermDataRun TermDataRunOf(GetDatasMembers& members) {
+  return TermDataRun{
+      members.env,
+      [&members]() -> Connection& { return members.cn(); },
+      [&members]() -> LoginComponent& { return members.login(); },
+      PeriodSettings{members.m_iLastPeriod, members.m_dWritableDate},
+      members.m_sTitle,
+      members.tally,
+      members.badRows,
+      [&members]() { return RunContextOf(members); },
   };
 }
 
