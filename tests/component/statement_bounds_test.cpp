@@ -22,8 +22,10 @@ struct Case {
   const char* named;  // in the description
 };
 
-// Sums of maxima of 8,000 texts of 200 KB, each made anew for the row `t`:
+// Sums of maxima of 8,000 texts of 2 MB, each made anew for the row `t`:
 // many short steps, as SQLite checks the clock every few thousand of them.
+// Far more work than any machine does within the bound of 1 s (16 GB of
+// text), so that the run ends at the bound, never by finishing first.
 const std::string& LongWorkPerRow() {
   static const std::string filter = [] {
     std::string text;
@@ -31,7 +33,7 @@ const std::string& LongWorkPerRow() {
       text += group == 0 ? "max(" : " + max(";
       for (int i = 0; i < 100; ++i) {
         if (i > 0) text += ", ";
-        text += "length(hex(zeroblob(100000 + length(t.sNum) + " +
+        text += "length(hex(zeroblob(1000000 + length(t.sNum) + " +
                 std::to_string(group * 100 + i) + ")))";
       }
       text += ")";
