@@ -39,8 +39,6 @@ struct RowsOfKey {
   std::vector<std::string> states;
 };
 
-std::string TextOf(const Variant& value) { return value.IsNull() ? std::string() : ToText(value); }
-
 std::shared_ptr<Recordset> ExecuteNamingColumns(Connection& cn, const std::string& sql,
                                                 const std::vector<Variant>& params) {
   try {
@@ -66,8 +64,8 @@ RowsOfKey ReadRows(Connection& cn, const ReceiptKey& key) {
   };
   std::vector<Row> all;
   for (; !rows->Eof(); rows->MoveNext()) {
-    all.push_back({TextOf(rows->Field("cOutcome")) == "sent", ToLong(rows->Field("iAttempts")),
-                   TextOf(rows->Field("cReceipt"))});
+    all.push_back({TextOrEmpty(rows->Field("cOutcome")) == "sent", ToLong(rows->Field("iAttempts")),
+                   TextOrEmpty(rows->Field("cReceipt"))});
   }
   rows->Close();
   if (all.empty()) return found;
