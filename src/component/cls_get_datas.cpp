@@ -60,7 +60,7 @@ class TextArgs {
 // the ledger holds as told or given up, which it skips.
 bool WouldLog(const NoticePlan& plan) {
   for (const PlannedNotice& notice : plan) {
-    if (notice.action != "already sent" && notice.action != "given up") return true;
+    if (notice.logsItem) return true;
   }
   return false;
 }

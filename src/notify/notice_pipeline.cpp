@@ -290,7 +290,8 @@ class ChannelTurn {
     notice.contact = channel_.ShownContact(rsOperator_);
     // A notice with nothing due shows the cards the ledger holds as told.
     notice.cards = std::move(delivers_ ? planned_cards_ : not_due_cards_);
-    notice.action = delivers_ || !not_due_ ? DeliveredAction()
+    notice.logsItem = delivers_ || !not_due_;
+    notice.action = notice.logsItem ? DeliveredAction()
                     : all_sent_           ? "already sent"
                     : all_no_contact_     ? "no contact"
                                           : "given up";

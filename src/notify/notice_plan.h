@@ -16,6 +16,9 @@ struct PlannedNotice {
   // The channel's own ("post", "send"), "no contact", "already sent" or
   // "given up".
   std::string action;
+  // Whether the run logs an item for it: not for a notice the ledger holds
+  // as told, given up or waiting for a contact.
+  bool logsItem = true;
 };
 
 using NoticePlan = std::vector<PlannedNotice>;

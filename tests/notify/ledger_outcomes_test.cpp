@@ -145,6 +145,10 @@ TEST_F(LedgerOutcomesTest, ANoticeWithoutAContactWaitsForOne) {
       EXPECT_EQ(Plan(c.channel), std::vector<std::string>{"u1 C1,C2 no contact"});
       EXPECT_EQ(calls(Run()), std::vector<std::string>{});
     }
+    // Nothing is told or logged while the notice waits, and the dry run's
+    // answer says so as the run's does.
+    const std::string wouldAnswer = NewGetDatas()->Preview(Request(SmsAndMail()));
+    EXPECT_EQ(Attribute(wouldAnswer, "success"), Attribute(RunAlert(Request(SmsAndMail())), "success"));
     SystemSql("UPDATE Ua_User SET " + c.column + " = '" + c.added + "'");
     const std::vector<std::string> once(c.firstCalls.size(), c.added);
     EXPECT_EQ(Plan(c.channel), std::vector<std::string>{"u1 C1,C2 send"});
