@@ -6,36 +6,17 @@
 #include <fstream>
 #include <iterator>
 
-#include "fixtures/alert_fixture.h"
+#include "fixtures/file_delivery_site.h"
 #include "fixtures/host_run.h"
 
 namespace q7::test {
 namespace {
 
-class OncePerPeriodFlagTest : public AlertFixture {
+class OncePerPeriodFlagTest : public FileDeliverySite {
  protected:
   void SetUp() override {
-    AlertFixture::SetUp();
-    AddOperator("u1", "Lee", "lee@example.org", "13800001234");
-    AddExpiringAsset(1, "C1", "Desk");
-    std::filesystem::create_directories(dir_ + "/sms");
-    // A settings file from before the ledger: once_per_period is not set.
-    std::ofstream(dir_ + "/settings.toml")
-        << "[resources]\ndir = \"" << Q7_SOURCE_DIR << "/resources\"\n"
-        << "[mail]\nmaildir = \"" << dir_ << "/maildir\"\n"
-        << "[sms]\noutbox_dirs = [\"" << dir_ << "/sms\"]\n";
-    RequestParts requestParts;
-    requestParts.notify = "mail=\"checked\" sms=\"checked\" infocenter=\"\"";
-    requestParts.communication = "<Sms server=\"file:" + dir_ + "/sms\"/>";
-    std::ofstream(dir_ + "/request.xml") << Request(requestParts);
-  }
-  // The mails and SMS delivered so far.
-  std::pair<long, long> Delivered() {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(dir_ + "/maildir/new", ec), end;
-    std::ifstream sms(dir_ + "/sms/sms.jsonl");
-    return {ec ? 0 : std::distance(it, end),
-            std::count(std::istreambuf_iterator<char>(sms), {}, '\n')};
+    FileDeliverySite::SetUp();
+    SetUpSite("mail=\"checked\" sms=\"checked\" infocenter=\"\"");
   }
   void Run(const std::string& flags) {
     const HostOutcome o = RunHost(dir_, "alert request.xml --config settings.toml " + flags);
