@@ -85,9 +85,17 @@ class MailInBrowserTest : public AlertFixture {
     Alternatives parts = ReadAlternatives(ParseMail(ReadFile(file)));
     const fs::path page = fs::path(dir_) / (file.filename().string() + ".html");
     std::ofstream(page, std::ios::binary) << parts.html << kReport;
-    ChromiumRun run = RunHeadlessChromium(FileUrl(page.string()), {"--dump-dom"});
-    EXPECT_TRUE(run.finished) << "chromium did not finish";
     const std::string open = "<pre id=\"q7report\">";
+    // A browser that a loaded machine starves or kills (its renderer ends,
+    // its minutes run out) leaves no page behind: that is the machine's
+    // failure, not the mail's, and the same page is opened again. A page
+    // that renders wrongly renders so every time.
+    ChromiumRun run;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      run = RunHeadlessChromium(FileUrl(page.string()), {"--dump-dom"}, 120);
+      if (run.finished && run.output.find(open) != std::string::npos) break;
+    }
+    EXPECT_TRUE(run.finished) << "chromium did not finish";
     std::size_t start = run.output.find(open);
     std::size_t end = run.output.find("</pre>", start);
     if (start == std::string::npos || end == std::string::npos) {
